@@ -1,0 +1,142 @@
+// The rewrite pipeline: the ordered table of named rewrites, the selection of the entries that
+// run for a file, the process-wide disable and allow-sort lists, and the protection-comment
+// helpers the rewrites share. The single rewrites live in their own files and are listed here.
+#include "build/rewrite.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "build/rewrite_internal.h"
+#include "build/walk.h"
+
+namespace quendel::build {
+
+const tables::BoolTable Rewriter::kEmptyBoolTable;
+const tables::IntTable Rewriter::kEmptyIntTable;
+
+namespace {
+
+// The pipeline, in running order. Each entry names its rewrite, the operation and the file types
+// it runs for; an entry is listed only once its operation exists. The full order is: removeParens,
+// callsort, label (these three and multiplus not for default and extension files), listsort,
+// multiplus, loadTop, sameOriginLoad, sortLoadStatements, loadsort, useRepoPositionalsSort (module
+// files only), formatdocstrings, reorderarguments, editoctal, editfloat, collapseEmpty.
+constexpr std::array<RewriteEntry, 0> kRewrites{};
+
+// Set once at start-up, read afterwards.
+std::vector<std::string>& disableList() {
+  static std::vector<std::string> list;
+  return list;
+}
+std::vector<std::string>& allowSortList() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+bool contains(std::span<const std::string> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Returns whether the lower-case form of s contains text, without building that form.
+bool containsLower(std::string_view s, std::string_view text) {
+  if (text.empty()) return true;
+  if (s.size() < text.size()) return false;
+  for (size_t i = 0; i + text.size() <= s.size(); ++i) {
+    size_t j = 0;
+    while (j < text.size() && lower(s[i + j]) == text[j]) ++j;
+    if (j == text.size()) return true;
+  }
+  return false;
+}
+
+bool anyContains(const Slice<Comment>& comments, std::string_view text) {
+  for (const Comment& c : comments) {
+    if (containsLower(c.Token, text)) return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
+
+}  // namespace
+
+std::span<const RewriteEntry> rewriteTable() { return kRewrites; }
+
+std::vector<const RewriteEntry*> selectRewrites(std::span<const RewriteEntry> table,
+                                                const Rewriter& r, FileType type,
+                                                std::span<const std::string> disabled) {
+  std::vector<const RewriteEntry*> out;
+  for (const RewriteEntry& e : table) {
+    bool run;
+    if (r.RewriteSet.has_value()) {
+      run = contains(*r.RewriteSet, e.Name);
+    } else {
+      run = !contains(disabled, e.Name) && (e.Scope & type) != 0;
+    }
+    if (run) out.push_back(&e);
+  }
+  return out;
+}
+
+void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r) {
+  if (f == nullptr) return;
+  for (const RewriteEntry* e : selectRewrites(table, r, f->Type, disableList())) {
+    e->Fn(f, r);
+  }
+}
+
+void Rewriter::Rewrite(File* f) const { runRewrites(kRewrites, f, *this); }
+
+Rewriter CurrentRewriter() {
+  Rewriter r;
+  r.IsLabelArg = &tables::IsLabelArg;
+  r.LabelDenyList = &tables::LabelDenylist;
+  r.IsSortableListArg = &tables::IsSortableListArg;
+  r.SortableDenylist = &tables::SortableDenylist;
+  r.SortableAllowlist = &tables::SortableAllowlist;
+  r.NamePriority = &tables::NamePriority;
+  r.StripLabelLeadingSlashes = tables::StripLabelLeadingSlashes;
+  r.ShortenAbsoluteLabelsToRelative = tables::ShortenAbsoluteLabelsToRelative;
+  return r;
+}
+
+void Rewrite(File* f) { CurrentRewriter().Rewrite(f); }
+
+void SetDisableRewrites(std::vector<std::string> names) { disableList() = std::move(names); }
+const std::vector<std::string>& DisableRewrites() { return disableList(); }
+bool IsRewriteDisabled(std::string_view name) { return contains(disableList(), name); }
+
+void SetAllowSort(std::vector<std::string> names) { allowSortList() = std::move(names); }
+const std::vector<std::string>& AllowSort() { return allowSortList(); }
+
+bool hasComment(const Expr* node, std::string_view text) {
+  if (node == nullptr) return false;
+  const Comments& c = node->Comments;
+  return anyContains(c.Before, text) || anyContains(c.After, text) ||
+         anyContains(c.Suffix, text);
+}
+
+bool leaveAlone(Stack stack, const Expr* node) {
+  for (const Expr* e : stack) {
+    if (hasComment(e, kLeaveAlone)) return true;
+  }
+  return hasComment(node, kLeaveAlone);
+}
+
+bool isCommentAnywhere(File* f, std::string_view text) {
+  bool found = false;
+  WalkInterruptable(f, [&](Expr* x, Stack) {
+    if (found) return WalkControl::kStopTraversal;
+    if (hasComment(x, text)) {
+      found = true;
+      return WalkControl::kStopTraversal;
+    }
+    return WalkControl::kContinue;
+  });
+  return found;
+}
+
+}  // namespace quendel::build
