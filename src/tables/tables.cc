@@ -86,36 +86,47 @@ IntTable builtinNamePriority() {
   };
 }
 
+BoolTable builtinLabelDenylist() { return allTrue({"package_group.includes"}); }
+
+BoolTable builtinSortableDenylist() {
+  return allTrue({"genrule.outs", "genrule.srcs", "cc_embed_data.srcs"});
+}
+
+StringTable builtinModuleToRepoName() { return {{"protobuf", "com_orvex_protobuf"}}; }
+
+BoolTable builtinIsModuleOverride() {
+  return allTrue({"archive_override", "git_override", "local_path_override",
+                  "multiple_version_override", "single_version_override"});
+}
+
 }  // namespace
 
 BoolTable IsLabelArg = builtinIsLabelArg();
-BoolTable LabelDenylist = allTrue({"package_group.includes"});
+BoolTable LabelDenylist = builtinLabelDenylist();
 BoolTable IsListArg;
 BoolTable IsSortableListArg = builtinIsSortableListArg();
-BoolTable SortableDenylist = allTrue({"genrule.outs", "genrule.srcs", "cc_embed_data.srcs"});
+BoolTable SortableDenylist = builtinSortableDenylist();
 BoolTable SortableAllowlist;
 IntTable NamePriority = builtinNamePriority();
 bool StripLabelLeadingSlashes = false;
 bool ShortenAbsoluteLabelsToRelative = false;
 SetTable AllowedSymbolLoadLocations;
-StringTable ModuleToRepoName = {{"protobuf", "com_orvex_protobuf"}};
-BoolTable IsModuleOverride = allTrue({"archive_override", "git_override", "local_path_override",
-                                      "multiple_version_override", "single_version_override"});
+StringTable ModuleToRepoName = builtinModuleToRepoName();
+BoolTable IsModuleOverride = builtinIsModuleOverride();
 
 void ResetBuiltinTables() {
   IsLabelArg = builtinIsLabelArg();
-  LabelDenylist = allTrue({"package_group.includes"});
+  LabelDenylist = builtinLabelDenylist();
   IsListArg.clear();
   IsSortableListArg = builtinIsSortableListArg();
-  SortableDenylist = allTrue({"genrule.outs", "genrule.srcs", "cc_embed_data.srcs"});
+  SortableDenylist = builtinSortableDenylist();
   SortableAllowlist.clear();
   NamePriority = builtinNamePriority();
   StripLabelLeadingSlashes = false;
   ShortenAbsoluteLabelsToRelative = false;
   AllowedSymbolLoadLocations.clear();
-  ModuleToRepoName = {{"protobuf", "com_orvex_protobuf"}};
-  IsModuleOverride = allTrue({"archive_override", "git_override", "local_path_override",
-                              "multiple_version_override", "single_version_override"});
+  ModuleToRepoName = builtinModuleToRepoName();
+  IsModuleOverride = builtinIsModuleOverride();
 }
 
 }  // namespace quendel::tables
