@@ -1,0 +1,225 @@
+// The real file operations and the process-wide slots that hold them. Writes follow the
+// crash-safe scheme described in file.h: temporary file beside the target, fsync, rename.
+#include "file/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+
+namespace quendel::file {
+namespace {
+
+// Symbolic links followed at most this many times, as the kernel does before ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+PathError pathError(std::string_view op, const std::string& path) {
+  return PathError{std::string(op), path, lastError()};
+}
+
+// Returns the directory part of path with its trailing "/" ("" for a bare name).
+std::string_view dirPrefix(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
+}
+
+// Follows symbolic links from name to the path that finally names a file or names nothing yet.
+// Sets *st (and *exists) from the final path's status. Fails with the status error, or ELOOP.
+Result<std::string, PathError> resolveLinks(const std::string& name, struct stat* st,
+                                            bool* exists) {
+  std::string path = name;
+  for (int hops = 0;; ++hops) {
+    if (::lstat(path.c_str(), st) != 0) {
+      if (errno == ENOENT) {
+        // A new file, or the target of a dangling link: it is created there.
+        *exists = false;
+        return path;
+      }
+      return pathError("stat", name);
+    }
+    if (!S_ISLNK(st->st_mode)) {
+      *exists = true;
+      return path;
+    }
+    if (hops >= kMaxLinkHops) return PathError{"stat", name, std::make_error_code(std::errc::too_many_symbolic_link_levels)};
+    std::string link(static_cast<size_t>(st->st_size > 0 ? st->st_size : 256) + 1, '\0');
+    ssize_t n;
+    while (true) {
+      n = ::readlink(path.c_str(), link.data(), link.size());
+      if (n < 0) return pathError("readlink", name);
+      if (static_cast<size_t>(n) < link.size()) break;
+      link.resize(link.size() * 2);  // the link changed size since lstat
+    }
+    link.resize(static_cast<size_t>(n));
+    path = link.starts_with('/') ? link : std::string(dirPrefix(path)) + link;
+  }
+}
+
+// Writes all of data to fd, retrying short writes and interruptions.
+bool writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Returns a name for a temporary file beside path that is unlikely to be taken.
+std::string tempName(std::string_view path) {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t seed = std::random_device{}();
+  size_t slash = path.rfind('/');
+  std::string_view dir = slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
+  std::string_view base = slash == std::string_view::npos ? path : path.substr(slash + 1);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp%d.%llx.%llu", static_cast<int>(::getpid()),
+                static_cast<unsigned long long>(seed),
+                static_cast<unsigned long long>(counter.fetch_add(1)));
+  return std::string(dir) + "." + std::string(base) + suffix;
+}
+
+// Writes data into an existing file that is not a regular file (a pipe, a device): there is no
+// content to keep, and such a file cannot be replaced by a rename.
+Status<PathError> writeInPlace(const std::string& name, const std::string& path,
+                               std::string_view data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+  if (fd < 0) return pathError("open", name);
+  if (!writeAll(fd, data)) {
+    PathError err = pathError("write", name);
+    ::close(fd);
+    return err;
+  }
+  if (::close(fd) != 0) return pathError("close", name);
+  return {};
+}
+
+}  // namespace
+
+std::string PathError::Message() const { return Op + " " + Path + ": " + Code.message(); }
+
+bool PathError::IsNotExist() const { return Code == std::errc::no_such_file_or_directory; }
+
+bool FileInfo::IsRegular() const { return S_ISREG(Mode); }
+bool FileInfo::IsDir() const { return S_ISDIR(Mode); }
+
+Result<Contents, PathError> RealReadFile(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) != 0) return pathError("stat", name);
+  Contents out;
+  out.Info = FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)};
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return pathError("open", name);
+  if (S_ISREG(st.st_mode)) out.Data.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      PathError err = pathError("read", name);
+      ::close(fd);
+      return err;
+    }
+    if (n == 0) break;
+    out.Data.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode) {
+  struct stat st;
+  bool exists = false;
+  Result<std::string, PathError> resolved = resolveLinks(name, &st, &exists);
+  if (!resolved.ok()) return resolved.error();
+  const std::string& path = resolved.value();
+
+  if (exists) {
+    if (S_ISDIR(st.st_mode)) {
+      return PathError{"open", name, std::make_error_code(std::errc::is_a_directory)};
+    }
+    if (!S_ISREG(st.st_mode)) return writeInPlace(name, path, data);
+    // An in-place rewrite would be refused for a file we may not write; so is the replacement.
+    if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
+      return pathError("open", name);
+    }
+  }
+
+  std::string tmp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    tmp = tempName(path);
+    // A new file gets mode less the creation mask, which open applies; an existing file's bits
+    // are copied below, after the owner (changing the owner may clear set-id bits).
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                exists ? static_cast<mode_t>(0600) : (mode & 07777));
+    if (fd < 0 && errno != EEXIST) return pathError("create temporary file for", name);
+  }
+  if (fd < 0) return pathError("create temporary file for", name);
+
+  auto fail = [&](std::string_view op) {
+    PathError err = pathError(op, name);
+    if (fd >= 0) ::close(fd);
+    ::unlink(tmp.c_str());
+    return err;
+  };
+  if (exists) {
+    // Keeping the owner needs privileges; without them the writer becomes the owner.
+    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
+      [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+    }
+    if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("chmod");
+  }
+  if (!writeAll(fd, data)) return fail("write");
+  if (::fsync(fd) != 0) return fail("sync");
+  int closed = ::close(fd);
+  fd = -1;
+  if (closed != 0) return fail("close");
+  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
+
+  // Make the rename itself durable; a failure here no longer endangers either version.
+  std::string dir(dirPrefix(path));
+  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+std::unique_ptr<std::istream> RealOpenReadFile(const std::string& name) {
+  auto in = std::make_unique<std::ifstream>(name, std::ios::binary);
+  if (!in->is_open()) {
+    std::fprintf(stderr, "Could not open %s\n", name.c_str());
+    std::exit(1);
+  }
+  return in;
+}
+
+Operations RealOperations() {
+  return Operations{
+      .readFile = RealReadFile,
+      .writeFile = [](const std::string& name,
+                      std::string_view data) { return Ops().writeFileMode(name, data, 0644); },
+      .writeFileMode = RealWriteFileMode,
+      .openReadFile = RealOpenReadFile,
+  };
+}
+
+Operations& Ops() {
+  static Operations ops = RealOperations();
+  return ops;
+}
+
+}  // namespace quendel::file

@@ -1,0 +1,100 @@
+// The small file-access layer of the programs: reading a whole file with its status, writing a
+// whole file, and opening a file to read it as a stream. The operations sit in process-wide
+// replaceable slots, initialised to the real implementations below; tests put an in-memory fake
+// there (file/fake.h). Slots are set before any thread starts and only read afterwards.
+//
+// A write never rewrites a file in place: the new bytes go to a temporary file in the same
+// directory, which is flushed to disk and then renamed over the original. The original's
+// permission bits are kept, and a symbolic link is followed so that its target is replaced and
+// the link stays. A failure at any point leaves the original intact and names the file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "base/result.h"
+
+namespace quendel::file {
+
+// A failed file operation: what was done, on which path, and the system's reason.
+struct PathError {
+  std::string Op;  // "stat", "open", "read", "write", ...
+  std::string Path;
+  std::error_code Code;
+  // Returns "op path: reason".
+  std::string Message() const;
+  // Tells whether the reason is that the file does not exist.
+  bool IsNotExist() const;
+  quendel::Error ToError() const { return {Message()}; }
+};
+
+// The status of a file, taken after following symbolic links.
+struct FileInfo {
+  mode_t Mode = 0;  // type and permission bits, as st_mode
+  int64_t Size = 0;
+  bool IsRegular() const;
+  bool IsDir() const;
+  mode_t Perm() const { return Mode & 07777; }
+};
+
+// A file read whole.
+struct Contents {
+  FileInfo Info;
+  std::string Data;
+};
+
+using ReadFileFn = std::function<Result<Contents, PathError>(const std::string& name)>;
+using WriteFileFn = std::function<Status<PathError>(const std::string& name, std::string_view data)>;
+using WriteFileModeFn =
+    std::function<Status<PathError>(const std::string& name, std::string_view data, mode_t mode)>;
+using OpenReadFileFn = std::function<std::unique_ptr<std::istream>(const std::string& name)>;
+
+// The process-wide operation slots.
+struct Operations {
+  // Returns the file's status (taken first; its error is returned as is) and its content.
+  ReadFileFn readFile;
+  // Writes the whole content through the writeFileMode slot with the permission bits 0644.
+  WriteFileFn writeFile;
+  // Writes the whole content: an existing file keeps its permission bits; a new file gets mode
+  // less the process's file-creation mask.
+  WriteFileModeFn writeFileMode;
+  // Opens a file for reading; on failure prints "Could not open <name>" to standard error and
+  // ends the process with exit code 1.
+  OpenReadFileFn openReadFile;
+};
+
+// Returns the slots, initialised on first use to RealOperations().
+Operations& Ops();
+// Returns the real implementations (writeFile calls whatever the writeFileMode slot holds).
+Operations RealOperations();
+
+// Calls through the slots.
+inline Result<Contents, PathError> ReadFile(const std::string& name) {
+  return Ops().readFile(name);
+}
+inline Status<PathError> WriteFile(const std::string& name, std::string_view data) {
+  return Ops().writeFile(name, data);
+}
+inline Status<PathError> WriteFileMode(const std::string& name, std::string_view data,
+                                       mode_t mode) {
+  return Ops().writeFileMode(name, data, mode);
+}
+inline std::unique_ptr<std::istream> OpenReadFile(const std::string& name) {
+  return Ops().openReadFile(name);
+}
+
+// The real operations, usable directly.
+Result<Contents, PathError> RealReadFile(const std::string& name);
+// Crash-safe write as described at the top of this file. An existing file that the process may
+// not write is refused with a permission error, as an in-place rewrite would be.
+Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode);
+std::unique_ptr<std::istream> RealOpenReadFile(const std::string& name);
+
+}  // namespace quendel::file

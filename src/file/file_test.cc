@@ -1,0 +1,306 @@
+// Tests of the real file operations on disk, in a temporary directory: whole reads, crash-safe
+// writes (permission bits, symbolic links, failures that must leave the original intact) and
+// the opener of files to read.
+#include "file/file.h"
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace quendel::file {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory, removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "file_test.XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data()) ? tmpl : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    // Give back write permission that a test took away, so removal works.
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+void put(const std::string& path, std::string_view data, mode_t perm = 0644) {
+  std::ofstream(path, std::ios::binary) << data;
+  ::chmod(path.c_str(), perm);
+}
+
+std::string get(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+mode_t permOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+// Returns the names in dir, to check that no temporary file is left behind.
+std::vector<std::string> names(const std::string& dir) {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Sets the file-creation mask for the life of the object.
+class Umask {
+ public:
+  explicit Umask(mode_t m) : old_(::umask(m)) {}
+  ~Umask() { ::umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+TEST(ReadFileTest, ReadsContentAndStatus) {
+  TempDir dir;
+  put(dir / "BUILD", "cc_library(name = \"x\")\n", 0640);
+  auto got = RealReadFile(dir / "BUILD");
+  ASSERT_TRUE(got.ok()) << got.error().Message();
+  EXPECT_EQ(got->Data, "cc_library(name = \"x\")\n");
+  EXPECT_TRUE(got->Info.IsRegular());
+  EXPECT_EQ(got->Info.Perm(), 0640u);
+  EXPECT_EQ(got->Info.Size, 23);
+}
+
+TEST(ReadFileTest, FollowsSymbolicLinks) {
+  TempDir dir;
+  put(dir / "real", "abc");
+  ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
+  auto got = RealReadFile(dir / "link");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->Data, "abc");
+  EXPECT_TRUE(got->Info.IsRegular());
+}
+
+TEST(ReadFileTest, Failures) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  ASSERT_EQ(::symlink("missing", (dir / "dangling").c_str()), 0);
+  struct Case {
+    std::string name, op;
+    bool notExist;
+  };
+  const Case cases[] = {
+      {dir / "missing", "stat", true},
+      {dir / "dangling", "stat", true},  // the status is taken after following the link
+      {dir / "sub", "read", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto got = RealReadFile(c.name);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Op, c.op);
+    EXPECT_EQ(got.error().IsNotExist(), c.notExist);
+    EXPECT_NE(got.error().Message().find(c.name), std::string::npos);
+  }
+}
+
+TEST(ReadFileTest, UnreadableFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop reads by root";
+  TempDir dir;
+  put(dir / "secret", "x", 0200);
+  auto got = RealReadFile(dir / "secret");
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Op, "open");
+  EXPECT_EQ(got.error().Code, std::errc::permission_denied);
+}
+
+TEST(WriteFileTest, NewFileGetsModeLessMask) {
+  TempDir dir;
+  Umask mask(027);
+  struct Case {
+    std::string name;
+    mode_t mode, want;
+  };
+  const Case cases[] = {
+      {"a", 0644, 0640},
+      {"b", 0777, 0750},
+      {"c", 0600, 0600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(RealWriteFileMode(dir / c.name, "data\n", c.mode).ok());
+    EXPECT_EQ(get(dir / c.name), "data\n");
+    EXPECT_EQ(permOf(dir / c.name), c.want);
+  }
+  EXPECT_EQ(names(dir.path()), (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(WriteFileTest, ExistingFileKeepsPermissionBits) {
+  TempDir dir;
+  Umask mask(022);
+  for (mode_t perm : {0600, 0755, 0664}) {
+    SCOPED_TRACE(perm);
+    put(dir / "BUILD", "old contents that are longer than the new ones\n", perm);
+    auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
+    ASSERT_TRUE(st.ok()) << st.error().Message();
+    EXPECT_EQ(get(dir / "BUILD"), "new\n");  // replaced whole, nothing of the old tail left
+    EXPECT_EQ(permOf(dir / "BUILD"), perm);
+  }
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+}
+
+TEST(WriteFileTest, SymbolicLinkTargetIsReplacedAndLinkStays) {
+  TempDir dir;
+  fs::create_directories(dir / "real/pkg");
+  fs::create_directories(dir / "ws/pkg");
+  put(dir / "real/pkg/BUILD", "old\n", 0600);
+  // ws/pkg/BUILD -> link2 -> ../../real/pkg/BUILD: a chain with relative targets.
+  ASSERT_EQ(::symlink("../../real/pkg/BUILD", (dir / "ws/pkg/link2").c_str()), 0);
+  ASSERT_EQ(::symlink("link2", (dir / "ws/pkg/BUILD").c_str()), 0);
+
+  auto st = RealWriteFileMode(dir / "ws/pkg/BUILD", "new\n", 0644);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(get(dir / "real/pkg/BUILD"), "new\n");
+  EXPECT_EQ(permOf(dir / "real/pkg/BUILD"), 0600u);
+  EXPECT_TRUE(fs::is_symlink(dir / "ws/pkg/BUILD"));
+  EXPECT_TRUE(fs::is_symlink(dir / "ws/pkg/link2"));
+  EXPECT_EQ(fs::read_symlink(dir / "ws/pkg/BUILD").string(), "link2");
+  EXPECT_EQ(names(dir / "real/pkg"), std::vector<std::string>{"BUILD"});
+  EXPECT_EQ(names(dir / "ws/pkg"), (std::vector<std::string>{"BUILD", "link2"}));
+}
+
+TEST(WriteFileTest, DanglingLinkCreatesItsTarget) {
+  TempDir dir;
+  Umask mask(022);
+  ASSERT_EQ(::symlink((dir / "target").c_str(), (dir / "link").c_str()), 0);
+  ASSERT_TRUE(RealWriteFileMode(dir / "link", "x", 0644).ok());
+  EXPECT_TRUE(fs::is_symlink(dir / "link"));
+  EXPECT_EQ(get(dir / "target"), "x");
+  EXPECT_EQ(permOf(dir / "target"), 0644u);
+}
+
+TEST(WriteFileTest, LinkLoopFails) {
+  TempDir dir;
+  ASSERT_EQ(::symlink("b", (dir / "a").c_str()), 0);
+  ASSERT_EQ(::symlink("a", (dir / "b").c_str()), 0);
+  auto st = RealWriteFileMode(dir / "a", "x", 0644);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Code, std::errc::too_many_symbolic_link_levels);
+  EXPECT_TRUE(fs::is_symlink(dir / "a"));
+}
+
+TEST(WriteFileTest, DirectoryIsNotOverwritten) {
+  TempDir dir;
+  fs::create_directory(dir / "BUILD");
+  auto st = RealWriteFileMode(dir / "BUILD", "x", 0644);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Code, std::errc::is_a_directory);
+  EXPECT_TRUE(fs::is_directory(dir / "BUILD"));
+}
+
+TEST(WriteFileTest, ReadOnlyDirectoryLeavesOriginalIntact) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  fs::create_directory(dir / "pkg");
+  put(dir / "pkg/BUILD", "original\n");
+  ::chmod((dir / "pkg").c_str(), 0555);
+  auto st = RealWriteFileMode(dir / "pkg/BUILD", "new\n", 0644);
+  ::chmod((dir / "pkg").c_str(), 0755);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Code, std::errc::permission_denied);
+  EXPECT_NE(st.error().Message().find(dir / "pkg/BUILD"), std::string::npos);
+  EXPECT_EQ(get(dir / "pkg/BUILD"), "original\n");
+  EXPECT_EQ(names(dir / "pkg"), std::vector<std::string>{"BUILD"});
+}
+
+TEST(WriteFileTest, ReadOnlyFileIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir dir;
+  put(dir / "BUILD", "original\n", 0444);
+  auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Code, std::errc::permission_denied);
+  EXPECT_EQ(get(dir / "BUILD"), "original\n");
+  EXPECT_EQ(permOf(dir / "BUILD"), 0444u);
+}
+
+// The file-size limit makes the kernel refuse a write partway through the new content, as a
+// full disk would; the original must survive and no temporary file may stay behind.
+TEST(WriteFileTest, FailureMidwayLeavesOriginalIntact) {
+  TempDir dir;
+  put(dir / "BUILD", "original\n", 0640);
+  struct rlimit old;
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto st = RealWriteFileMode(dir / "BUILD", std::string(100000, 'x'), 0644);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Op, "write");
+  EXPECT_EQ(st.error().Code, std::errc::file_too_large);
+  EXPECT_NE(st.error().Message().find(dir / "BUILD"), std::string::npos);
+  EXPECT_EQ(get(dir / "BUILD"), "original\n");
+  EXPECT_EQ(permOf(dir / "BUILD"), 0640u);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+}
+
+TEST(SlotsTest, WriteFileCallsWriteFileModeSlotWith0644) {
+  Operations saved = Ops();
+  std::string gotName, gotData;
+  mode_t gotMode = 0;
+  Ops().writeFileMode = [&](const std::string& name, std::string_view data, mode_t mode) {
+    gotName = name;
+    gotData = std::string(data);
+    gotMode = mode;
+    return Status<PathError>();
+  };
+  Status<PathError> st = WriteFile("pkg/BUILD", "abc");
+  Ops() = saved;
+  EXPECT_TRUE(st.ok());
+  EXPECT_EQ(gotName, "pkg/BUILD");
+  EXPECT_EQ(gotData, "abc");
+  EXPECT_EQ(gotMode, 0644u);
+}
+
+TEST(SlotsTest, DefaultSlotsReachTheDisk) {
+  TempDir dir;
+  ASSERT_TRUE(WriteFile(dir / "f", "through the slots").ok());
+  auto got = ReadFile(dir / "f");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got->Data, "through the slots");
+  std::unique_ptr<std::istream> in = OpenReadFile(dir / "f");
+  std::string line;
+  std::getline(*in, line);
+  EXPECT_EQ(line, "through the slots");
+}
+
+TEST(OpenReadFileDeathTest, MissingFileEndsProcess) {
+  EXPECT_EXIT(RealOpenReadFile("/nonexistent/commands.txt"), testing::ExitedWithCode(1),
+              "Could not open /nonexistent/commands.txt\n");
+}
+
+}  // namespace
+}  // namespace quendel::file

@@ -1,0 +1,177 @@
+// Marker tables, the upward search, file-path splitting and the lexical path helpers.
+#include "wspace/wspace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <vector>
+
+namespace quendel::wspace {
+namespace {
+
+bool isRegular(const file::FileInfo& info) { return info.IsRegular(); }
+bool isOwnerExecutable(const file::FileInfo& info) {
+  return info.IsRegular() && (info.Mode & S_IXUSR) != 0;
+}
+
+const Marker kWorkspaceMarkers[] = {
+    {".buckconfig", isRegular},     {"MODULE.tovel", isRegular},
+    {"REPO.tovel", isRegular},      {"WORKSPACE", isRegular},
+    {"WORKSPACE.tovel", isRegular}, {"pants", isOwnerExecutable},
+};
+const Marker kPackageMarkers[] = {
+    {"BUILD", isRegular},
+    {"BUILD.tovel", isRegular},
+};
+
+// The search never looks at these: the file-system root, the working directory named as ".",
+// nothing, or a drive root such as "C:\".
+bool isSearchEnd(std::string_view dir) {
+  if (dir.empty() || dir == "/" || dir == ".") return true;
+  return dir.size() == 3 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' &&
+         dir[2] == '\\';
+}
+
+std::vector<std::string_view> elements(std::string_view path) {
+  std::vector<std::string_view> out;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view e = path.substr(0, slash);
+    if (!e.empty()) out.push_back(e);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+const std::span<const Marker> WorkspaceMarkers(kWorkspaceMarkers);
+const std::span<const Marker> PackageMarkers(kPackageMarkers);
+
+std::string CleanPath(std::string_view path) {
+  if (path.empty()) return ".";
+  bool rooted = path.front() == '/';
+  std::vector<std::string_view> out;
+  for (std::string_view e : elements(path)) {
+    if (e == ".") continue;
+    if (e == "..") {
+      if (!out.empty() && out.back() != "..") {
+        out.pop_back();
+      } else if (!rooted) {
+        out.push_back(e);  // a relative path may climb above its start; a rooted one may not
+      }
+      continue;
+    }
+    out.push_back(e);
+  }
+  std::string s = rooted ? "/" : "";
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i > 0) s += '/';
+    s += out[i];
+  }
+  return s.empty() ? "." : s;
+}
+
+std::string DirPath(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return CleanPath(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+}
+
+std::string JoinPath(std::string_view a, std::string_view b) {
+  if (a.empty() && b.empty()) return "";
+  if (a.empty()) return CleanPath(b);
+  if (b.empty()) return CleanPath(a);
+  std::string s(a);
+  s += '/';
+  s += b;
+  return CleanPath(s);
+}
+
+std::optional<std::string> RelPath(std::string_view base, std::string_view target) {
+  std::string b = CleanPath(base), t = CleanPath(target);
+  if (b == t) return ".";
+  if (b.starts_with('/') != t.starts_with('/')) return std::nullopt;
+  std::vector<std::string_view> be = b == "." ? std::vector<std::string_view>{} : elements(b);
+  std::vector<std::string_view> te = t == "." ? std::vector<std::string_view>{} : elements(t);
+  size_t common = 0;
+  while (common < be.size() && common < te.size() && be[common] == te[common]) ++common;
+  // Climbing out of base through a ".." of its own would need to know the directory's name.
+  if (common < be.size() && be[common] == "..") return std::nullopt;
+  std::string out;
+  for (size_t i = common; i < be.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (size_t i = common; i < te.size(); ++i) {
+    if (!out.empty()) out += '/';
+    out += te[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers) {
+  std::vector<const Marker*> sorted;
+  for (const Marker& m : markers) sorted.push_back(&m);
+  std::sort(sorted.begin(), sorted.end(),
+            [](const Marker* a, const Marker* b) { return a->Name < b->Name; });
+
+  std::string current(dir);
+  while (!isSearchEnd(current)) {
+    for (const Marker* m : sorted) {
+      std::string name = JoinPath(current, m->Name);
+      struct stat st;
+      if (::stat(name.c_str(), &st) == 0) {
+        if (m->Test(file::FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)})) {
+          return current;
+        }
+      } else if (errno != ENOENT) {
+        return file::PathError{"stat", name, std::error_code(errno, std::generic_category())};
+      }
+    }
+    current = DirPath(current);
+  }
+  return file::PathError{"find", std::string(dir),
+                         std::make_error_code(std::errc::no_such_file_or_directory)};
+}
+
+std::pair<std::string, std::string> FindWorkspaceRoot(std::string_view dir) {
+  std::string start(dir);
+  if (start.empty()) {
+    std::vector<char> buf(4096);
+    while (::getcwd(buf.data(), buf.size()) == nullptr) {
+      if (errno != ERANGE) return {};
+      buf.resize(buf.size() * 2);
+    }
+    start = buf.data();
+  }
+  auto root = Find(start, WorkspaceMarkers);
+  if (!root.ok()) return {};
+  if (root.value() == start) return {root.value(), ""};
+  // The root is start or one of its ancestors; past it and one separator lies the relative part.
+  // An uncleaned start ("ws//a/") may make the root shorter than its spelling in start.
+  std::string rel = start.size() > root->size() + 1 ? start.substr(root->size() + 1) : "";
+  return {root.value(), rel};
+}
+
+FilePath SplitFilePath(std::string_view path) {
+  std::string d = DirPath(path);
+  auto root = Find(d, WorkspaceMarkers);
+  if (!root.ok()) return {};
+  auto pkgDir = Find(d, PackageMarkers);
+  // A package marker above the workspace root does not count: the package is then the root.
+  std::string pkg = pkgDir.ok() && pkgDir->starts_with(*root) ? *pkgDir : *root;
+  std::optional<std::string> pkgRel = RelPath(*root, pkg);
+  std::optional<std::string> name = RelPath(pkg, path);
+  if (!pkgRel || !name) return {};
+  return FilePath{.WorkspaceRoot = std::move(root.value()),
+                  .Pkg = *pkgRel == "." ? "" : std::move(*pkgRel),
+                  .Label = std::move(*name)};
+}
+
+bool IsRegularFile(std::string_view path) {
+  struct stat st;
+  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace quendel::wspace

@@ -1,0 +1,72 @@
+// Workspace discovery: the marker files that make a directory a workspace root or a package, the
+// upward search for them, the split of a file path into workspace root, package and name within
+// the package, and the lookup of the build files that the workspace file assigns to external
+// repositories. Status queries follow symbolic links; file contents are read through the
+// replaceable operations of file/file.h.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "base/result.h"
+#include "file/file.h"
+
+namespace quendel::wspace {
+
+// A marker: a file name and the test that the file's status must pass.
+struct Marker {
+  std::string_view Name;
+  bool (*Test)(const file::FileInfo& info);
+};
+
+// ".buckconfig", "MODULE.tovel", "REPO.tovel", "WORKSPACE", "WORKSPACE.tovel" (regular files) and
+// "pants" (a regular file its owner may execute).
+extern const std::span<const Marker> WorkspaceMarkers;
+// "BUILD" and "BUILD.tovel" (regular files).
+extern const std::span<const Marker> PackageMarkers;
+
+// Returns the nearest directory, starting at dir and going up, that holds a file passing one of
+// the markers. Fails with "does not exist" when the search reaches "", "/" or "." (the file-system
+// root is never a result), or with the first status error other than "does not exist".
+Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers);
+
+// Returns the workspace root above dir (the working directory when dir is empty) and the path of
+// dir relative to that root ("" when dir is the root); both empty when no root is found or the
+// working directory cannot be read.
+std::pair<std::string, std::string> FindWorkspaceRoot(std::string_view dir);
+
+// A file path taken apart; all three are empty when no workspace root is found.
+struct FilePath {
+  std::string WorkspaceRoot;
+  std::string Pkg;    // the package directory relative to the root, "/"-separated, "" for the root
+  std::string Label;  // the file's path relative to its package directory, "/"-separated
+};
+// Splits a file path into its workspace root, package and path within the package. A package
+// marker above the root is ignored: the package is then the root.
+FilePath SplitFilePath(std::string_view path);
+
+// Reads root/WORKSPACE and returns, for each git_repository, new_local_repository,
+// new_git_repository and new_http_archive rule with a non-empty string "build_file", the rule's
+// name mapped to that file (":" turned into "/", joined to root). Fails on a read or parse error.
+Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view root);
+
+// Tells whether path, after following symbolic links, names a regular file; any failure is false.
+bool IsRegularFile(std::string_view path);
+
+// Path helpers with the usual lexical rules, shared with the callers of this package.
+// Returns the shortest equivalent path: repeated "/" and "." elements removed, ".." resolved
+// against the element before it; "" becomes ".".
+std::string CleanPath(std::string_view path);
+// Returns the cleaned path without its last element ("." for a bare name, "/" for "/x").
+std::string DirPath(std::string_view path);
+// Joins the non-empty elements with "/" and cleans the result; "" when all are empty.
+std::string JoinPath(std::string_view a, std::string_view b);
+// Returns target relative to base (both cleaned first), or nothing when it cannot be formed: one
+// path is absolute and the other not, or base would have to climb out through "..".
+std::optional<std::string> RelPath(std::string_view base, std::string_view target);
+
+}  // namespace quendel::wspace

@@ -1,0 +1,294 @@
+// Tests of workspace discovery on a real file system, in temporary directories: markers at
+// several levels, symbolic links, non-executable and non-regular markers, unreadable parents,
+// and the split of file paths; plus the lexical path helpers.
+#include "wspace/wspace.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace quendel::wspace {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory (its canonical path, so that it compares with the working directory),
+// removed with everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "wspace_test.XXXXXX").string();
+    std::error_code ec;
+    path_ = ::mkdtemp(tmpl.data()) ? fs::canonical(tmpl, ec).string() : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
+         it.increment(ec)) {
+      if (it->is_directory(ec)) {
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      }
+    }
+    fs::remove_all(path_, ec);
+  }
+  // Returns the path of name inside the directory.
+  std::string operator/(std::string_view name) const {
+    return name.empty() ? path_ : path_ + "/" + std::string(name);
+  }
+  // Creates a file (and its directories) with the given permission bits.
+  void File(std::string_view name, mode_t perm = 0644) const {
+    std::string p = *this / name;
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream(p) << "# " << name << "\n";
+    ::chmod(p.c_str(), perm);
+  }
+  void Dir(std::string_view name) const { fs::create_directories(*this / name); }
+
+ private:
+  std::string path_;
+};
+
+// Changes the working directory for the life of the object.
+class Chdir {
+ public:
+  explicit Chdir(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~Chdir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+TEST(PathTest, Clean) {
+  struct Case {
+    std::string_view in, want;
+  };
+  const Case cases[] = {
+      {"", "."},         {"/", "/"},        {"//", "/"},        {"a//b/", "a/b"},
+      {"./a/./b", "a/b"}, {"a/../b", "b"},  {"../a", "../a"},   {"/../a", "/a"},
+      {"a/..", "."},     {"a/b/../../..", ".."}, {"/a/b/", "/a/b"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.in);
+    EXPECT_EQ(CleanPath(c.in), c.want);
+  }
+}
+
+TEST(PathTest, DirAndJoin) {
+  EXPECT_EQ(DirPath("a/b/c"), "a/b");
+  EXPECT_EQ(DirPath("x"), ".");
+  EXPECT_EQ(DirPath("/x"), "/");
+  EXPECT_EQ(DirPath("a/b/"), "a/b");
+  EXPECT_EQ(JoinPath("ws", "//third_party/foo.BUILD"), "ws/third_party/foo.BUILD");
+  EXPECT_EQ(JoinPath("/ws/", "a"), "/ws/a");
+  EXPECT_EQ(JoinPath("", "a"), "a");
+  EXPECT_EQ(JoinPath("", ""), "");
+}
+
+TEST(PathTest, Rel) {
+  struct Case {
+    std::string_view base, target;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"ws", "ws", "."},
+      {"ws", "ws/a/b", "a/b"},
+      {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
+      {"/ws/a", "/ws/c", "../c"},
+      {"a", "b/c", "../b/c"},
+      {".", "a", "a"},
+      {"/ws", "ws", std::nullopt},   // one absolute, one not
+      {"../x", "y", std::nullopt},   // would climb out through ".."
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.base) + " -> " + std::string(c.target));
+    EXPECT_EQ(RelPath(c.base, c.target), c.want);
+  }
+}
+
+TEST(FindTest, MarkersAtSeveralLevels) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.File("ws/a/BUILD");
+  t.Dir("ws/a/b/c");
+  t.File("ws/nested/MODULE.tovel");
+  t.Dir("ws/nested/d");
+  struct Case {
+    std::string dir;
+    std::span<const Marker> markers;
+    std::string want;
+  };
+  const Case cases[] = {
+      {t / "ws/a/b/c", WorkspaceMarkers, t / "ws"},
+      {t / "ws/a/b/c", PackageMarkers, t / "ws/a"},
+      {t / "ws/a", PackageMarkers, t / "ws/a"},
+      {t / "ws", WorkspaceMarkers, t / "ws"},
+      {t / "ws/nested/d", WorkspaceMarkers, t / "ws/nested"},  // the nearest root wins
+      {t / "ws/a/b/c/", WorkspaceMarkers, t / "ws"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    auto got = Find(c.dir, c.markers);
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_EQ(got.value(), c.want);
+  }
+}
+
+TEST(FindTest, MarkerTests) {
+  TempDir t;
+  t.File("plain/pants", 0644);       // not executable: no root
+  t.File("exec/pants", 0744);        // owner may execute: a root
+  t.Dir("dir/WORKSPACE");            // a directory is not a marker
+  t.File("both/MODULE.tovel");
+  t.File("both/WORKSPACE");
+  t.File("target/REPO.tovel");
+  t.Dir("linked");
+  ASSERT_EQ(::symlink((t / "target/REPO.tovel").c_str(), (t / "linked/WORKSPACE").c_str()), 0);
+  t.Dir("dangling");
+  ASSERT_EQ(::symlink("missing", (t / "dangling/WORKSPACE").c_str()), 0);
+  t.File("buck/.buckconfig");
+  t.File("tovel/WORKSPACE.tovel");
+  // The temporary directory itself is the outer root for the cases that find none below it.
+  t.File("WORKSPACE");
+  struct Case {
+    std::string dir, want;
+  };
+  const Case cases[] = {
+      {t / "plain", t / ""},
+      {t / "exec", t / "exec"},
+      {t / "dir", t / ""},
+      {t / "both", t / "both"},
+      {t / "linked", t / "linked"},  // a link to a regular file counts
+      {t / "dangling", t / ""},      // a dangling link does not exist
+      {t / "buck", t / "buck"},
+      {t / "tovel", t / "tovel"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.dir);
+    auto got = Find(c.dir, WorkspaceMarkers);
+    ASSERT_TRUE(got.ok()) << got.error().Message();
+    EXPECT_EQ(got.value(), c.want);
+  }
+}
+
+TEST(FindTest, SearchEndsWithoutResult) {
+  for (std::string_view dir : {"", "/", ".", "C:\\", "no/such/dir", "nosuchdir"}) {
+    SCOPED_TRACE(dir);
+    auto got = Find(dir, WorkspaceMarkers);
+    ASSERT_FALSE(got.ok());
+    EXPECT_TRUE(got.error().IsNotExist());
+  }
+}
+
+TEST(FindTest, PermissionErrorStopsSearch) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.Dir("ws/locked/inner");
+  ::chmod((t / "ws/locked").c_str(), 0600);  // no search permission below it
+  auto got = Find(t / "ws/locked/inner", WorkspaceMarkers);
+  ::chmod((t / "ws/locked").c_str(), 0755);
+  ASSERT_FALSE(got.ok());
+  EXPECT_EQ(got.error().Code, std::errc::permission_denied);
+  EXPECT_EQ(got.error().Path, t / "ws/locked/inner/.buckconfig");
+}
+
+TEST(FindWorkspaceRootTest, RootAndRelativePath) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.Dir("ws/a/b");
+  t.Dir("none");
+  EXPECT_EQ(FindWorkspaceRoot(t / "ws/a/b"), std::make_pair(t / "ws", std::string("a/b")));
+  EXPECT_EQ(FindWorkspaceRoot(t / "ws"), std::make_pair(t / "ws", std::string()));
+  {
+    Chdir cd(t / "ws/a");
+    EXPECT_EQ(FindWorkspaceRoot(""), std::make_pair(t / "ws", std::string("a")));
+  }
+  {
+    Chdir cd(t / "none");
+    EXPECT_EQ(FindWorkspaceRoot(""), std::make_pair(std::string(), std::string()));
+  }
+  // Going up from "none" reaches no marker before the file-system root.
+  EXPECT_EQ(FindWorkspaceRoot(t / "none"), std::make_pair(std::string(), std::string()));
+}
+
+TEST(SplitFilePathTest, RootPackageAndName) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.File("ws/a/BUILD");
+  t.File("ws/a/b/x.tvl");
+  t.File("ws/BUILD.tovel");
+  t.File("ws/c/d/y.tvl");
+  t.File("up/BUILD");  // a package marker above the workspace root
+  t.File("up/inner/MODULE.tovel");
+  t.File("up/inner/e/z.tvl");
+  t.File("loose/f.tvl");
+  t.File("up/inner/g/BUILD.tovel");
+  struct Case {
+    std::string path;
+    FilePath want;
+  };
+  const Case cases[] = {
+      {t / "ws/a/b/x.tvl", {t / "ws", "a", "b/x.tvl"}},
+      {t / "ws/a/BUILD", {t / "ws", "a", "BUILD"}},
+      {t / "ws/c/d/y.tvl", {t / "ws", "", "c/d/y.tvl"}},  // only the root's own marker
+      {t / "ws/WORKSPACE", {t / "ws", "", "WORKSPACE"}},
+      {t / "up/inner/e/z.tvl", {t / "up/inner", "", "e/z.tvl"}},
+      {t / "up/inner/g/BUILD.tovel", {t / "up/inner", "g", "BUILD.tovel"}},
+      {t / "loose/f.tvl", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    FilePath got = SplitFilePath(c.path);
+    EXPECT_EQ(got.WorkspaceRoot, c.want.WorkspaceRoot);
+    EXPECT_EQ(got.Pkg, c.want.Pkg);
+    EXPECT_EQ(got.Label, c.want.Label);
+  }
+}
+
+TEST(SplitFilePathTest, RelativePath) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.File("ws/a/BUILD");
+  t.File("ws/a/b/x.tvl");
+  Chdir cd(t / "");
+  FilePath got = SplitFilePath("ws/a/b/x.tvl");
+  EXPECT_EQ(got.WorkspaceRoot, "ws");
+  EXPECT_EQ(got.Pkg, "a");
+  EXPECT_EQ(got.Label, "b/x.tvl");
+  // A bare name has the directory ".", where the search never looks.
+  Chdir cd2(t / "ws");
+  got = SplitFilePath("WORKSPACE");
+  EXPECT_EQ(got.WorkspaceRoot, "");
+  EXPECT_EQ(got.Pkg, "");
+  EXPECT_EQ(got.Label, "");
+}
+
+TEST(IsRegularFileTest, FollowsLinks) {
+  TempDir t;
+  t.File("f");
+  t.Dir("d");
+  ASSERT_EQ(::symlink("f", (t / "to_f").c_str()), 0);
+  ASSERT_EQ(::symlink("d", (t / "to_d").c_str()), 0);
+  ASSERT_EQ(::symlink("missing", (t / "dangling").c_str()), 0);
+  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
+  struct Case {
+    std::string name;
+    bool want;
+  };
+  const Case cases[] = {
+      {"f", true},         {"to_f", true},  {"d", false},       {"to_d", false},
+      {"dangling", false}, {"pipe", false}, {"missing", false}, {"f/x", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(IsRegularFile(t / c.name), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace quendel::wspace
