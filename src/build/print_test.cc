@@ -1,0 +1,285 @@
+// Tests of the printer: the golden cases under testdata/print (one directory per file type:
+// build, tvl, module, default), the property that canonical text reads back and prints to the
+// same bytes, and layouts of trees built by code (no positions, no hints), which only code can
+// produce: precedence parentheses, elif chains with comments, load symbols, internal failures.
+#include "build/print.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "build/parse.h"
+#include "testing/golden.h"
+
+namespace quendel::build {
+namespace {
+
+std::string testdataDir() {
+  return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "print").string();
+}
+
+// The file type of a golden case is the name of the directory holding it.
+FileType caseType(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().filename().string();
+  if (dir == "build") return FileTypeBuild;
+  if (dir == "tvl") return FileTypeTvl;
+  if (dir == "module") return FileTypeModule;
+  return FileTypeDefault;
+}
+
+// Parses and formats text; records a failure and returns "" when it does not parse.
+std::string formatText(FileType type, const std::string& name, const std::string& text) {
+  ParseResult r = ParseAs(type, name, text);
+  if (!r.ok()) {
+    ADD_FAILURE() << name << ": " << r.error().Error();
+    return "";
+  }
+  return Format(r.value().get());
+}
+
+TEST(PrintGoldenTest, Cases) {
+  std::vector<std::string> cases = testing::GoldenCases(testdataDir());
+  ASSERT_GE(cases.size(), 30u);
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    FileType type = caseType(c);
+    std::string in = testing::ReadFileOrDie(c + ".in");
+    std::string got = formatText(type, c + ".in", in);
+    testing::ExpectGolden(c + ".golden", got);
+    // The golden text is canonical: it formats to itself.
+    std::string golden = testing::ReadFileOrDie(c + ".golden");
+    EXPECT_EQ(formatText(type, c + ".golden", golden), golden);
+  }
+}
+
+TEST(PrintPropertyTest, CanonicalTextIsStable) {
+  for (const std::string& c : testing::GoldenCases(testdataDir())) {
+    SCOPED_TRACE(c);
+    FileType type = caseType(c);
+    std::string once = formatText(type, c, testing::ReadFileOrDie(c + ".in"));
+    ParseResult again = ParseAs(type, c, once);
+    ASSERT_TRUE(again.ok()) << again.error().Error() << "\n" << once;
+    std::string twice = Format(again.value().get());
+    EXPECT_EQ(twice, once);
+    // No line has trailing blanks; a non-empty text ends with exactly one line break.
+    EXPECT_EQ(once.find(" \n"), std::string::npos);
+    if (!once.empty()) {
+      EXPECT_EQ(once.back(), '\n');
+      EXPECT_FALSE(once.size() >= 2 && once[once.size() - 2] == '\n');
+    }
+  }
+}
+
+// Small builders for trees made by code: every position is zero.
+struct Builder {
+  Tree tree = NewTree(FileTypeBuild);
+  Arena& a = tree.arena();
+
+  Ident* id(std::string_view name) {
+    auto* x = a.New<Ident>();
+    x->Name = name;
+    return x;
+  }
+  StringExpr* str(std::string_view value) {
+    auto* s = a.New<StringExpr>();
+    s->Value = value;
+    return s;
+  }
+  BinaryExpr* bin(Expr* x, std::string_view op, Expr* y) {
+    auto* b = a.New<BinaryExpr>();
+    b->X = x;
+    b->Op = op;
+    b->Y = y;
+    return b;
+  }
+  UnaryExpr* un(std::string_view op, Expr* x) {
+    auto* u = a.New<UnaryExpr>();
+    u->Op = op;
+    u->X = x;
+    return u;
+  }
+  AssignExpr* assign(Expr* lhs, Expr* rhs) {
+    auto* x = a.New<AssignExpr>();
+    x->LHS = lhs;
+    x->Op = "=";
+    x->RHS = rhs;
+    return x;
+  }
+  CallExpr* call(std::string_view fn, std::initializer_list<Expr*> args) {
+    auto* c = a.New<CallExpr>();
+    c->X = id(fn);
+    c->List = Slice<Expr*>::From(a, args);
+    return c;
+  }
+  ListExpr* list(std::initializer_list<Expr*> items) {
+    auto* l = a.New<ListExpr>();
+    l->List = Slice<Expr*>::From(a, items);
+    return l;
+  }
+  Comment comment(std::string_view text) { return Comment{{}, a.Str(text)}; }
+};
+
+TEST(PrintTest, FormatStringOfNullIsEmpty) { EXPECT_EQ(FormatString(nullptr), ""); }
+
+TEST(PrintTest, PrecedenceParentheses) {
+  Builder b;
+  struct Case {
+    Expr* e;
+    std::string want;
+  };
+  const Case cases[] = {
+      {b.bin(b.bin(b.id("a"), "+", b.id("b")), "*", b.id("c")), "(a + b) * c"},
+      {b.bin(b.id("a"), "-", b.bin(b.id("b"), "-", b.id("c"))), "a - (b - c)"},
+      {b.bin(b.bin(b.id("a"), "-", b.id("b")), "-", b.id("c")), "a - b - c"},
+      {b.bin(b.id("a"), "or", b.bin(b.id("b"), "and", b.id("c"))), "a or b and c"},
+      {b.bin(b.bin(b.id("a"), "or", b.id("b")), "and", b.id("c")), "(a or b) and c"},
+      {b.un("-", b.bin(b.id("a"), "+", b.id("b"))), "-(a + b)"},
+      {b.un("-", b.un("-", b.id("x"))), "-(-x)"},
+      {b.un("not", b.un("not", b.id("x"))), "not (not x)"},
+      {b.assign(b.id("x"), b.bin(b.id("a"), "is", b.id("b"))), "x = (a is b)"},
+      {b.call("f", {b.bin(b.id("a"), "is", b.id("b"))}), "f(a is b)"},
+      {b.bin(b.id("a"), "|", b.bin(b.id("b"), "<<", b.id("c"))), "a | b << c"},
+      {b.bin(b.bin(b.id("a"), "|", b.id("b")), "&", b.id("c")), "(a | b) & c"},
+      {b.bin(b.id("a"), "not in", b.bin(b.id("b"), "//", b.id("c"))), "a not in b // c"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FormatString(c.e), c.want);
+}
+
+TEST(PrintTest, OperatorPrecedenceTable) {
+  struct Case {
+    std::string_view op;
+    int want;
+  };
+  const Case cases[] = {{"or", 4},  {"and", 5}, {"in", 6},  {"not in", 6}, {"<", 6},  {">", 6},
+                        {"==", 6},  {"!=", 6},  {"<=", 6},  {">=", 6},     {"|", 7},  {"^", 8},
+                        {"&", 9},   {"<<", 10}, {">>", 10}, {"+", 11},     {"-", 11}, {"*", 12},
+                        {"/", 12},  {"//", 12}, {"%", 12},  {"is", 0},     {"is not", 0}};
+  for (const Case& c : cases) EXPECT_EQ(OpPrecedence(c.op), c.want) << c.op;
+}
+
+TEST(PrintTest, CodeBuiltSequencesAtTopLevelOfBuildFile) {
+  Builder b;
+  CallExpr* two = b.call("foo", {b.id("a"), b.id("b")});
+  EXPECT_EQ(FormatString(two), "foo(\n    a,\n    b,\n)");
+  two->ForceCompact = true;
+  EXPECT_EQ(FormatString(two), "foo(a, b)");
+  CallExpr* one = b.call("foo", {b.id("a")});
+  EXPECT_EQ(FormatString(one), "foo(a)");
+  one->ForceMultiLine = true;
+  EXPECT_EQ(FormatString(one), "foo(\n    a,\n)");
+  // A last *args argument takes no trailing comma.
+  CallExpr* star = b.call("foo", {b.id("a"), b.un("*", b.id("args"))});
+  EXPECT_EQ(FormatString(star), "foo(\n    a,\n    *args\n)");
+}
+
+TEST(PrintTest, CodeBuiltSequencesInExtensionFile) {
+  Builder b;
+  b.tree->Type = FileTypeTvl;
+  ListExpr* l = b.list({b.id("a"), b.id("b"), b.id("c")});
+  b.tree->Stmt.push_back(b.a, b.assign(b.id("x"), l));
+  // Without any known line a sequence is compact unless its multi-line hint is set.
+  EXPECT_EQ(FormatString(b.tree.get()), "x = [a, b, c]\n");
+  l->ForceMultiLine = true;
+  EXPECT_EQ(FormatString(b.tree.get()), "x = [\n    a,\n    b,\n    c,\n]\n");
+}
+
+TEST(PrintTest, ElifWithCommentsBecomesNestedIf) {
+  Builder b;
+  b.tree->Type = FileTypeTvl;
+  auto* inner = b.a.New<IfStmt>();
+  inner->Cond = b.id("b");
+  inner->True.push_back(b.a, b.id("y"));
+  auto* outer = b.a.New<IfStmt>();
+  outer->Cond = b.id("a");
+  outer->True.push_back(b.a, b.id("x"));
+  outer->False.push_back(b.a, inner);
+  b.tree->Stmt.push_back(b.a, outer);
+  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelif b:\n    y\n");
+
+  inner->Comments.Before.push_back(b.a, b.comment("# about b"));
+  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelse:\n    # about b\n    if b:\n        y\n");
+
+  // A comment after "else:" also keeps the nested form and follows the colon.
+  inner->Comments.Before.clear();
+  outer->ElsePos.Comments.Suffix.push_back(b.a, b.comment("# other"));
+  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelse:  # other\n    if b:\n        y\n");
+}
+
+TEST(PrintTest, LoadSymbols) {
+  Builder b;
+  auto* l = b.a.New<LoadStmt>();
+  l->Module = b.str("//m:defs.tvl");
+  Ident* a = b.id("a");
+  l->From.push_back(b.a, a);
+  l->To.push_back(b.a, a);
+  l->From.push_back(b.a, b.id("c"));
+  l->To.push_back(b.a, b.id("b"));
+  l->ForceCompact = true;
+  EXPECT_EQ(FormatString(l), "load(\"//m:defs.tvl\", \"a\", b = \"c\")");
+  l->ForceCompact = false;
+  EXPECT_EQ(FormatString(l), "load(\n    \"//m:defs.tvl\",\n    \"a\",\n    b = \"c\",\n)");
+}
+
+TEST(PrintTest, SuffixCommentsFlushAtLineEnd) {
+  Builder b;
+  Expr* x = b.assign(b.id("x"), b.id("y"));
+  x->Comments.Suffix.push_back(b.a, b.comment("#   one  "));
+  x->Comments.Suffix.push_back(b.a, b.comment("# two"));
+  b.tree->Stmt.push_back(b.a, x);
+  EXPECT_EQ(FormatString(b.tree.get()), "x = y  # one\n# two\n");
+}
+
+TEST(PrintTest, BareTupleKeepsContinuationOutsideBrackets) {
+  Builder b;
+  BinaryExpr* sum = b.bin(b.id("a"), "+", b.id("b"));
+  sum->LineBreak = true;
+  auto* t = b.a.New<TupleExpr>();
+  t->NoBrackets = true;
+  t->ForceCompact = true;
+  t->List = Slice<Expr*>::From(b.a, {sum, b.id("c")});
+  EXPECT_EQ(FormatString(b.assign(b.id("x"), t)), "x = a + \\\n    b, c");
+}
+
+TEST(PrintTest, SliceStepWithoutColonPosition) {
+  Builder b;
+  auto* s = b.a.New<SliceExpr>();
+  s->X = b.id("x");
+  s->From = b.id("i");
+  s->Step = b.id("k");
+  EXPECT_EQ(FormatString(s), "x[i::k]");
+}
+
+TEST(PrintTest, IsMultiLine) {
+  Builder b;
+  Ident* x = b.id("x");
+  x->NamePos = {2, 1, 4};
+  EXPECT_FALSE(IsMultiLine(x));
+  ListExpr* l = b.list({x});
+  l->Start = {1, 5, 4};
+  l->End.Pos = {3, 1, 12};
+  EXPECT_TRUE(IsMultiLine(l));
+  EXPECT_FALSE(IsMultiLine(b.id("y")));  // unknown span end
+}
+
+TEST(PrintTest, DeepNestingPrints) {
+  Builder b;
+  Expr* e = b.id("x");
+  const int kDepth = 2000;
+  for (int i = 0; i < kDepth; ++i) e = b.list({e});
+  std::string s = FormatString(e);
+  EXPECT_EQ(s, std::string(kDepth, '[') + "x" + std::string(kDepth, ']'));
+}
+
+TEST(PrintDeathTest, UnknownKindsStopTheProcess) {
+  Builder b;
+  auto* fn = b.a.New<Function>();
+  EXPECT_DEATH(FormatString(fn), "printer: unexpected type \\*build.Function");
+  auto* d = b.a.New<DefStmt>();
+  d->Name = "f";
+  d->TypeParams = b.id("T");
+  EXPECT_DEATH(FormatString(d), "printer: expected ListExpr for type params, got \\*build.Ident");
+}
+
+}  // namespace
+}  // namespace quendel::build
