@@ -124,6 +124,18 @@ class Lexer {
   std::vector<int> indents_{0};
   std::optional<ParseError> parseError_;
   Arena& arena_;
+  std::string decodeBuf_;  // reused for string values that need decoding
+
+  // Moves the read position to byte end, counting lines and characters on the way.
+  void advanceTo(size_t end);
+  // Records a failure at pos and reports kError in *tok.
+  int fail(Token* tok, Position pos, std::string_view message);
+  // Completes a token that started at byte start and ends at the read position.
+  int finish(Token* tok, int kind, size_t start, Position startPos);
+  // Returns a layout token (indent, unindent, EOF) whose text is the given word.
+  int layout(Token* tok, int kind, std::string_view word);
+  // Scans a string literal whose opening quote is at quoteOff (after an "r" prefix, if any).
+  int lexString(Token* tok, size_t quoteOff, Position startPos);
   friend class LexerTestPeer;
 };
 

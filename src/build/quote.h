@@ -21,6 +21,11 @@ struct UnquoteResult {
 // has invalid quotes", which comes with the decoded value.
 UnquoteResult Unquote(std::string_view text);
 
+// Decodes like Unquote without allocating when it can: returns a view into text when the value
+// is the literal's body as written, else a view into buf (overwritten). error is empty on success.
+std::string_view UnquoteView(std::string_view text, std::string& buf, bool& triple,
+                             std::string& error);
+
 // Returns a double-quoted literal ("..." or """...""") whose decoding is value.
 std::string quote(std::string_view value, bool triple);
 
