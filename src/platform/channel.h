@@ -1,0 +1,72 @@
+// Channel<T>: a bounded queue between threads, built on a mutex and condition variables. With
+// capacity 1 it is the one-slot queue through which each reader thread hands files to the main
+// thread; with capacity 0 a send waits until a receiver has taken the value (a job queue that
+// hands each job straight to a worker). Closing wakes every waiting thread.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+namespace quendel::platform {
+
+template <typename T>
+class Channel {
+ public:
+  explicit Channel(size_t capacity = 1) : capacity_(capacity) {}
+  Channel(const Channel&) = delete;
+  Channel& operator=(const Channel&) = delete;
+
+  // Blocks while the channel is full (for capacity 0: until the value has been received).
+  // Returns false, dropping the value, when the channel is or becomes closed first.
+  bool Send(T value) {
+    std::unique_lock<std::mutex> lock(mu_);
+    size_t room = capacity_ == 0 ? 1 : capacity_;
+    notFull_.wait(lock, [&] { return closed_ || items_.size() < room; });
+    if (closed_) return false;
+    items_.push_back(std::move(value));
+    uint64_t ticket = ++sent_;
+    notEmpty_.notify_one();
+    if (capacity_ == 0) {
+      taken_.wait(lock, [&] { return received_ >= ticket || closed_; });
+      return received_ >= ticket;
+    }
+    return true;
+  }
+
+  // Blocks until a value is available; returns it, or nothing once the channel is closed and
+  // drained.
+  std::optional<T> Receive() {
+    std::unique_lock<std::mutex> lock(mu_);
+    notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return std::nullopt;
+    T value = std::move(items_.front());
+    items_.pop_front();
+    ++received_;
+    notFull_.notify_one();
+    taken_.notify_all();
+    return value;
+  }
+
+  // No more sends: waiting senders give up, receivers drain what is queued and then get nothing.
+  void Close() {
+    std::lock_guard<std::mutex> lock(mu_);
+    closed_ = true;
+    notFull_.notify_all();
+    notEmpty_.notify_all();
+    taken_.notify_all();
+  }
+
+ private:
+  const size_t capacity_;
+  std::mutex mu_;
+  std::condition_variable notFull_, notEmpty_, taken_;
+  std::deque<T> items_;
+  uint64_t sent_ = 0, received_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace quendel::platform

@@ -1,0 +1,37 @@
+// Small file-system and environment helpers: lexical path cleaning and joining with "/"
+// separators, whole-file reading, the regular-file test, the working directory and environment
+// look-ups. (The upward search for marker files is the workspace package's Find.) Errors are values
+// whose text names the operation and the path ("open x: No such file or directory").
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace quendel::platform {
+
+// Returns the shortest lexically equivalent path: repeated "/" collapsed, "." elements removed,
+// "dir/.." pairs removed, ".." at the root dropped; "." for an empty result.
+std::string CleanPath(std::string_view path);
+// Joins the non-empty elements with "/" and cleans the result ("" when all are empty).
+std::string JoinPath(std::string_view a, std::string_view b);
+// Returns all but the last element of path, cleaned ("." when there is no "/").
+std::string DirName(std::string_view path);
+// Returns the last element of path, ignoring trailing slashes ("." for "", "/" for "/").
+std::string BaseName(std::string_view path);
+
+// Whether path, after following symbolic links, names a regular file; failures give false.
+bool IsRegularFile(const std::string& path);
+
+// Reads the whole file.
+Result<std::string> ReadFile(const std::string& path);
+
+// Returns the working directory.
+Result<std::string> Getwd();
+
+// Returns the environment variable's value, or nothing when it is not set (set but empty gives "").
+std::optional<std::string> LookupEnv(const char* name);
+
+}  // namespace quendel::platform
