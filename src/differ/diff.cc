@@ -1,0 +1,78 @@
+// The choice of the diff program and its start through posix_spawn.
+#include "differ/diff.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "differ/isatty.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+
+namespace quendel::differ {
+
+FindEnvironment ProcessEnvironment() {
+  return {.Getenv = [](const char* name) { return platform::LookupEnv(name); },
+          .StdoutIsTerminal = StdoutIsTerminal()};
+}
+
+std::pair<Differ, bool> Find(const FindEnvironment& env) {
+  Differ d;
+  bool usedEnv = false;
+  if (std::optional<std::string> cmd = env.Getenv("TIDYFMT_DIFF"); cmd && !cmd->empty()) {
+    d.Cmd = *cmd;
+    usedEnv = true;
+  }
+  bool multiDecided = false;
+  if (std::optional<std::string> m = env.Getenv("TIDYFMT_MULTIDIFF"); m && (*m == "0" || *m == "1")) {
+    d.MultiDiff = *m == "1";
+    multiDecided = true;
+    usedEnv = true;
+  }
+  std::optional<std::string> display = env.Getenv("DISPLAY");
+  bool graphical = env.StdoutIsTerminal && display && !display->empty();
+  if (d.Cmd.empty()) {
+    if (!multiDecided) {
+      d.MultiDiff = graphical;
+      if (graphical) usedEnv = true;
+    }
+    d.Cmd = d.MultiDiff ? "tkdiff" : "diff --unified";
+  } else if (!multiDecided) {
+    std::string lower = d.Cmd;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    d.MultiDiff = lower.find("tkdiff") != std::string::npos && graphical;
+  }
+  return {std::move(d), usedEnv};
+}
+
+std::pair<Differ, bool> Find() { return Find(ProcessEnvironment()); }
+
+Status<> Differ::Show(const std::string& oldName, const std::string& newName) {
+  if (MultiDiff) {
+    Args.insert(Args.end(), {":", oldName, newName});
+    return {};
+  }
+  return run(Cmd, {oldName, newName});
+}
+
+Status<> Differ::run(const std::string& cmd, const std::vector<std::string>& files) const {
+  if (Cmd == ":") return {};
+  std::vector<std::string> argv;
+  if (cmd == "FC") {
+    argv = {"FC", "/T"};
+  } else {
+    // The shell gets the command text alone; the files follow as "$1", "$2", ... so that no file
+    // name is ever read as shell syntax.
+    argv = {"/usr/bin/env", "bash", "-c", cmd + " \"$@\"", "--"};
+  }
+  argv.insert(argv.end(), files.begin(), files.end());
+  platform::ProcessOptions options;
+  options.CaptureStdout = false;
+  options.CaptureStderr = false;
+  Result<platform::ProcessResult> r = platform::RunProcess(argv, options);
+  if (!r.ok()) return Error{"tidyfmt: " + cmd + ": " + r.error().message};
+  if (!r->Success()) return Error{r->StatusText()};
+  return {};
+}
+
+}  // namespace quendel::differ
