@@ -99,7 +99,7 @@ TEST_F(DifferRunTest, FileNamesArePositionalParameters) {
 }
 
 TEST_F(DifferRunTest, CommandTextMayUseQuotesAndPipes) {
-  Differ d = withCmd("f() { cat \"$1\" \"$2\" | tr a-z A-Z >\"$DIFFER_TEST_OUT\"; ); f"};
+  Differ d = withCmd("f() { cat \"$1\" \"$2\" | tr a-z A-Z >\"$DIFFER_TEST_OUT\"; }; f");
   std::ofstream(dir_ + "/old") << "one\n";
   std::ofstream(dir_ + "/new") << "two\n";
   ASSERT_TRUE(d.Show(dir_ + "/old", dir_ + "/new").ok());
