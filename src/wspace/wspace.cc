@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <vector>
 
+#include "build/parse.h"
+#include "build/rule.h"
+
 namespace quendel::wspace {
 namespace {
 
@@ -167,6 +170,30 @@ FilePath SplitFilePath(std::string_view path) {
   return FilePath{.WorkspaceRoot = std::move(root.value()),
                   .Pkg = *pkgRel == "." ? "" : std::move(*pkgRel),
                   .Label = std::move(*name)};
+}
+
+Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view root) {
+  std::string name = JoinPath(root, "WORKSPACE");
+  auto data = file::ReadFile(name);
+  if (!data.ok()) return data.error().ToError();
+  auto tree = build::ParseWorkspace(name, data->Data);
+  if (!tree.ok()) return Error{tree.error().Error()};
+
+  std::map<std::string, std::string> out;
+  // The kinds are taken in this order, so a later kind's rule replaces an earlier one's entry of
+  // the same name, as a later rule of the same kind does.
+  for (std::string_view kind :
+       {"git_repository", "new_local_repository", "new_git_repository", "new_http_archive"}) {
+    for (const build::Rule& rule : build::Rules(tree.value().get(), kind)) {
+      const auto* buildFile = build::As<build::StringExpr>(rule.Attr("build_file"));
+      if (buildFile == nullptr || buildFile->Value.empty()) continue;
+      // "//third_party:foo.BUILD" names root/third_party/foo.BUILD.
+      std::string path(buildFile->Value);
+      std::replace(path.begin(), path.end(), ':', '/');
+      out[std::string(rule.Name())] = JoinPath(root, path);
+    }
+  }
+  return out;
 }
 
 bool IsRegularFile(std::string_view path) {

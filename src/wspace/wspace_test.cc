@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "file/fake.h"
+
 namespace quendel::wspace {
 namespace {
 
@@ -288,6 +290,55 @@ TEST(IsRegularFileTest, FollowsLinks) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(IsRegularFile(t / c.name), c.want);
   }
+}
+
+TEST(FindRepoBuildFilesTest, BuildFilesByRepository) {
+  file::FakeFiles fake;
+  fake.Set("ws/WORKSPACE", R"(
+new_http_archive(name = "dup", build_file = "//late:dup.BUILD")
+git_repository(name = "tp", build_file = "//third_party:foo.BUILD")
+git_repository(name = "nobuild", remote = "x")
+new_local_repository(name = "local", build_file = "local.BUILD", path = "/opt")
+new_local_repository(name = "empty", build_file = "")
+new_local_repository(name = "notstring", build_file = Label("//x:y"))
+new_git_repository(name = "dup", build_file = "early:dup.BUILD")
+new_git_repository(name = "twice", build_file = "one")
+new_git_repository(name = "twice", build_file = "two")
+http_archive(name = "other", build_file = "//other:BUILD")
+native.new_local_repository(name = "dotted", build_file = "d")
+
+def macro():
+    new_local_repository(name = "inmacro", build_file = "//m:m.BUILD")
+)");
+  auto got = FindRepoBuildFiles("ws");
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  const std::map<std::string, std::string> want = {
+      {"tp", "ws/third_party/foo.BUILD"},
+      {"local", "ws/local.BUILD"},
+      {"inmacro", "ws/m/m.BUILD"},
+      {"dup", "ws/late/dup.BUILD"},  // the kinds are read in a fixed order; the last kind wins
+      {"twice", "ws/two"},
+  };
+  EXPECT_EQ(got.value(), want);
+}
+
+TEST(FindRepoBuildFilesTest, JoinCollapsesSeparators) {
+  file::FakeFiles fake;
+  fake.Set("/ws/WORKSPACE", "git_repository(name = \"r\", build_file = \"a//b::c\")\n");
+  auto got = FindRepoBuildFiles("/ws/");
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got.value(), (std::map<std::string, std::string>{{"r", "/ws/a/b/c"}}));
+}
+
+TEST(FindRepoBuildFilesTest, ReadAndParseErrors) {
+  file::FakeFiles fake;
+  fake.Set("bad/WORKSPACE", "git_repository(name = \"r\",\n");
+  auto missing = FindRepoBuildFiles("none");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_NE(missing.error().message.find("none/WORKSPACE"), std::string::npos);
+  auto bad = FindRepoBuildFiles("bad");
+  ASSERT_FALSE(bad.ok());
+  EXPECT_TRUE(bad.error().message.starts_with("bad/WORKSPACE:")) << bad.error().message;
 }
 
 }  // namespace
