@@ -1,0 +1,68 @@
+// The text and JSON renderings of the run report, and the choice between the three forms.
+#include "tidyfmt/utils/diagnostics.h"
+
+#include <nlohmann/json.hpp>
+
+#include "platform/json.h"
+
+namespace quendel::tidyfmt::utils {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json positionJSON(const Position& p) { return Json{{"line", p.Line}, {"column", p.Column}}; }
+
+}  // namespace
+
+Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files) {
+  Diagnostics d;
+  for (const FileDiagnostics& f : files) {
+    if (!f.Formatted || !f.Warnings.empty()) d.Success = false;
+  }
+  d.Files = std::move(files);
+  return d;
+}
+
+std::string Diagnostics::Format(std::string_view format, bool verbose) const {
+  if (format.empty() || format == "text") return FormatText(*this);
+  if (format == "json") return FormatJSON(*this, verbose);
+  if (format == "sarif") return FormatSARIF(*this, verbose);
+  return "";
+}
+
+std::string FormatText(const Diagnostics& d) {
+  std::string out;
+  for (const FileDiagnostics& f : d.Files) {
+    for (const Warning& w : f.Warnings) {
+      // Actionable findings show their link in parentheses, the others in brackets.
+      out += f.Filename + ":" + std::to_string(w.Start.Line) + ": " + w.Category + ": " +
+             w.Message + (w.Actionable ? " (" + w.URL + ")\n" : " [" + w.URL + "]\n");
+    }
+    if (!f.Formatted) out += f.Filename + " # reformat\n";
+  }
+  return out;
+}
+
+std::string FormatJSON(const Diagnostics& d, bool verbose) {
+  Json files = Json::array();
+  for (const FileDiagnostics& f : d.Files) {
+    Json warnings = Json::array();
+    for (const Warning& w : f.Warnings) {
+      warnings.push_back(Json{{"start", positionJSON(w.Start)},
+                              {"end", positionJSON(w.End)},
+                              {"category", w.Category},
+                              {"actionable", w.Actionable},
+                              {"autoFixable", w.AutoFixable},
+                              {"message", w.Message},
+                              {"url", w.URL}});
+    }
+    files.push_back(Json{{"filename", f.Filename},
+                         {"formatted", f.Formatted},
+                         {"valid", f.Valid},
+                         {"warnings", std::move(warnings)}});
+  }
+  Json doc = Json{{"success", d.Success}, {"files", std::move(files)}};
+  return platform::EncodeJSON(doc, verbose ? 4 : -1) + "\n";
+}
+
+}  // namespace quendel::tidyfmt::utils

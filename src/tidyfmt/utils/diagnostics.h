@@ -1,0 +1,64 @@
+// The per-run report of tidyfmt: for each file whether it was formatted, whether it could be
+// parsed, and its lint warnings, rendered at the end of a run as a text listing, a JSON document
+// or a SARIF 2.1.0 log for code-scanning tools. The records are plain values filled by the
+// driver; a linter finding becomes a Warning here (positions in lines and characters, the
+// category's documentation link), so this file knows nothing of the linter's own types.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quendel::tidyfmt::utils {
+
+// A place in a file: line from 1, column counted in characters from 1.
+struct Position {
+  int Line = 0;
+  int Column = 0;
+};
+
+// One lint finding as reported.
+struct Warning {
+  Position Start;
+  Position End;
+  std::string Category;  // the warning category name
+  bool Actionable = false;
+  bool AutoFixable = false;
+  std::string Message;
+  std::string URL;  // link to the category's documentation
+};
+
+// The result for one file. Formatted is false only when check mode found that the file needs
+// reformatting or it could not be parsed; Valid is false when it could not be parsed.
+struct FileDiagnostics {
+  std::string Filename;  // as given, the -path name, or "<stdin>"
+  bool Formatted = true;
+  bool Valid = true;
+  std::vector<Warning> Warnings;
+};
+
+// The whole run. Success: every file formatted and without warnings.
+struct Diagnostics {
+  bool Success = true;
+  std::vector<FileDiagnostics> Files;
+
+  // Renders the report: "" and "text" give the text form, "json" the JSON form, "sarif" the
+  // SARIF form (both JSON forms compact, or indented by four blanks with verbose, then a line
+  // end); any other format gives "".
+  std::string Format(std::string_view format, bool verbose) const;
+};
+
+// Returns the diagnostics of the given files, Success computed from them.
+Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files);
+
+// The renderings one by one.
+std::string FormatText(const Diagnostics& d);
+std::string FormatJSON(const Diagnostics& d, bool verbose);
+std::string FormatSARIF(const Diagnostics& d, bool verbose);
+
+// The address in the SARIF log's "informationUri" and the schema location in its "$schema".
+inline constexpr std::string_view kInformationURI = "https://quendel.dev/tidyfmt";
+inline constexpr std::string_view kSARIFSchema =
+    "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
+
+}  // namespace quendel::tidyfmt::utils

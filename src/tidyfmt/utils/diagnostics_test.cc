@@ -1,0 +1,162 @@
+#include "tidyfmt/utils/diagnostics.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/json.h"
+
+namespace quendel::tidyfmt::utils {
+namespace {
+
+Warning warning(std::string category, int line, bool actionable, std::string message) {
+  Warning w;
+  w.Start = {line, 3};
+  w.End = {line, 9};
+  w.Category = std::move(category);
+  w.Actionable = actionable;
+  w.AutoFixable = !actionable;
+  w.Message = std::move(message);
+  w.URL = "https://d/#" + w.Category;
+  return w;
+}
+
+FileDiagnostics file(std::string name, bool formatted, bool valid, std::vector<Warning> ws = {}) {
+  FileDiagnostics f;
+  f.Filename = std::move(name);
+  f.Formatted = formatted;
+  f.Valid = valid;
+  f.Warnings = std::move(ws);
+  return f;
+}
+
+TEST(DiagnosticsTest, SuccessNeedsEveryFileFormattedAndClean) {
+  struct Case {
+    std::string name;
+    std::vector<FileDiagnostics> files;
+    bool want;
+  };
+  const Case cases[] = {
+      {"no files", {}, true},
+      {"clean", {file("a", true, true), file("b", true, true)}, true},
+      {"reformat", {file("a", true, true), file("b", false, true)}, false},
+      {"parse error", {file("a", false, false)}, false},
+      {"warning", {file("a", true, true, {warning("x", 1, true, "m")})}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(NewDiagnostics(c.files).Success, c.want);
+  }
+}
+
+TEST(DiagnosticsTest, TextForm) {
+  Diagnostics d = NewDiagnostics({
+      file("a/BUILD", true, true,
+           {warning("load", 4, true, "Loaded symbol {x} is unused."),
+            warning("name-conventions", 0, false, "bad name")}),
+      file("b.tvl", false, true),
+      file("<stdin>", false, false),
+      file("c", true, true),
+  });
+  const std::string want =
+      "a/BUILD:4: load: Loaded symbol {x} is unused. (https://d/#load)\n"
+      "a/BUILD:0: name-conventions: bad name [https://d/#name-conventions]\n"
+      "b.tvl # reformat\n"
+      "<stdin> # reformat\n";
+  EXPECT_EQ(d.Format("", false), want);
+  EXPECT_EQ(d.Format("text", true), want);
+  EXPECT_EQ(NewDiagnostics({file("c", true, true)}).Format("text", false), "");
+  EXPECT_EQ(d.Format("xml", false), "");
+}
+
+TEST(DiagnosticsTest, JSONFormCompactAndIndented) {
+  EXPECT_EQ(NewDiagnostics({}).Format("json", false), "{\"success\":true,\"files\":[]}\n");
+  Diagnostics d = NewDiagnostics({file("<stdin>", true, true, {warning("a&b", 2, true, "m {x}")}),
+                                  file("d/BUILD", false, true)});
+  EXPECT_EQ(d.Format("json", false),
+            R"({"success":false,"files":[{"filename":"\u003cstdin\u003e","formatted":true,)"
+            R"("valid":true,"warnings":[{"start":{"line":2,"column":3},"end":{"line":2,)"
+            R"("column":9},"category":"a\u0026b","actionable":true,"autoFixable":false,)"
+            R"("message":"m {x}","url":"https://d/#a\u0026b"}]},{"filename":"d/BUILD",)"
+            R"("formatted":false,"valid":true,"warnings":[]}]})"
+            "\n");
+  EXPECT_EQ(NewDiagnostics({file("d/BUILD", false, true)}).Format("json", true),
+            "{\n"
+            "    \"success\": false,\n"
+            "    \"files\": [\n"
+            "        {\n"
+            "            \"filename\": \"d/BUILD\",\n"
+            "            \"formatted\": false,\n"
+            "            \"valid\": true,\n"
+            "            \"warnings\": []\n"
+            "        }\n"
+            "    ]\n"
+            "}\n");
+}
+
+TEST(DiagnosticsTest, SARIFLog) {
+  Diagnostics d = NewDiagnostics({
+      file("/w/my dir/BUILD", true, true,
+           {warning("load", 4, true, "Loaded {x}"), warning("load", 0, true, "again")}),
+      file("pkg/b.tvl", false, true, {warning("load", 7, true, "third")}),
+      file("<stdin>", false, false),
+  });
+  std::string got = d.Format("sarif", false);
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back(), '\n');
+  Result<nlohmann::ordered_json> log = platform::ParseJSON(got);
+  ASSERT_TRUE(log.ok()) << log.error().message;
+  const std::string url = std::string(kInformationURI);
+  nlohmann::ordered_json want = nlohmann::ordered_json::parse(R"({
+    "$schema": ")" + std::string(kSARIFSchema) + R"(",
+    "version": "2.1.0",
+    "runs": [{
+      "tool": {"driver": {"name": "tidyfmt", "informationUri": ")" + url + R"(",
+        "rules": [
+          {"id": "load", "helpUri": "https://d/#load"},
+          {"id": "format", "shortDescription": {"text": "The file is not formatted according to tidyfmt's rules."}},
+          {"id": "parse-error", "shortDescription": {"text": "The file is not a valid Quendel file."}}
+        ]}},
+      "columnKind": "unicodeCodePoints",
+      "results": [
+        {"ruleId": "load", "ruleIndex": 0, "level": "warning", "message": {"text": "Loaded {{x}}"},
+         "locations": [{"physicalLocation": {"artifactLocation": {"uri": "file:///w/my%20dir/BUILD"},
+           "region": {"startLine": 4, "startColumn": 3, "endLine": 4, "endColumn": 9}}}]},
+        {"ruleId": "load", "ruleIndex": 0, "level": "warning", "message": {"text": "again"},
+         "locations": [{"physicalLocation": {"artifactLocation": {"uri": "file:///w/my%20dir/BUILD"}}}]},
+        {"ruleId": "load", "ruleIndex": 0, "level": "warning", "message": {"text": "third"},
+         "locations": [{"physicalLocation": {"artifactLocation": {"uri": "pkg/b.tvl"},
+           "region": {"startLine": 7, "startColumn": 3, "endLine": 7, "endColumn": 9}}}]},
+        {"ruleId": "format", "ruleIndex": 1, "level": "warning", "message": {"text": "The file needs to be reformatted."},
+         "locations": [{"physicalLocation": {"artifactLocation": {"uri": "pkg/b.tvl"}}}]},
+        {"ruleId": "parse-error", "ruleIndex": 2, "level": "error", "message": {"text": "The file could not be parsed."},
+         "locations": [{"physicalLocation": {"artifactLocation": {"uri": "%3Cstdin%3E"}}}]}
+      ]
+    }]
+  })");
+  EXPECT_EQ(log.value(), want);
+  // Keys stand in the order written above: the compact text equals the reference's encoding.
+  EXPECT_EQ(got, platform::EncodeJSON(want) + "\n");
+}
+
+TEST(DiagnosticsTest, SARIFEmptyRunAndZeroColumns) {
+  Result<nlohmann::ordered_json> empty = platform::ParseJSON(NewDiagnostics({}).Format("sarif", true));
+  ASSERT_TRUE(empty.ok());
+  EXPECT_EQ(empty.value()["runs"][0]["results"], nlohmann::ordered_json::array());
+  EXPECT_EQ(empty.value()["runs"][0]["tool"]["driver"]["rules"], nlohmann::ordered_json::array());
+
+  Warning w = warning("x", 3, true, "m");
+  w.Start.Column = 0;
+  w.End = {0, 0};
+  w.URL = "";
+  std::string got = NewDiagnostics({file("a", true, true, {w})}).Format("sarif", true);
+  EXPECT_NE(got.find("\n    \"$schema\""), std::string::npos);  // indented by four
+  Result<nlohmann::ordered_json> log = platform::ParseJSON(got);
+  ASSERT_TRUE(log.ok());
+  const auto& result = log.value()["runs"][0]["results"][0];
+  EXPECT_EQ(result["locations"][0]["physicalLocation"]["region"],
+            nlohmann::ordered_json::parse(R"({"startLine": 3})"));
+  EXPECT_EQ(log.value()["runs"][0]["tool"]["driver"]["rules"][0],
+            nlohmann::ordered_json::parse(R"({"id": "x"})"));
+}
+
+}  // namespace
+}  // namespace quendel::tidyfmt::utils

@@ -1,0 +1,64 @@
+// Temporary files on mkstemp, with removal on every path out.
+#include "tidyfmt/utils/tempfile.h"
+
+#include <errno.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/fs.h"
+
+namespace quendel::tidyfmt::utils {
+namespace {
+
+std::string errnoText(int err) {
+  char buf[256];
+  return std::string(strerror_r(err, buf, sizeof buf));
+}
+
+std::string tempDir() {
+  std::optional<std::string> dir = platform::LookupEnv("TMPDIR");
+  return dir && !dir->empty() ? *dir : "/tmp";
+}
+
+}  // namespace
+
+TempFile::~TempFile() {
+  // The run may end on an error before Clean; the files go anyway.
+  for (const std::string& f : files_) unlink(f.c_str());
+}
+
+Result<std::string> TempFile::WriteTemp(std::string_view data) {
+  std::string name = platform::JoinPath(tempDir(), "tidyfmt-tmp-XXXXXX");
+  int fd = mkstemp(name.data());
+  if (fd < 0) return Error{"creating temporary file: " + errnoText(errno)};
+  size_t done = 0;
+  while (done < data.size()) {
+    ssize_t n = write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      int err = n < 0 ? errno : EIO;
+      close(fd);
+      unlink(name.c_str());  // a half-written file is of no use and must not be left behind
+      return Error{"writing temporary file: write " + name + ": " + errnoText(err)};
+    }
+    done += static_cast<size_t>(n);
+  }
+  files_.push_back(name);
+  if (close(fd) != 0) return Error{"close " + name + ": " + errnoText(errno)};
+  return name;
+}
+
+Status<> TempFile::Clean() {
+  size_t removed = 0;
+  for (; removed < files_.size(); ++removed) {
+    if (unlink(files_[removed].c_str()) != 0 && errno != ENOENT) {
+      int err = errno;
+      files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(removed));
+      return Error{"remove " + files_.front() + ": " + errnoText(err)};
+    }
+  }
+  files_.clear();
+  return {};
+}
+
+}  // namespace quendel::tidyfmt::utils
