@@ -5,6 +5,7 @@
 // Every byte sequence ends in tokens or in one positioned ParseError; nothing reads past the end.
 #include "build/lex.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -49,6 +50,27 @@ inline size_t runeLen(const unsigned char* p, size_t n) {
   if (c < 0xF0) return 3;
   if (n < 4 || (p[3] & 0xC0) != 0x80) return 1;
   return 4;
+}
+
+// Returns the number of characters in the n bytes at p (ASCII runs are counted eight bytes at a
+// time; a character may not straddle the end).
+int32_t runeCount(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  int32_t count = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        count += 8;
+        continue;
+      }
+    }
+    i += p[i] < 0x80 ? 1 : runeLen(p + i, n - i);
+    count++;
+  }
+  return count;
 }
 
 // Decodes the character at p (n bytes available); an invalid byte gives U+FFFD.
@@ -216,26 +238,16 @@ void Lexer::ErrorAt(Position pos, std::string_view message) {
 
 void Lexer::advanceTo(size_t end) {
   const auto* s = reinterpret_cast<const unsigned char*>(complete_.data());
-  int32_t line = pos_.Line;
-  int32_t col = pos_.LineRune;
-  size_t i = off_;
-  while (i < end) {
-    unsigned char c = s[i];
-    if (c < 0x80) {
-      i++;
-      if (c == '\n') {
-        line++;
-        col = 1;
-      } else {
-        col++;
-      }
-      continue;
-    }
-    i += runeLen(s + i, end - i);
-    col++;
+  const auto* nl = static_cast<const unsigned char*>(memrchr(s + off_, '\n', end - off_));
+  if (nl == nullptr) {
+    pos_.LineRune += runeCount(s + off_, end - off_);
+  } else {
+    const size_t last = static_cast<size_t>(nl - s);
+    pos_.Line += static_cast<int32_t>(std::count(s + off_, s + last + 1, '\n'));
+    pos_.LineRune = 1 + runeCount(s + last + 1, end - last - 1);
   }
   off_ = end;
-  pos_ = {line, col, static_cast<int32_t>(end)};
+  pos_.Byte = static_cast<int32_t>(end);
 }
 
 int Lexer::fail(Token* tok, Position pos, std::string_view message) {
@@ -274,17 +286,22 @@ int Lexer::Lex(Token* tok) {
   int countNL = 0;  // newlines skipped inside brackets since the last token or comment
   while (off_ < n) {
     char c = s[off_];
-    if (c == ' ') {
-      if (cleanLine_) indent_++;
-      off_++;
-      pos_.Byte++;
-      pos_.LineRune++;
-      continue;
-    }
-    if (c == '\t' || c == '\r') {  // tabs do not indent
-      off_++;
-      pos_.Byte++;
-      pos_.LineRune++;
+    if (c == ' ' || c == '\t' || c == '\r') {
+      // A run of blanks; only spaces count towards the indentation (tabs do not indent).
+      size_t j = off_;
+      int spaces = 0;
+      for (; j < n; j++) {
+        char d = s[j];
+        if (d == ' ') {
+          spaces++;
+        } else if (d != '\t' && d != '\r') {
+          break;
+        }
+      }
+      if (cleanLine_) indent_ += spaces;
+      pos_.Byte += static_cast<int32_t>(j - off_);
+      pos_.LineRune += static_cast<int32_t>(j - off_);
+      off_ = j;
       continue;
     }
     if (c == '\n') {
@@ -496,23 +513,37 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
       }
     }
   } else {
+    // Up to the next unescaped quote, on one line unless a backslash escapes a newline.
     i++;
+    bool simple = true;  // ASCII only and no escaped newline: the column grows by the length
     for (;;) {
       if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
-      char c = s[i];
+      const char c = s[i];
+      if (c == q) {
+        i++;
+        break;
+      }
       if (c == '\n') {
         advanceTo(i);
         return fail(tok, pos_, "unexpected newline in string");
       }
-      i++;
-      if (c == q) break;
       if (c == '\\') {
-        if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
-        i++;
+        if (i + 1 >= n) return fail(tok, startPos, "unexpected EOF in string");
+        if (s[i + 1] == '\n' || (s[i + 1] & 0x80)) simple = false;
+        i += 2;
+        continue;
       }
+      if (c & 0x80) simple = false;
+      i++;
+    }
+    if (simple) {
+      const auto k = static_cast<int32_t>(i - off_);
+      off_ = i;
+      pos_.Byte += k;
+      pos_.LineRune += k;
     }
   }
-  advanceTo(i);
+  if (off_ != i) advanceTo(i);
   std::string_view text = complete_.substr(start, i - start);
   std::string error;
   std::string_view value = UnquoteView(text, decodeBuf_, tok->triple, error);
