@@ -1,0 +1,489 @@
+// The reader's entry: classification of files by name, the typed parse operations, and the steps
+// around the grammar: the token feed with its nesting limit, comment attachment (suffix comments
+// to the outermost node ending before them, line comments inside brackets to the next node), the
+// nesting check of the finished tree and the placement check of type aliases.
+#include "build/parse.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/check.h"
+#include "parse.tab.hh"
+#include "build/parse_internal.h"
+#include "build/walk.h"
+
+namespace quendel::build {
+
+namespace {
+
+// Brackets and blocks open at once, and the depth of the finished tree, are limited so that no
+// later recursive pass (printer, linter) can overflow the stack on hostile input.
+constexpr int kMaxNesting = 1000;
+
+}  // namespace
+}  // namespace quendel::build
+
+using quendel::build::kMaxNesting;
+using quendel::build::ParseState;
+using quendel::build::Token;
+
+int qdllex(QDLSTYPE* val, ParseState* ps) {
+  Token t;
+  int k = ps->lex.Lex(&t);
+  if (k == quendel::build::kError) return QDLerror;
+  *val = quendel::build::Val{};
+  val->tok = t.text;
+  val->pos = t.pos;
+  val->str = t.str;
+  val->triple = t.triple;
+  switch (k) {
+    case '(':
+    case '[':
+    case '{':
+    case quendel::build::kIndent:
+      if (++ps->nesting > kMaxNesting) {
+        ps->lex.ErrorAt(t.pos, "nesting too deep: more than " + std::to_string(kMaxNesting) +
+                                   " levels of brackets and blocks");
+        return QDLerror;
+      }
+      break;
+    case ')':
+    case ']':
+    case '}':
+    case quendel::build::kUnindent:
+      if (ps->nesting > 0) ps->nesting--;
+      break;
+    default:
+      break;
+  }
+  return k;
+}
+
+void qdlerror(ParseState* ps, const char* msg) {
+  if (ps->lex.failed()) return;
+  std::string_view m(msg);
+  if (m == "memory exhausted") {
+    ps->lex.Error("nesting too deep: more than " + std::to_string(kMaxNesting) +
+                  " levels of brackets and blocks");
+    return;
+  }
+  ps->lex.Error(m);
+}
+
+namespace quendel::build {
+
+namespace {
+
+// Appends the children of x in the order comment attachment visits them.
+void orderChildren(Expr* x, std::vector<Expr*>& out) {
+  auto add1 = [&](Expr* e) {
+    if (e != nullptr) out.push_back(e);
+  };
+  auto addAll = [&](const auto& list) {
+    for (Expr* e : list) add1(e);
+  };
+  switch (x->kind) {
+    case Kind::File:
+      addAll(static_cast<File*>(x)->Stmt);
+      return;
+    case Kind::CommentBlock:
+    case Kind::Ident:
+    case Kind::StringExpr:
+    case Kind::LiteralExpr:
+    case Kind::EllipsisExpr:
+    case Kind::BranchStmt:
+    case Kind::End:
+      return;
+    case Kind::DotExpr:
+      add1(static_cast<DotExpr*>(x)->X);
+      return;
+    case Kind::UnaryExpr:
+      add1(static_cast<UnaryExpr*>(x)->X);
+      return;
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<BinaryExpr*>(x);
+      add1(b->X);
+      add1(b->Y);
+      return;
+    }
+    case Kind::AssignExpr: {
+      auto* b = static_cast<AssignExpr*>(x);
+      add1(b->LHS);
+      add1(b->RHS);
+      return;
+    }
+    case Kind::KeyValueExpr: {
+      auto* b = static_cast<KeyValueExpr*>(x);
+      add1(b->Key);
+      add1(b->Value);
+      return;
+    }
+    case Kind::IndexExpr: {
+      auto* b = static_cast<IndexExpr*>(x);
+      add1(b->X);
+      add1(b->Y);
+      return;
+    }
+    case Kind::SliceExpr: {
+      auto* b = static_cast<SliceExpr*>(x);
+      add1(b->X);
+      add1(b->From);
+      add1(b->To);
+      add1(b->Step);
+      return;
+    }
+    case Kind::ConditionalExpr: {
+      auto* b = static_cast<ConditionalExpr*>(x);
+      add1(b->Then);
+      add1(b->Test);
+      add1(b->Else);
+      return;
+    }
+    case Kind::TypedIdent: {
+      auto* b = static_cast<TypedIdent*>(x);
+      add1(b->Ident);
+      add1(b->Type);
+      return;
+    }
+    case Kind::ParenExpr: {
+      auto* b = static_cast<ParenExpr*>(x);
+      add1(b->X);
+      add1(&b->End);
+      return;
+    }
+    case Kind::CallExpr: {
+      auto* b = static_cast<CallExpr*>(x);
+      add1(b->X);
+      addAll(b->List);
+      add1(&b->End);
+      return;
+    }
+    case Kind::TypeAppExpr: {
+      auto* b = static_cast<TypeAppExpr*>(x);
+      add1(b->Type);
+      addAll(b->Args);
+      add1(&b->End);
+      return;
+    }
+    case Kind::ListExpr: {
+      auto* b = static_cast<ListExpr*>(x);
+      addAll(b->List);
+      add1(&b->End);
+      return;
+    }
+    case Kind::SetExpr: {
+      auto* b = static_cast<SetExpr*>(x);
+      addAll(b->List);
+      add1(&b->End);
+      return;
+    }
+    case Kind::DictExpr: {
+      auto* b = static_cast<DictExpr*>(x);
+      for (KeyValueExpr* kv : b->List) add1(kv);
+      add1(&b->End);
+      return;
+    }
+    case Kind::TupleExpr: {
+      auto* b = static_cast<TupleExpr*>(x);
+      addAll(b->List);
+      if (!b->NoBrackets) add1(&b->End);
+      return;
+    }
+    case Kind::Comprehension: {
+      auto* b = static_cast<Comprehension*>(x);
+      add1(b->Body);
+      addAll(b->Clauses);
+      add1(&b->End);
+      return;
+    }
+    case Kind::ForClause: {
+      auto* b = static_cast<ForClause*>(x);
+      add1(b->Vars);
+      add1(b->X);
+      return;
+    }
+    case Kind::IfClause:
+      add1(static_cast<IfClause*>(x)->Cond);
+      return;
+    case Kind::LambdaExpr: {
+      auto* b = static_cast<LambdaExpr*>(x);
+      addAll(b->Function.Params);
+      addAll(b->Function.Body);
+      return;
+    }
+    case Kind::LoadStmt: {
+      auto* b = static_cast<LoadStmt*>(x);
+      add1(b->Module);
+      for (size_t i = 0; i < b->From.size(); i++) {
+        add1(b->To[i]);
+        add1(b->From[i]);
+      }
+      add1(&b->Rparen);
+      return;
+    }
+    case Kind::TypeAliasStmt: {
+      auto* b = static_cast<TypeAliasStmt*>(x);
+      add1(b->Name);
+      add1(b->TypeParams);
+      add1(b->Type);
+      return;
+    }
+    case Kind::ReturnStmt:
+      add1(static_cast<ReturnStmt*>(x)->Result);
+      return;
+    case Kind::DefStmt: {
+      auto* b = static_cast<DefStmt*>(x);
+      add1(b->TypeParams);
+      addAll(b->Function.Params);
+      add1(b->ParamsEnd);
+      add1(b->Type);
+      add1(b->ColonPos);
+      addAll(b->Function.Body);
+      return;
+    }
+    case Kind::ForStmt: {
+      auto* b = static_cast<ForStmt*>(x);
+      add1(b->Vars);
+      add1(b->X);
+      addAll(b->Body);
+      return;
+    }
+    case Kind::IfStmt: {
+      auto* b = static_cast<IfStmt*>(x);
+      add1(b->Cond);
+      addAll(b->True);
+      if (!b->False.empty()) {
+        add1(&b->ElsePos);
+        addAll(b->False);
+      }
+      return;
+    }
+    case Kind::Function:
+      break;
+  }
+  Fatal("order: unexpected type " + TypeName(x->kind));
+}
+
+// Depth-first traversal in attachment order without recursion. Calls enter(node, depth) in
+// pre-order and leave(node) in post-order; enter returning false stops the traversal.
+template <typename Enter, typename Leave>
+void traverse(Expr* root, Enter enter, Leave leave) {
+  struct Frame {
+    Expr* node;
+    size_t begin;  // this node's children are kids[begin, end)
+    size_t next;
+    size_t end;
+  };
+  std::vector<Expr*> kids;
+  std::vector<Frame> frames;
+  auto push = [&](Expr* n) -> bool {
+    if (!enter(n, frames.size())) return false;
+    size_t begin = kids.size();
+    orderChildren(n, kids);
+    frames.push_back({n, begin, begin, kids.size()});
+    return true;
+  };
+  if (!push(root)) return;
+  while (!frames.empty()) {
+    Frame& f = frames.back();
+    if (f.next < f.end) {
+      Expr* child = kids[f.next++];
+      if (!push(child)) return;
+      continue;
+    }
+    Expr* n = f.node;
+    kids.resize(f.begin);
+    frames.pop_back();
+    leave(n);
+  }
+}
+
+// Rejects trees nested deeper than the limit (long operator chains, prefix operator runs).
+bool checkDepth(File* f, Lexer& lex) {
+  bool ok = true;
+  traverse(
+      f,
+      [&](Expr* n, size_t depth) {
+        if (depth > static_cast<size_t>(kMaxNesting)) {
+          lex.ErrorAt(Span(n).Start, "nesting too deep: more than " + std::to_string(kMaxNesting) +
+                                         " levels of expressions");
+          ok = false;
+          return false;
+        }
+        return true;
+      },
+      [](Expr*) {});
+  return ok;
+}
+
+// Attaches the comments the lexer collected: suffix comments to the outermost non-compound node
+// that ends before them, line comments to the first node that starts after them.
+void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
+                    std::vector<Comment>& suffix) {
+  if (line.empty() && suffix.empty()) return;
+  std::vector<Expr*> pre, post;
+  traverse(
+      f,
+      [&](Expr* n, size_t) {
+        if (!line.empty()) pre.push_back(n);
+        return true;
+      },
+      [&](Expr* n) {
+        if (!suffix.empty()) post.push_back(n);
+      });
+
+  if (!suffix.empty()) {
+    size_t i = suffix.size();
+    std::vector<Expr*> touched;
+    for (size_t j = post.size(); j > 0 && i > 0; j--) {
+      Expr* x = post[j - 1];
+      switch (x->kind) {
+        case Kind::File:
+        case Kind::CommentBlock:
+        case Kind::DefStmt:
+        case Kind::ForStmt:
+        case Kind::IfStmt:
+          continue;
+        default:
+          break;
+      }
+      int32_t end = Span(x).End.Byte;
+      bool any = false;
+      while (i > 0 && suffix[i - 1].Start.Byte >= end) {
+        x->Comments.Suffix.push_back(arena, suffix[i - 1]);
+        i--;
+        any = true;
+      }
+      if (any) touched.push_back(x);
+    }
+    for (Expr* x : touched) std::reverse(x->Comments.Suffix.begin(), x->Comments.Suffix.end());
+    for (size_t k = 0; k < i; k++) f->Comments.Before.push_back(arena, suffix[k]);
+  }
+
+  if (!line.empty()) {
+    size_t i = 0;
+    for (Expr* x : pre) {
+      if (i >= line.size()) break;
+      int32_t start = Span(x).Start.Byte;
+      bool any = false;
+      while (i < line.size() && line[i].Start.Byte <= start) {
+        x->Comments.Before.push_back(arena, line[i]);
+        i++;
+        any = true;
+      }
+      if (any) {
+        std::stable_sort(x->Comments.Before.begin(), x->Comments.Before.end(),
+                         [](const Comment& a, const Comment& b) {
+                           return a.Start.Byte < b.Start.Byte;
+                         });
+      }
+    }
+    for (; i < line.size(); i++) f->Comments.After.push_back(arena, line[i]);
+  }
+}
+
+// Fails on the first type alias that is not at top level.
+bool checkTypeAliases(File* f, Lexer& lex) {
+  bool ok = true;
+  std::vector<Expr*> stack;
+  walkStatements(f, stack, [&](Expr* x, Stack st) {
+    if (!ok) return WalkControl::kStopTraversal;
+    if (auto* a = As<TypeAliasStmt>(x); a != nullptr && st.size() >= 2) {
+      lex.ErrorAt(a->TypePos, "syntax error: type alias not at top level");
+      ok = false;
+      return WalkControl::kStopTraversal;
+    }
+    return WalkControl::kContinue;
+  });
+  return ok;
+}
+
+}  // namespace
+
+ParseResult ParseAs(FileType type, std::string_view filename, std::string_view content) {
+  auto arena = std::make_shared<Arena>();
+  // The tree keeps views into its own copy of the text, which ends with one extra newline so
+  // that the last line is always terminated.
+  char* buf = static_cast<char*>(arena->Allocate(content.size() + 1, 1));
+  if (!content.empty()) std::memcpy(buf, content.data(), content.size());
+  buf[content.size()] = '\n';
+  std::string_view text(buf, content.size() + 1);
+  std::string_view name = arena->Str(filename);
+
+  ParseState ps(name, text, *arena);
+  ps.file = arena->New<File>();
+  ps.file->arena = arena.get();
+  int rc = qdlparse(&ps);
+  if (ps.lex.failed()) return ps.lex.error();
+  if (rc != 0) {
+    return ParseError{"internal error: parser stopped without an error", std::string(filename),
+                      ps.lex.pos()};
+  }
+  File* f = ps.file;
+  f->Path = name;
+  if (!checkDepth(f, ps.lex)) return ps.lex.error();
+  assignComments(f, *arena, ps.lex.lineComments(), ps.lex.suffixComments());
+  if (!checkTypeAliases(f, ps.lex)) return ps.lex.error();
+  f->Type = type;
+  return Tree(std::move(arena), f);
+}
+
+ParseResult ParseBuild(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeBuild, filename, content);
+}
+ParseResult ParseTvl(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeTvl, filename, content);
+}
+ParseResult ParseWorkspace(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeWorkspace, filename, content);
+}
+ParseResult ParseModule(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeModule, filename, content);
+}
+ParseResult ParseRepo(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeRepo, filename, content);
+}
+ParseResult ParseVendor(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeVendor, filename, content);
+}
+ParseResult ParseDefault(std::string_view filename, std::string_view content) {
+  return ParseAs(FileTypeDefault, filename, content);
+}
+ParseResult Parse(std::string_view filename, std::string_view content) {
+  return ParseAs(GetFileType(filename), filename, content);
+}
+
+FileType GetFileType(std::string_view path) {
+  if (path.empty()) return FileTypeDefault;
+  size_t slash = path.find_last_of('/');
+  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  auto endsWith = [&](std::string_view s) {
+    return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
+  };
+  if (endsWith(".oss")) name.resize(name.size() - 4);
+  if (name == "module.tovel" || (name.size() > 12 && endsWith(".module.tovel"))) {
+    return FileTypeModule;
+  }
+  if (name == "repo.tovel") return FileTypeRepo;
+  if (name == "vendor.tovel") return FileTypeVendor;
+  size_t dot = name.find_last_of('.');
+  std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+  std::string ext = dot == std::string::npos ? "" : name.substr(dot);
+  if (ext == ".tvl") return FileTypeTvl;
+  if (ext == ".pwl") return FileTypeDefault;
+  if (ext == ".build" || stem == "build" || (stem.size() >= 6 && name.rfind("build.", 0) == 0) ||
+      (name.size() >= 12 && endsWith(".build.tovel"))) {
+    return FileTypeBuild;
+  }
+  if (ext == ".workspace" || stem == "workspace" ||
+      (stem.size() >= 10 && name.rfind("workspace.", 0) == 0)) {
+    return FileTypeWorkspace;
+  }
+  return FileTypeDefault;
+}
+
+}  // namespace quendel::build
