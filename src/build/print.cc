@@ -14,7 +14,9 @@ namespace quendel::build {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
 
 std::string_view trimBlanks(std::string_view s) {
   while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
@@ -719,22 +721,27 @@ void Printer::expr(const Expr* v, int outerPrec) {
 
 // ---- Entry points ----
 
-std::string Format(File* f) {
-  Rewrite(f);
+namespace {
+
+std::string printFile(const File* f) {
   Printer p(f->Type);
   // The canonical text is about as long as the source.
-  p.reserve(static_cast<size_t>(StmtsEnd(f->Stmt).Byte) + static_cast<size_t>(StmtsEnd(f->Stmt).Byte) / 8 + 64);
+  const size_t size = static_cast<size_t>(StmtsEnd(f->Stmt).Byte);
+  p.reserve(size + size / 8 + 64);
   p.file(f);
   return std::move(p.output());
 }
 
+}  // namespace
+
+std::string Format(File* f) {
+  Rewrite(f);
+  return printFile(f);
+}
+
 std::string FormatString(const Expr* e) {
   if (e == nullptr) return "";
-  if (const File* f = As<File>(e)) {
-    Printer p(f->Type);
-    p.file(f);
-    return std::move(p.output());
-  }
+  if (const File* f = As<File>(e)) return printFile(f);
   Printer p(FileTypeBuild);
   p.expr(e, kPrecLow);
   return std::move(p.output());

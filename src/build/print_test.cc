@@ -198,7 +198,8 @@ TEST(PrintTest, ElifWithCommentsBecomesNestedIf) {
   EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelif b:\n    y\n");
 
   inner->Comments.Before.push_back(b.a, b.comment("# about b"));
-  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelse:\n    # about b\n    if b:\n        y\n");
+  EXPECT_EQ(FormatString(b.tree.get()),
+            "if a:\n    x\nelse:\n    # about b\n    if b:\n        y\n");
 
   // A comment after "else:" also keeps the nested form and follows the colon.
   inner->Comments.Before.clear();
@@ -224,10 +225,17 @@ TEST(PrintTest, LoadSymbols) {
 TEST(PrintTest, SuffixCommentsFlushAtLineEnd) {
   Builder b;
   Expr* x = b.assign(b.id("x"), b.id("y"));
-  x->Comments.Suffix.push_back(b.a, b.comment("#   one  "));
+  x->Comments.Suffix.push_back(b.a, b.comment("  # one  "));
   x->Comments.Suffix.push_back(b.a, b.comment("# two"));
   b.tree->Stmt.push_back(b.a, x);
   EXPECT_EQ(FormatString(b.tree.get()), "x = y  # one\n# two\n");
+}
+
+TEST(PrintTest, PendingCommentsMoveInsideBrackets) {
+  Builder b;
+  CallExpr* c = b.call("foo", {b.id("a"), b.id("b")});
+  c->X->Comments.Suffix.push_back(b.a, b.comment("# c"));
+  EXPECT_EQ(FormatString(c), "foo(\n    # c\n    a,\n    b,\n)");
 }
 
 TEST(PrintTest, BareTupleKeepsContinuationOutsideBrackets) {
