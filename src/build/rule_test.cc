@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "build/parse.h"
+
 #include <string>
 #include <vector>
 
@@ -516,6 +518,77 @@ TEST(HelpersTest, GetTypes) {
     for (std::string_view s : GetTypes(c.node)) got.emplace_back(s);
     EXPECT_EQ(got, c.want);
   }
+}
+
+// The same operations over parsed text.
+Tree parse(std::string_view path, std::string_view text) {
+  ParseResult r = ParseBuild(path, text);
+  EXPECT_TRUE(r.ok()) << text;
+  return r.ok() ? std::move(r).value() : NewTree();
+}
+
+TEST(ParsedRulesTest, NamesAndKinds) {
+  struct Case {
+    std::string path;
+    std::string text;
+    Strings want;  // "kind:name" of each rule
+  };
+  const Case cases[] = {
+      {"pkg/foo/BUILD", "cc_library(srcs = [\"a.cc\"])\n", {"cc_library:foo"}},
+      {"pkg/foo/BUILD", "a()\nb()\n", {"a:", "b:"}},
+      {"pkg/foo/BUILD", "a()\nb()\nc(name = \"foo\")\n", {"a:", "b:", "c:foo"}},
+      {"pkg/foo/BUILD", "package(default_visibility = [\"//x\"])\n", {"package:"}},
+      {"pkg/foo/BUILD", "x = native.java_library(name = \"j\")\nf(g(h()))\n",
+       {"native.java_library:j", "f:foo"}},
+      {"pkg/foo/BUILD",
+       "load(\":a.tvl\", \"m\")\n\nif c:\n    m(name = \"t\")\nelse:\n    [n(name = x) for x in y]\n",
+       {"m:t", "n:"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Tree t = parse(c.path, c.text);
+    Strings got;
+    for (const Rule& r : Rules(t.get())) got.push_back(r.Kind() + ":" + std::string(r.Name()));
+    EXPECT_EQ(got, c.want);
+  }
+}
+
+TEST(ParsedRulesTest, RuleAtAndRuleNamed) {
+  Tree t = parse("pkg/foo/BUILD",
+                 "cc_library(\n"
+                 "    name = \"lib\",\n"
+                 "    srcs = [\"a.cc\"],\n"
+                 ")\n"
+                 "\n"
+                 "java_library(name = \"dup\")\n"
+                 "java_binary(name = \"dup\")\n");
+  struct Case {
+    int line;
+    std::string want;  // the name of the rule found, or "-" for none
+  };
+  const Case cases[] = {{1, "lib"}, {2, "-"}, {3, "-"}, {4, "-"}, {5, "-"}, {6, "dup"}, {7, "dup"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::optional<Rule> r = RuleAt(t.get(), c.line);
+    EXPECT_EQ(r.has_value() ? std::string(r->Name()) : "-", c.want);
+  }
+  ASSERT_TRUE(RuleNamed(t.get(), "lib").has_value());
+  EXPECT_EQ(RuleNamed(t.get(), "lib")->Kind(), "cc_library");
+  EXPECT_FALSE(RuleNamed(t.get(), "dup").has_value());
+}
+
+TEST(ParsedRulesTest, EditThroughTheView) {
+  Tree t = parse("pkg/foo/BUILD", "cc_library(\"pos\", name = \"x\", srcs = [\"a\"], srcs = [])\n");
+  Rule r = Rules(t.get()).at(0);
+  EXPECT_EQ(r.AttrStrings("srcs"), (std::optional<std::vector<std::string_view>>{{"a"}}));
+  ASSERT_NE(r.DelAttr("srcs"), nullptr);
+  EXPECT_EQ(r.AttrStrings("srcs"), std::optional(std::vector<std::string_view>{}));
+  r.SetAttr(t.arena(), "deps", t.arena().New<ListExpr>());
+  EXPECT_EQ(r.AttrKeys(), (std::vector<std::string_view>{"name", "srcs", "deps"}));
+  r.SetKind(t.arena(), "a.b.c");
+  EXPECT_EQ(Rules(t.get(), "a.b.c").size(), 1u);
+  EXPECT_EQ(DelRules(t.get(), "a.b.c", "x"), 1);
+  EXPECT_TRUE(t->Stmt.empty());
 }
 
 }  // namespace
