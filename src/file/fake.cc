@@ -1,11 +1,11 @@
 // The in-memory fake of the file-access slots: a locked map of names to contents and modes.
 #include "file/fake.h"
 
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace quendel::file {
 
@@ -19,7 +19,9 @@ FakeFiles::FakeFiles() : saved_(Ops()) {
   Ops().openReadFile = [this](const std::string& name) { return open(name); };
 }
 
-FakeFiles::~FakeFiles() { Ops() = saved_; }
+FakeFiles::~FakeFiles() {
+  Ops() = saved_;
+}
 
 void FakeFiles::Set(const std::string& name, std::string data, mode_t perm) {
   std::lock_guard lock(mu_);
@@ -29,14 +31,16 @@ void FakeFiles::Set(const std::string& name, std::string data, mode_t perm) {
 std::optional<std::string> FakeFiles::Get(const std::string& name) const {
   std::lock_guard lock(mu_);
   auto it = files_.find(name);
-  if (it == files_.end()) return std::nullopt;
+  if (it == files_.end())
+    return std::nullopt;
   return it->second.data;
 }
 
 std::optional<mode_t> FakeFiles::Perm(const std::string& name) const {
   std::lock_guard lock(mu_);
   auto it = files_.find(name);
-  if (it == files_.end()) return std::nullopt;
+  if (it == files_.end())
+    return std::nullopt;
   return it->second.perm;
 }
 
@@ -70,7 +74,8 @@ Result<Contents, PathError> FakeFiles::read(const std::string& name) const {
 
 Status<PathError> FakeFiles::write(const std::string& name, std::string_view data, mode_t mode) {
   std::lock_guard lock(mu_);
-  if (auto f = failures_.find(name); f != failures_.end()) return PathError{"write", name, f->second};
+  if (auto f = failures_.find(name); f != failures_.end())
+    return PathError{"write", name, f->second};
   auto it = files_.find(name);
   if (it != files_.end()) {
     it->second.data.assign(data);  // an existing file keeps its permission bits

@@ -3,13 +3,13 @@
 // contents; its destructor puts the previous operations back. Names are used exactly as given.
 #pragma once
 
-#include <sys/types.h>
-
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <system_error>
+
+#include <sys/types.h>
 
 #include "file/file.h"
 

@@ -48,7 +48,8 @@ TEST(FakeFilesTest, FailingWriteLeavesOriginal) {
   fake.FailWrites("BUILD", std::make_error_code(std::errc::no_space_on_device));
   Status<PathError> st = WriteFile("BUILD", "new\n");
   ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().Message(), "write BUILD: " + std::make_error_code(std::errc::no_space_on_device).message());
+  EXPECT_EQ(st.error().Message(),
+            "write BUILD: " + std::make_error_code(std::errc::no_space_on_device).message());
   EXPECT_EQ(fake.Get("BUILD"), "original\n");
   EXPECT_EQ(fake.Writes(), 0);
 }

@@ -2,10 +2,6 @@
 // crash-safe scheme described in file.h: temporary file beside the target, fsync, rename.
 #include "file/file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -13,13 +9,19 @@
 #include <fstream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace quendel::file {
 namespace {
 
 // Symbolic links followed at most this many times, as the kernel does before ELOOP.
 constexpr int kMaxLinkHops = 40;
 
-std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+std::error_code lastError() {
+  return std::error_code(errno, std::generic_category());
+}
 
 PathError pathError(std::string_view op, const std::string& path) {
   return PathError{std::string(op), path, lastError()};
@@ -49,13 +51,17 @@ Result<std::string, PathError> resolveLinks(const std::string& name, struct stat
       *exists = true;
       return path;
     }
-    if (hops >= kMaxLinkHops) return PathError{"stat", name, std::make_error_code(std::errc::too_many_symbolic_link_levels)};
+    if (hops >= kMaxLinkHops)
+      return PathError{"stat", name,
+                       std::make_error_code(std::errc::too_many_symbolic_link_levels)};
     std::string link(static_cast<size_t>(st->st_size > 0 ? st->st_size : 256) + 1, '\0');
     ssize_t n;
     while (true) {
       n = ::readlink(path.c_str(), link.data(), link.size());
-      if (n < 0) return pathError("readlink", name);
-      if (static_cast<size_t>(n) < link.size()) break;
+      if (n < 0)
+        return pathError("readlink", name);
+      if (static_cast<size_t>(n) < link.size())
+        break;
       link.resize(link.size() * 2);  // the link changed size since lstat
     }
     link.resize(static_cast<size_t>(n));
@@ -68,7 +74,8 @@ bool writeAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       return false;
     }
     data.remove_prefix(static_cast<size_t>(n));
@@ -95,43 +102,58 @@ std::string tempName(std::string_view path) {
 Status<PathError> writeInPlace(const std::string& name, const std::string& path,
                                std::string_view data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-  if (fd < 0) return pathError("open", name);
+  if (fd < 0)
+    return pathError("open", name);
   if (!writeAll(fd, data)) {
     PathError err = pathError("write", name);
     ::close(fd);
     return err;
   }
-  if (::close(fd) != 0) return pathError("close", name);
+  if (::close(fd) != 0)
+    return pathError("close", name);
   return {};
 }
 
 }  // namespace
 
-std::string PathError::Message() const { return Op + " " + Path + ": " + Code.message(); }
+std::string PathError::Message() const {
+  return Op + " " + Path + ": " + Code.message();
+}
 
-bool PathError::IsNotExist() const { return Code == std::errc::no_such_file_or_directory; }
+bool PathError::IsNotExist() const {
+  return Code == std::errc::no_such_file_or_directory;
+}
 
-bool FileInfo::IsRegular() const { return S_ISREG(Mode); }
-bool FileInfo::IsDir() const { return S_ISDIR(Mode); }
+bool FileInfo::IsRegular() const {
+  return S_ISREG(Mode);
+}
+bool FileInfo::IsDir() const {
+  return S_ISDIR(Mode);
+}
 
 Result<Contents, PathError> RealReadFile(const std::string& name) {
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0) return pathError("stat", name);
+  if (::stat(name.c_str(), &st) != 0)
+    return pathError("stat", name);
   Contents out;
   out.Info = FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)};
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return pathError("open", name);
-  if (S_ISREG(st.st_mode)) out.Data.reserve(static_cast<size_t>(st.st_size));
+  if (fd < 0)
+    return pathError("open", name);
+  if (S_ISREG(st.st_mode))
+    out.Data.reserve(static_cast<size_t>(st.st_size));
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       PathError err = pathError("read", name);
       ::close(fd);
       return err;
     }
-    if (n == 0) break;
+    if (n == 0)
+      break;
     out.Data.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
@@ -142,14 +164,16 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
   struct stat st;
   bool exists = false;
   Result<std::string, PathError> resolved = resolveLinks(name, &st, &exists);
-  if (!resolved.ok()) return resolved.error();
+  if (!resolved.ok())
+    return resolved.error();
   const std::string& path = resolved.value();
 
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
       return PathError{"open", name, std::make_error_code(std::errc::is_a_directory)};
     }
-    if (!S_ISREG(st.st_mode)) return writeInPlace(name, path, data);
+    if (!S_ISREG(st.st_mode))
+      return writeInPlace(name, path, data);
     // An in-place rewrite would be refused for a file we may not write; so is the replacement.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return pathError("open", name);
@@ -164,13 +188,16 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
     // are copied below, after the owner (changing the owner may clear set-id bits).
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 exists ? static_cast<mode_t>(0600) : (mode & 07777));
-    if (fd < 0 && errno != EEXIST) return pathError("create temporary file for", name);
+    if (fd < 0 && errno != EEXIST)
+      return pathError("create temporary file for", name);
   }
-  if (fd < 0) return pathError("create temporary file for", name);
+  if (fd < 0)
+    return pathError("create temporary file for", name);
 
   auto fail = [&](std::string_view op) {
     PathError err = pathError(op, name);
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+      ::close(fd);
     ::unlink(tmp.c_str());
     return err;
   };
@@ -179,14 +206,19 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
     if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
       [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
     }
-    if (::fchmod(fd, st.st_mode & 07777) != 0) return fail("chmod");
+    if (::fchmod(fd, st.st_mode & 07777) != 0)
+      return fail("chmod");
   }
-  if (!writeAll(fd, data)) return fail("write");
-  if (::fsync(fd) != 0) return fail("sync");
+  if (!writeAll(fd, data))
+    return fail("write");
+  if (::fsync(fd) != 0)
+    return fail("sync");
   int closed = ::close(fd);
   fd = -1;
-  if (closed != 0) return fail("close");
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return fail("rename");
+  if (closed != 0)
+    return fail("close");
+  if (::rename(tmp.c_str(), path.c_str()) != 0)
+    return fail("rename");
 
   // Make the rename itself durable; a failure here no longer endangers either version.
   std::string dir(dirPrefix(path));

@@ -9,8 +9,6 @@
 // the link stays. A failure at any point leaves the original intact and names the file.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -18,6 +16,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+
+#include <sys/types.h>
 
 #include "base/result.h"
 
@@ -51,7 +51,8 @@ struct Contents {
 };
 
 using ReadFileFn = std::function<Result<Contents, PathError>(const std::string& name)>;
-using WriteFileFn = std::function<Status<PathError>(const std::string& name, std::string_view data)>;
+using WriteFileFn =
+    std::function<Status<PathError>(const std::string& name, std::string_view data)>;
 using WriteFileModeFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data, mode_t mode)>;
 using OpenReadFileFn = std::function<std::unique_ptr<std::istream>(const std::string& name)>;

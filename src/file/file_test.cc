@@ -3,10 +3,6 @@
 // the opener of files to read.
 #include "file/file.h"
 
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -15,6 +11,9 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quendel::file {
 namespace {
@@ -33,7 +32,8 @@ class TempDir {
     // Give back write permission that a test took away, so removal works.
     for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
          it.increment(ec)) {
-      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+      if (it->is_directory(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     }
     fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(path_, ec);
@@ -64,7 +64,8 @@ mode_t permOf(const std::string& path) {
 std::vector<std::string> names(const std::string& dir) {
   std::vector<std::string> out;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -124,7 +125,8 @@ TEST(ReadFileTest, Failures) {
 }
 
 TEST(ReadFileTest, UnreadableFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop reads by root";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "permission bits do not stop reads by root";
   TempDir dir;
   put(dir / "secret", "x", 0200);
   auto got = RealReadFile(dir / "secret");
@@ -218,7 +220,8 @@ TEST(WriteFileTest, DirectoryIsNotOverwritten) {
 }
 
 TEST(WriteFileTest, ReadOnlyDirectoryLeavesOriginalIntact) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   fs::create_directory(dir / "pkg");
   put(dir / "pkg/BUILD", "original\n");
@@ -233,7 +236,8 @@ TEST(WriteFileTest, ReadOnlyDirectoryLeavesOriginalIntact) {
 }
 
 TEST(WriteFileTest, ReadOnlyFileIsRefused) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "permission bits do not stop root";
   TempDir dir;
   put(dir / "BUILD", "original\n", 0444);
   auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);

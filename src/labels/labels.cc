@@ -7,9 +7,11 @@
 namespace quendel::labels {
 
 std::string_view LastElement(std::string_view path) {
-  if (path.empty()) return ".";
+  if (path.empty())
+    return ".";
   size_t end = path.find_last_not_of('/');
-  if (end == std::string_view::npos) return "/";
+  if (end == std::string_view::npos)
+    return "/";
   path = path.substr(0, end + 1);
   size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -37,7 +39,8 @@ Label Parse(std::string_view text) {
 
   size_t colon = s.find(':');
   std::string_view pkgPart = colon == std::string_view::npos ? s : s.substr(0, colon);
-  if (pkgPart.starts_with("//")) pkgPart.remove_prefix(2);
+  if (pkgPart.starts_with("//"))
+    pkgPart.remove_prefix(2);
 
   if (colon != std::string_view::npos && colon + 1 < s.size()) {
     l.Package = std::string(pkgPart);
@@ -54,7 +57,8 @@ Label Parse(std::string_view text) {
 }
 
 Label ParseRelative(std::string_view text, std::string_view pkg) {
-  if (text.starts_with('@') || text.starts_with("//")) return Parse(text);
+  if (text.starts_with('@') || text.starts_with("//"))
+    return Parse(text);
   text.remove_prefix(std::min(text.find_first_not_of(':'), text.size()));
   return Label{.Repository = "", .Package = std::string(pkg), .Target = std::string(text)};
 }
@@ -67,7 +71,8 @@ std::string Label::Format() const {
     out += Repository;
   }
   // "@foo" for repository foo with target foo; the all-empty label gives the empty text.
-  if (Package.empty() && Target == Repository) return out;
+  if (Package.empty() && Target == Repository)
+    return out;
   out += "//";
   out += Package;
   // "//foo/bar:bar" is written "//foo/bar"; "//:foo" keeps its target because the last element
@@ -80,12 +85,14 @@ std::string Label::Format() const {
 }
 
 std::string Label::FormatRelative(std::string_view pkg) const {
-  if (Repository.empty() && Package == pkg) return ":" + Target;
+  if (Repository.empty() && Package == pkg)
+    return ":" + Target;
   return Format();
 }
 
 std::string Shorten(std::string_view text, std::string_view pkg) {
-  if (!text.starts_with("//") && !text.starts_with('@')) return std::string(text);
+  if (!text.starts_with("//") && !text.starts_with('@'))
+    return std::string(text);
   return Parse(text).FormatRelative(pkg);
 }
 

@@ -21,8 +21,8 @@ TEST(LastElementTest, Rules) {
     std::string_view path, want;
   };
   const Case cases[] = {
-      {"", "."},      {"/", "/"},       {"///", "/"},  {"a", "a"},  {"a/b", "b"},
-      {"a/b/", "b"},  {"a/b//", "b"},   {"/a", "a"},   {".", "."},  {"a//b", "b"},
+      {"", "."},     {"/", "/"},     {"///", "/"}, {"a", "a"}, {"a/b", "b"},
+      {"a/b/", "b"}, {"a/b//", "b"}, {"/a", "a"},  {".", "."}, {"a//b", "b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
@@ -70,7 +70,7 @@ TEST(ParseTest, MalformedTextsStillParse) {
       {"", {"", "", ""}},
       {"@", {"", "", ""}},
       {"@@@", {"", "", ""}},
-      {":", {"", "", ":"}},     // nothing after the ":" and no "//": the whole text
+      {":", {"", "", ":"}},  // nothing after the ":" and no "//": the whole text
       {"a:", {"", "", "a:"}},
       {"@/x", {"", "", "/x"}},  // empty repository, then "/x" read as a plain target
       {"@r/x:y", {"r", "/x", "y"}},
@@ -114,15 +114,11 @@ TEST(FormatTest, CanonicalText) {
     std::string_view want;
   };
   const Case cases[] = {
-      {{"r", "", "r"}, "@r"},
-      {{"", "a/b", "b"}, "//a/b"},
-      {{"", "a/b", "c"}, "//a/b:c"},
-      {{"", "", ""}, ""},
+      {{"r", "", "r"}, "@r"},        {{"", "a/b", "b"}, "//a/b"},
+      {{"", "a/b", "c"}, "//a/b:c"}, {{"", "", ""}, ""},
       {{"", "", "foo"}, "//:foo"},  // the last element of the empty package is "."
-      {{"", "", "."}, "//"},
-      {{"r", "", "x"}, "@r//:x"},
-      {{"r", "p", "p"}, "@r//p"},
-      {{"r", "a/p", "q"}, "@r//a/p:q"},
+      {{"", "", "."}, "//"},         {{"r", "", "x"}, "@r//:x"},
+      {{"r", "p", "p"}, "@r//p"},    {{"r", "a/p", "q"}, "@r//a/p:q"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.want);
@@ -131,8 +127,8 @@ TEST(FormatTest, CanonicalText) {
 }
 
 TEST(FormatTest, CanonicalTextsRoundTrip) {
-  for (std::string_view text : {"@r", "//a/b", "//a/b:c", "//:foo", "@r//:x", "@r//a/p:q",
-                                "//a:b:c", "//"}) {
+  for (std::string_view text :
+       {"@r", "//a/b", "//a/b:c", "//:foo", "@r//:x", "@r//a/p:q", "//a:b:c", "//"}) {
     SCOPED_TRACE(text);
     EXPECT_EQ(Parse(text).Format(), text);
   }
@@ -171,7 +167,7 @@ TEST(ShortenTest, ShortestText) {
       {"//:x", "", ":x"},
       {"//:x", "p", "//:x"},
       {"//a/b:c", "a", "//a/b:c"},
-      {"bar", "foo", "bar"},      // relative texts are left alone
+      {"bar", "foo", "bar"},  // relative texts are left alone
       {":bar", "foo", ":bar"},
       {"a:b", "x", "a:b"},
       {"", "", ""},

@@ -1,13 +1,13 @@
 // Marker tables, the upward search, file-path splitting and the lexical path helpers.
 #include "wspace/wspace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "build/parse.h"
 #include "build/rule.h"
@@ -15,15 +15,16 @@
 namespace quendel::wspace {
 namespace {
 
-bool isRegular(const file::FileInfo& info) { return info.IsRegular(); }
+bool isRegular(const file::FileInfo& info) {
+  return info.IsRegular();
+}
 bool isOwnerExecutable(const file::FileInfo& info) {
   return info.IsRegular() && (info.Mode & S_IXUSR) != 0;
 }
 
 const Marker kWorkspaceMarkers[] = {
-    {".buckconfig", isRegular},     {"MODULE.tovel", isRegular},
-    {"REPO.tovel", isRegular},      {"WORKSPACE", isRegular},
-    {"WORKSPACE.tovel", isRegular}, {"pants", isOwnerExecutable},
+    {".buckconfig", isRegular}, {"MODULE.tovel", isRegular},    {"REPO.tovel", isRegular},
+    {"WORKSPACE", isRegular},   {"WORKSPACE.tovel", isRegular}, {"pants", isOwnerExecutable},
 };
 const Marker kPackageMarkers[] = {
     {"BUILD", isRegular},
@@ -33,7 +34,8 @@ const Marker kPackageMarkers[] = {
 // The search never looks at these: the file-system root, the working directory named as ".",
 // nothing, or a drive root such as "C:\".
 bool isSearchEnd(std::string_view dir) {
-  if (dir.empty() || dir == "/" || dir == ".") return true;
+  if (dir.empty() || dir == "/" || dir == ".")
+    return true;
   return dir.size() == 3 && std::isalpha(static_cast<unsigned char>(dir[0])) && dir[1] == ':' &&
          dir[2] == '\\';
 }
@@ -43,8 +45,10 @@ std::vector<std::string_view> elements(std::string_view path) {
   while (!path.empty()) {
     size_t slash = path.find('/');
     std::string_view e = path.substr(0, slash);
-    if (!e.empty()) out.push_back(e);
-    if (slash == std::string_view::npos) break;
+    if (!e.empty())
+      out.push_back(e);
+    if (slash == std::string_view::npos)
+      break;
     path.remove_prefix(slash + 1);
   }
   return out;
@@ -56,11 +60,13 @@ const std::span<const Marker> WorkspaceMarkers(kWorkspaceMarkers);
 const std::span<const Marker> PackageMarkers(kPackageMarkers);
 
 std::string CleanPath(std::string_view path) {
-  if (path.empty()) return ".";
+  if (path.empty())
+    return ".";
   bool rooted = path.front() == '/';
   std::vector<std::string_view> out;
   for (std::string_view e : elements(path)) {
-    if (e == ".") continue;
+    if (e == ".")
+      continue;
     if (e == "..") {
       if (!out.empty() && out.back() != "..") {
         out.pop_back();
@@ -73,7 +79,8 @@ std::string CleanPath(std::string_view path) {
   }
   std::string s = rooted ? "/" : "";
   for (size_t i = 0; i < out.size(); ++i) {
-    if (i > 0) s += '/';
+    if (i > 0)
+      s += '/';
     s += out[i];
   }
   return s.empty() ? "." : s;
@@ -81,13 +88,17 @@ std::string CleanPath(std::string_view path) {
 
 std::string DirPath(std::string_view path) {
   size_t slash = path.rfind('/');
-  return CleanPath(slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1));
+  return CleanPath(slash == std::string_view::npos ? std::string_view()
+                                                   : path.substr(0, slash + 1));
 }
 
 std::string JoinPath(std::string_view a, std::string_view b) {
-  if (a.empty() && b.empty()) return "";
-  if (a.empty()) return CleanPath(b);
-  if (b.empty()) return CleanPath(a);
+  if (a.empty() && b.empty())
+    return "";
+  if (a.empty())
+    return CleanPath(b);
+  if (b.empty())
+    return CleanPath(a);
   std::string s(a);
   s += '/';
   s += b;
@@ -96,18 +107,24 @@ std::string JoinPath(std::string_view a, std::string_view b) {
 
 std::optional<std::string> RelPath(std::string_view base, std::string_view target) {
   std::string b = CleanPath(base), t = CleanPath(target);
-  if (b == t) return ".";
-  if (b.starts_with('/') != t.starts_with('/')) return std::nullopt;
+  if (b == t)
+    return ".";
+  if (b.starts_with('/') != t.starts_with('/'))
+    return std::nullopt;
   std::vector<std::string_view> be = b == "." ? std::vector<std::string_view>{} : elements(b);
   std::vector<std::string_view> te = t == "." ? std::vector<std::string_view>{} : elements(t);
   size_t common = 0;
-  while (common < be.size() && common < te.size() && be[common] == te[common]) ++common;
+  while (common < be.size() && common < te.size() && be[common] == te[common])
+    ++common;
   // Climbing out of base through a ".." of its own would need to know the directory's name.
-  if (common < be.size() && be[common] == "..") return std::nullopt;
+  if (common < be.size() && be[common] == "..")
+    return std::nullopt;
   std::string out;
-  for (size_t i = common; i < be.size(); ++i) out += out.empty() ? ".." : "/..";
+  for (size_t i = common; i < be.size(); ++i)
+    out += out.empty() ? ".." : "/..";
   for (size_t i = common; i < te.size(); ++i) {
-    if (!out.empty()) out += '/';
+    if (!out.empty())
+      out += '/';
     out += te[i];
   }
   return out.empty() ? "." : out;
@@ -115,7 +132,8 @@ std::optional<std::string> RelPath(std::string_view base, std::string_view targe
 
 Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers) {
   std::vector<const Marker*> sorted;
-  for (const Marker& m : markers) sorted.push_back(&m);
+  for (const Marker& m : markers)
+    sorted.push_back(&m);
   std::sort(sorted.begin(), sorted.end(),
             [](const Marker* a, const Marker* b) { return a->Name < b->Name; });
 
@@ -143,14 +161,17 @@ std::pair<std::string, std::string> FindWorkspaceRoot(std::string_view dir) {
   if (start.empty()) {
     std::vector<char> buf(4096);
     while (::getcwd(buf.data(), buf.size()) == nullptr) {
-      if (errno != ERANGE) return {};
+      if (errno != ERANGE)
+        return {};
       buf.resize(buf.size() * 2);
     }
     start = buf.data();
   }
   auto root = Find(start, WorkspaceMarkers);
-  if (!root.ok()) return {};
-  if (root.value() == start) return {root.value(), ""};
+  if (!root.ok())
+    return {};
+  if (root.value() == start)
+    return {root.value(), ""};
   // The root is start or one of its ancestors; past it and one separator lies the relative part.
   // An uncleaned start ("ws//a/") may make the root shorter than its spelling in start.
   std::string rel = start.size() > root->size() + 1 ? start.substr(root->size() + 1) : "";
@@ -160,13 +181,15 @@ std::pair<std::string, std::string> FindWorkspaceRoot(std::string_view dir) {
 FilePath SplitFilePath(std::string_view path) {
   std::string d = DirPath(path);
   auto root = Find(d, WorkspaceMarkers);
-  if (!root.ok()) return {};
+  if (!root.ok())
+    return {};
   auto pkgDir = Find(d, PackageMarkers);
   // A package marker above the workspace root does not count: the package is then the root.
   std::string pkg = pkgDir.ok() && pkgDir->starts_with(*root) ? *pkgDir : *root;
   std::optional<std::string> pkgRel = RelPath(*root, pkg);
   std::optional<std::string> name = RelPath(pkg, path);
-  if (!pkgRel || !name) return {};
+  if (!pkgRel || !name)
+    return {};
   return FilePath{.WorkspaceRoot = std::move(root.value()),
                   .Pkg = *pkgRel == "." ? "" : std::move(*pkgRel),
                   .Label = std::move(*name)};
@@ -175,9 +198,11 @@ FilePath SplitFilePath(std::string_view path) {
 Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view root) {
   std::string name = JoinPath(root, "WORKSPACE");
   auto data = file::ReadFile(name);
-  if (!data.ok()) return data.error().ToError();
+  if (!data.ok())
+    return data.error().ToError();
   auto tree = build::ParseWorkspace(name, data->Data);
-  if (!tree.ok()) return Error{tree.error().Error()};
+  if (!tree.ok())
+    return Error{tree.error().Error()};
 
   std::map<std::string, std::string> out;
   // The kinds are taken in this order, so a later kind's rule replaces an earlier one's entry of
@@ -186,7 +211,8 @@ Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view r
        {"git_repository", "new_local_repository", "new_git_repository", "new_http_archive"}) {
     for (const build::Rule& rule : build::Rules(tree.value().get(), kind)) {
       const auto* buildFile = build::As<build::StringExpr>(rule.Attr("build_file"));
-      if (buildFile == nullptr || buildFile->Value.empty()) continue;
+      if (buildFile == nullptr || buildFile->Value.empty())
+        continue;
       // "//third_party:foo.BUILD" names root/third_party/foo.BUILD.
       std::string path(buildFile->Value);
       std::replace(path.begin(), path.end(), ':', '/');

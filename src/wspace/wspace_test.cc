@@ -3,14 +3,13 @@
 // and the split of file paths; plus the lexical path helpers.
 #include "wspace/wspace.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "file/fake.h"
 
@@ -70,9 +69,12 @@ TEST(PathTest, Clean) {
     std::string_view in, want;
   };
   const Case cases[] = {
-      {"", "."},         {"/", "/"},        {"//", "/"},        {"a//b/", "a/b"},
-      {"./a/./b", "a/b"}, {"a/../b", "b"},  {"../a", "../a"},   {"/../a", "/a"},
-      {"a/..", "."},     {"a/b/../../..", ".."}, {"/a/b/", "/a/b"},
+      {"", "."},          {"/", "/"},
+      {"//", "/"},        {"a//b/", "a/b"},
+      {"./a/./b", "a/b"}, {"a/../b", "b"},
+      {"../a", "../a"},   {"/../a", "/a"},
+      {"a/..", "."},      {"a/b/../../..", ".."},
+      {"/a/b/", "/a/b"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
@@ -97,14 +99,10 @@ TEST(PathTest, Rel) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"ws", "ws", "."},
-      {"ws", "ws/a/b", "a/b"},
-      {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
-      {"/ws/a", "/ws/c", "../c"},
-      {"a", "b/c", "../b/c"},
-      {".", "a", "a"},
-      {"/ws", "ws", std::nullopt},   // one absolute, one not
-      {"../x", "y", std::nullopt},   // would climb out through ".."
+      {"ws", "ws", "."},           {"ws", "ws/a/b", "a/b"}, {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
+      {"/ws/a", "/ws/c", "../c"},  {"a", "b/c", "../b/c"},  {".", "a", "a"},
+      {"/ws", "ws", std::nullopt},  // one absolute, one not
+      {"../x", "y", std::nullopt},  // would climb out through ".."
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.base) + " -> " + std::string(c.target));
@@ -142,9 +140,9 @@ TEST(FindTest, MarkersAtSeveralLevels) {
 
 TEST(FindTest, MarkerTests) {
   TempDir t;
-  t.File("plain/pants", 0644);       // not executable: no root
-  t.File("exec/pants", 0744);        // owner may execute: a root
-  t.Dir("dir/WORKSPACE");            // a directory is not a marker
+  t.File("plain/pants", 0644);  // not executable: no root
+  t.File("exec/pants", 0744);   // owner may execute: a root
+  t.Dir("dir/WORKSPACE");       // a directory is not a marker
   t.File("both/MODULE.tovel");
   t.File("both/WORKSPACE");
   t.File("target/REPO.tovel");
@@ -160,14 +158,10 @@ TEST(FindTest, MarkerTests) {
     std::string dir, want;
   };
   const Case cases[] = {
-      {t / "plain", t / ""},
-      {t / "exec", t / "exec"},
-      {t / "dir", t / ""},
-      {t / "both", t / "both"},
-      {t / "linked", t / "linked"},  // a link to a regular file counts
-      {t / "dangling", t / ""},      // a dangling link does not exist
-      {t / "buck", t / "buck"},
-      {t / "tovel", t / "tovel"},
+      {t / "plain", t / ""},    {t / "exec", t / "exec"},     {t / "dir", t / ""},
+      {t / "both", t / "both"}, {t / "linked", t / "linked"},  // a link to a regular file counts
+      {t / "dangling", t / ""},                                // a dangling link does not exist
+      {t / "buck", t / "buck"}, {t / "tovel", t / "tovel"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.dir);
@@ -187,7 +181,8 @@ TEST(FindTest, SearchEndsWithoutResult) {
 }
 
 TEST(FindTest, PermissionErrorStopsSearch) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permission bits do not stop root";
+  if (::geteuid() == 0)
+    GTEST_SKIP() << "permission bits do not stop root";
   TempDir t;
   t.File("ws/WORKSPACE");
   t.Dir("ws/locked/inner");
