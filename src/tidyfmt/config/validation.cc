@@ -1,0 +1,132 @@
+// Validate and its single checks: input type, report format, modes, the one-file rule of -path
+// and print_if_changed, custom tables, and the warning list.
+#include <algorithm>
+#include <set>
+
+#include "tables/jsonparser.h"
+#include "tidyfmt/config/config.h"
+
+namespace quendel::tidyfmt::config {
+
+Status<> ValidateInputType(const std::string& inputType) {
+  static const char* const kTypes[] = {"build",  "tvl",  "workspace", "default",
+                                       "module", "repo", "vendor",    "auto"};
+  for (const char* t : kTypes) {
+    if (inputType == t) return {};
+  }
+  return Error{"unrecognized input type " + inputType +
+               "; valid types are build, tvl, workspace, default, module, repo, vendor, auto"};
+}
+
+Status<> ValidateFormat(const std::string& format, const std::string& mode) {
+  if (format.empty()) return {};
+  if (format == "text" || format == "json" || format == "sarif") {
+    // The mode is compared as given: neither the default mode nor -d counts as check.
+    if (mode != "check") return Error{"cannot specify --format without --mode=check"};
+    return {};
+  }
+  return Error{"unrecognized format " + format + "; valid types are text, json, sarif"};
+}
+
+Status<> ValidateModes(std::string& mode, std::string& lintMode, bool diffMode,
+                       const std::vector<std::string>& extraModes) {
+  if (diffMode) {
+    if (!mode.empty()) return Error{"cannot specify both -d and -mode flags"};
+    mode = "diff";
+  }
+  if (mode.empty()) mode = "fix";
+  std::vector<std::string> valid = {"check", "diff", "fix", "print_if_changed"};
+  valid.insert(valid.end(), extraModes.begin(), extraModes.end());
+  if (std::find(valid.begin(), valid.end(), mode) == valid.end()) {
+    std::string names;
+    for (size_t i = 0; i < valid.size(); ++i) names += (i > 0 ? ", " : "") + valid[i];
+    return Error{"unrecognized mode " + mode + "; valid modes are " + names};
+  }
+  if (lintMode.empty()) lintMode = "off";
+  if (lintMode == "off" || lintMode == "warn") return {};
+  if (lintMode == "fix") {
+    if (mode != "fix") return Error{"--lint=fix is only compatible with --mode=fix"};
+    return {};
+  }
+  return Error{"unrecognized lint mode " + lintMode + "; valid modes are warn and fix"};
+}
+
+Result<std::vector<std::string>> ValidateWarnings(const std::string& warnings,
+                                                  const std::vector<std::string>& all,
+                                                  const std::vector<std::string>& defaults) {
+  std::set<std::string> result;
+  if (warnings.empty() || warnings == "default") {
+    result.insert(defaults.begin(), defaults.end());
+  } else if (warnings == "all") {
+    result.insert(all.begin(), all.end());
+  } else {
+    std::set<std::string> plus, minus, raw;
+    size_t start = 0;
+    while (true) {
+      size_t comma = warnings.find(',', start);
+      std::string entry = warnings.substr(start, comma == std::string::npos ? comma : comma - start);
+      if (!entry.empty() && entry[0] == '+') {
+        plus.insert(entry.substr(1));
+      } else if (!entry.empty() && entry[0] == '-') {
+        minus.insert(entry.substr(1));
+      } else {
+        raw.insert(entry);
+      }
+      if (comma == std::string::npos) break;
+      start = comma + 1;
+    }
+    if (!raw.empty() && (!plus.empty() || !minus.empty())) {
+      return Error{
+          "warning categories with modifiers (\"+\" or \"-\") can't be mixed with raw warning "
+          "categories"};
+    }
+    if (!raw.empty()) {
+      result = std::move(raw);
+    } else {
+      for (const std::string& d : defaults) {
+        if (!minus.contains(d)) result.insert(d);
+      }
+      result.insert(plus.begin(), plus.end());  // a name in both sets stays enabled
+    }
+  }
+  return std::vector<std::string>(result.begin(), result.end());
+}
+
+Status<> Config::Validate(const std::vector<std::string>& files, const Categories& categories) {
+  if (Status<> st = ValidateInputType(InputType); !st.ok()) return st;
+  if (Status<> st = ValidateFormat(Format, Mode); !st.ok()) return st;
+  if (Status<> st = ValidateModes(Mode, Lint, DiffMode); !st.ok()) return st;
+  // The count is of the arguments as given, before any directory expansion.
+  if ((!WorkspaceRelativePath.empty() || Mode == "print_if_changed") && files.size() > 1) {
+    return Error{"can only format one file when using -path flag or -mode=print_if_changed"};
+  }
+  if (!TablesPath.empty()) {
+    Result<std::string> path = FindTablesPath(TablesPath);
+    if (!path.ok()) {
+      return Error{"failed to find " + TablesPath + " for -tables: " + path.error().message};
+    }
+    if (Status<> st = tables::ParseAndUpdateJSONDefinitions(path.value(), false); !st.ok()) {
+      return Error{"failed to parse " + path.value() + " for -tables: " + st.error().message};
+    }
+  }
+  if (!AddTablesPath.empty()) {
+    Result<std::string> path = FindTablesPath(AddTablesPath);
+    if (!path.ok()) {
+      return Error{"failed to find " + AddTablesPath + " for -add_tables: " + path.error().message};
+    }
+    if (Status<> st = tables::ParseAndUpdateJSONDefinitions(path.value(), true); !st.ok()) {
+      return Error{"failed to parse " + path.value() + " for -add_tables: " + st.error().message};
+    }
+  }
+  std::vector<std::string> entries = WarningsList;
+  if (!Warnings.empty()) entries.push_back(Warnings);
+  std::string text;
+  for (size_t i = 0; i < entries.size(); ++i) text += (i > 0 ? "," : "") + entries[i];
+  Result<std::vector<std::string>> enabled =
+      ValidateWarnings(text, categories.All, categories.Default);
+  if (!enabled.ok()) return enabled.error();
+  LintWarnings = std::move(enabled.value());
+  return {};
+}
+
+}  // namespace quendel::tidyfmt::config
