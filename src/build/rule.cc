@@ -13,9 +13,11 @@ constexpr std::string_view kNameKey = "name";
 ptrdiff_t attrIndex(const CallExpr* call, std::string_view key) {
   for (size_t i = 0; i < call->List.size(); i++) {
     const auto* a = As<AssignExpr>(call->List[i]);
-    if (a == nullptr) continue;
+    if (a == nullptr)
+      continue;
     const auto* id = As<Ident>(a->LHS);
-    if (id != nullptr && id->Name == key) return static_cast<ptrdiff_t>(i);
+    if (id != nullptr && id->Name == key)
+      return static_cast<ptrdiff_t>(i);
   }
   return -1;
 }
@@ -41,7 +43,8 @@ std::string dottedName(const Expr* x) {
     e = d->X;
   }
   const auto* id = As<Ident>(e);
-  if (id == nullptr) return {};
+  if (id == nullptr)
+    return {};
   std::string out(len + id->Name.size(), '.');
   size_t end = out.size();
   for (const auto* d = As<DotExpr>(x); d != nullptr; d = As<DotExpr>(d->X)) {
@@ -57,7 +60,8 @@ std::string dottedName(const Expr* x) {
 // for a path without directory), as a view into path or a literal.
 std::string_view lastDirElement(std::string_view path) {
   size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
+  if (slash == std::string_view::npos)
+    return ".";
   std::string_view dir = path.substr(0, slash);
   bool rooted = path.front() == '/';
   // Clean the directory: drop empty and "." elements, let ".." remove the element before it.
@@ -65,10 +69,12 @@ std::string_view lastDirElement(std::string_view path) {
   size_t up = 0;  // leading ".." elements of a relative path
   for (size_t i = 0; i <= dir.size();) {
     size_t j = dir.find('/', i);
-    if (j == std::string_view::npos) j = dir.size();
+    if (j == std::string_view::npos)
+      j = dir.size();
     std::string_view e = dir.substr(i, j - i);
     i = j + 1;
-    if (e.empty() || e == ".") continue;
+    if (e.empty() || e == ".")
+      continue;
     if (e == "..") {
       if (!elems.empty()) {
         elems.pop_back();
@@ -79,8 +85,10 @@ std::string_view lastDirElement(std::string_view path) {
     }
     elems.push_back(e);
   }
-  if (!elems.empty()) return elems.back();
-  if (up > 0) return "..";
+  if (!elems.empty())
+    return elems.back();
+  if (up > 0)
+    return "..";
   return rooted ? "/" : ".";
 }
 
@@ -88,26 +96,33 @@ std::string_view lastDirElement(std::string_view path) {
 
 std::string_view ImplicitRuleName(const File* file) {
   std::string_view dir = lastDirElement(file->Path);
-  if (dir == ".") return {};
+  if (dir == ".")
+    return {};
   int unnamed = 0;
   for (Expr* stmt : file->Stmt) {
     auto* call = As<CallExpr>(stmt);
-    if (call == nullptr) continue;
+    if (call == nullptr)
+      continue;
     // A rule explicitly named like the directory takes the name from the unnamed one.
     const auto* name = As<StringExpr>(attrOf(call, kNameKey));
-    if (name != nullptr && name->Value == dir) return {};
+    if (name != nullptr && name->Value == dir)
+      return {};
     if (!dottedName(call->X).empty() && !hasStringName(call)) {
-      if (++unnamed > 1) return {};
+      if (++unnamed > 1)
+        return {};
     }
   }
   return unnamed == 1 ? dir : std::string_view();
 }
 
 Rule::Rule(const File* file, CallExpr* call) : Call(call) {
-  if (!hasStringName(call)) ImplicitName = ImplicitRuleName(file);
+  if (!hasStringName(call))
+    ImplicitName = ImplicitRuleName(file);
 }
 
-std::string Rule::Kind() const { return dottedName(Call->X); }
+std::string Rule::Kind() const {
+  return dottedName(Call->X);
+}
 
 void Rule::SetKind(Arena& arena, std::string_view kind) {
   Position start = Call->X == nullptr ? Position{} : Span(Call->X).Start;
@@ -136,8 +151,10 @@ std::string_view Rule::ExplicitName() const {
 
 std::string_view Rule::Name() const {
   std::string_view name = ExplicitName();
-  if (!name.empty()) return name;
-  if (Kind() == "package") return {};
+  if (!name.empty())
+    return name;
+  if (Kind() == "package")
+    return {};
   return ImplicitName;
 }
 
@@ -145,8 +162,10 @@ std::vector<std::string_view> Rule::AttrKeys() const {
   std::vector<std::string_view> keys;
   for (const Expr* arg : Call->List) {
     const auto* a = As<AssignExpr>(arg);
-    if (a == nullptr) continue;
-    if (const auto* id = As<Ident>(a->LHS)) keys.push_back(id->Name);
+    if (a == nullptr)
+      continue;
+    if (const auto* id = As<Ident>(a->LHS))
+      keys.push_back(id->Name);
   }
   return keys;
 }
@@ -156,11 +175,14 @@ AssignExpr* Rule::AttrDefn(std::string_view key) const {
   return i < 0 ? nullptr : static_cast<AssignExpr*>(Call->List[i]);
 }
 
-Expr* Rule::Attr(std::string_view key) const { return attrOf(Call, key); }
+Expr* Rule::Attr(std::string_view key) const {
+  return attrOf(Call, key);
+}
 
 Expr* Rule::DelAttr(std::string_view key) {
   ptrdiff_t i = attrIndex(Call, key);
-  if (i < 0) return nullptr;
+  if (i < 0)
+    return nullptr;
   Expr* value = static_cast<AssignExpr*>(Call->List[i])->RHS;
   Call->List.erase(static_cast<size_t>(i));
   return value;
@@ -182,8 +204,10 @@ void Rule::SetAttr(Arena& arena, std::string_view key, Expr* value) {
 
 std::string_view Rule::AttrLiteral(std::string_view key) const {
   Expr* v = Attr(key);
-  if (const auto* id = As<Ident>(v)) return id->Name;
-  if (const auto* lit = As<LiteralExpr>(v)) return lit->Token;
+  if (const auto* id = As<Ident>(v))
+    return id->Name;
+  if (const auto* lit = As<LiteralExpr>(v))
+    return lit->Token;
   return {};
 }
 
@@ -194,12 +218,14 @@ std::string_view Rule::AttrString(std::string_view key) const {
 
 std::optional<std::vector<std::string_view>> Rule::AttrStrings(std::string_view key) const {
   const auto* list = As<ListExpr>(Attr(key));
-  if (list == nullptr) return std::nullopt;
+  if (list == nullptr)
+    return std::nullopt;
   std::vector<std::string_view> out;
   out.reserve(list->List.size());
   for (const Expr* item : list->List) {
     const auto* s = As<StringExpr>(item);
-    if (s == nullptr) return std::nullopt;
+    if (s == nullptr)
+      return std::nullopt;
     out.push_back(s->Value);
   }
   return out;
@@ -213,9 +239,11 @@ std::vector<Rule> Rules(const File* file, std::string_view kind) {
     // below one has it among its enclosing nodes.
     WalkInterruptable(stmt, [&](Expr* x, Stack) {
       auto* call = As<CallExpr>(x);
-      if (call == nullptr) return WalkControl::kContinue;
+      if (call == nullptr)
+        return WalkControl::kContinue;
       Rule r(call, hasStringName(call) ? std::string_view() : implicit);
-      if (kind.empty() || r.Kind() == kind) rules.push_back(r);
+      if (kind.empty() || r.Kind() == kind)
+        rules.push_back(r);
       return WalkControl::kStopTraversal;
     });
   }
@@ -225,10 +253,12 @@ std::vector<Rule> Rules(const File* file, std::string_view kind) {
 std::optional<Rule> RuleAt(const File* file, int line) {
   std::optional<Rule> found;
   for (const Rule& r : Rules(file)) {
-    if (r.Call->X == nullptr) continue;
+    if (r.Call->X == nullptr)
+      continue;
     PosRange span = Span(r.Call->X);
     if (span.Start.Line <= line && span.End.Line >= line) {
-      if (found.has_value()) return std::nullopt;
+      if (found.has_value())
+        return std::nullopt;
       found = r;
     }
   }
@@ -239,7 +269,8 @@ std::optional<Rule> RuleNamed(const File* file, std::string_view name) {
   std::optional<Rule> found;
   for (const Rule& r : Rules(file)) {
     if (r.Name() == name) {
-      if (found.has_value()) return std::nullopt;
+      if (found.has_value())
+        return std::nullopt;
       found = r;
     }
   }
@@ -279,7 +310,8 @@ std::pair<Ident*, std::string_view> GetParamIdent(Expr* param) {
         break;
       case Kind::UnaryExpr: {
         auto* u = static_cast<UnaryExpr*>(e);
-        if (u->X == nullptr) return {nullptr, {}};
+        if (u->X == nullptr)
+          return {nullptr, {}};
         Ident* id = GetParamIdent(u->X).first;
         return {id, id == nullptr ? std::string_view() : u->Op};
       }
@@ -295,13 +327,15 @@ std::vector<std::string_view> GetTypes(Expr* node) {
   // An explicit stack of pending nodes, popped in order: children are pushed in reverse.
   std::vector<Expr*> pending;
   auto pushReversed = [&](std::span<Expr* const> items) {
-    for (size_t i = items.size(); i > 0; i--) pending.push_back(items[i - 1]);
+    for (size_t i = items.size(); i > 0; i--)
+      pending.push_back(items[i - 1]);
   };
   pending.push_back(node);
   while (!pending.empty()) {
     Expr* e = pending.back();
     pending.pop_back();
-    if (e == nullptr) continue;
+    if (e == nullptr)
+      continue;
     switch (e->kind) {
       case Kind::Ident:
         out.push_back(static_cast<Ident*>(e)->Name);
@@ -336,7 +370,8 @@ std::vector<std::string_view> GetTypes(Expr* node) {
       case Kind::DictExpr: {
         const auto& entries = static_cast<DictExpr*>(e)->List;
         for (size_t i = entries.size(); i > 0; i--) {
-          if (entries[i - 1] != nullptr) pending.push_back(entries[i - 1]->Value);
+          if (entries[i - 1] != nullptr)
+            pending.push_back(entries[i - 1]->Value);
         }
         break;
       }

@@ -2,12 +2,12 @@
 // that find and remove rules, and the parameter and type helpers.
 #include "build/rule.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "build/parse.h"
-
-#include <string>
-#include <vector>
 
 namespace quendel::build {
 namespace {
@@ -24,7 +24,8 @@ class Builder {
   Ident* id(std::string_view name, int line = 0) {
     auto* i = a().New<Ident>();
     i->Name = name;
-    if (line > 0) i->NamePos = {line, 1, 0};
+    if (line > 0)
+      i->NamePos = {line, 1, 0};
     return i;
   }
   StringExpr* str(std::string_view v) {
@@ -55,7 +56,8 @@ class Builder {
                  int endLine = 0) {
     auto* c = a().New<CallExpr>();
     c->X = id(kind, line);
-    if (kind.find('.') != std::string_view::npos) Rule(c).SetKind(a(), kind);
+    if (kind.find('.') != std::string_view::npos)
+      Rule(c).SetKind(a(), kind);
     c->List = list(args);
     c->End.Pos = {endLine > 0 ? endLine : line, 1, 0};
     return c;
@@ -72,13 +74,15 @@ class Builder {
 
 std::vector<std::string> names(const std::vector<Rule>& rules) {
   std::vector<std::string> out;
-  for (const Rule& r : rules) out.emplace_back(r.Name());
+  for (const Rule& r : rules)
+    out.emplace_back(r.Name());
   return out;
 }
 
 std::vector<std::string> kinds(const std::vector<Rule>& rules) {
   std::vector<std::string> out;
-  for (const Rule& r : rules) out.push_back(r.Kind());
+  for (const Rule& r : rules)
+    out.push_back(r.Kind());
   return out;
 }
 
@@ -92,48 +96,64 @@ TEST(ImplicitNameTest, SingleUnnamedRuleTakesTheDirectoryName) {
     Strings want;  // Name() of each rule
   };
   const Case cases[] = {
-      {"one unnamed rule", "pkg/foo/BUILD", [](Builder& b) { b.add(b.call("cc_library", {})); },
+      {"one unnamed rule",
+       "pkg/foo/BUILD",
+       [](Builder& b) { b.add(b.call("cc_library", {})); },
        {"foo"}},
-      {"two unnamed rules", "pkg/foo/BUILD",
+      {"two unnamed rules",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.call("a", {}));
          b.add(b.call("b", {}));
        },
        {"", ""}},
-      {"another rule explicitly named like the directory", "pkg/foo/BUILD",
+      {"another rule explicitly named like the directory",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.call("a", {}));
          b.add(b.named("b", "foo"));
        },
        {"", "foo"}},
-      {"other rules named otherwise", "pkg/foo/BUILD",
+      {"other rules named otherwise",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.named("a", "bar"));
          b.add(b.call("b", {}));
          b.add(b.named("c", "baz"));
        },
        {"bar", "foo", "baz"}},
-      {"empty or non-string names count as unnamed", "pkg/foo/BUILD",
+      {"empty or non-string names count as unnamed",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.named("a", ""));
          b.add(b.call("b", {b.kw("name", b.id("NAME"))}));
        },
        {"", ""}},
-      {"an empty name string gets the implicit name", "pkg/foo/BUILD",
-       [](Builder& b) { b.add(b.named("a", "")); }, {"foo"}},
-      {"a path without directory has none", "BUILD",
-       [](Builder& b) { b.add(b.call("a", {})); }, {""}},
-      {"the directory is cleaned", "/abs//foo/./BUILD",
-       [](Builder& b) { b.add(b.call("a", {})); }, {"foo"}},
-      {"a package call has no implicit name", "pkg/foo/BUILD",
-       [](Builder& b) { b.add(b.call("package", {})); }, {""}},
-      {"a package call counts as an unnamed rule", "pkg/foo/BUILD",
+      {"an empty name string gets the implicit name",
+       "pkg/foo/BUILD",
+       [](Builder& b) { b.add(b.named("a", "")); },
+       {"foo"}},
+      {"a path without directory has none",
+       "BUILD",
+       [](Builder& b) { b.add(b.call("a", {})); },
+       {""}},
+      {"the directory is cleaned",
+       "/abs//foo/./BUILD",
+       [](Builder& b) { b.add(b.call("a", {})); },
+       {"foo"}},
+      {"a package call has no implicit name",
+       "pkg/foo/BUILD",
+       [](Builder& b) { b.add(b.call("package", {})); },
+       {""}},
+      {"a package call counts as an unnamed rule",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.call("package", {}));
          b.add(b.call("a", {}));
        },
        {"", ""}},
-      {"calls below the top level are not counted", "pkg/foo/BUILD",
+      {"calls below the top level are not counted",
+       "pkg/foo/BUILD",
        [](Builder& b) {
          b.add(b.call("a", {}));
          auto* ifs = b.a().New<IfStmt>();
@@ -209,10 +229,10 @@ TEST(RuleTest, SetKindCopiesTextIntoArena) {
 TEST(RuleTest, AttributesReadInArgumentOrder) {
   Builder b;
   // r(positional, name = "n", srcs = [...], name = "second", linkstatic = 1, deps = dep_list)
-  CallExpr* call = b.call("r", {b.id("positional"), b.kw("name", b.str("n")),
-                               b.kw("srcs", b.strings({b.str("a.cc"), b.str("b.cc")})),
-                               b.kw("name", b.str("second")), b.kw("linkstatic", b.lit("1")),
-                               b.kw("deps", b.id("dep_list"))});
+  CallExpr* call = b.call(
+      "r", {b.id("positional"), b.kw("name", b.str("n")),
+            b.kw("srcs", b.strings({b.str("a.cc"), b.str("b.cc")})), b.kw("name", b.str("second")),
+            b.kw("linkstatic", b.lit("1")), b.kw("deps", b.id("dep_list"))});
   Rule r(call);
   EXPECT_EQ(r.AttrKeys(),
             (std::vector<std::string_view>{"name", "srcs", "name", "linkstatic", "deps"}));
@@ -229,11 +249,8 @@ TEST(RuleTest, AttributesReadInArgumentOrder) {
     std::string string;
   };
   const Case cases[] = {
-      {"name", "", "n"},
-      {"linkstatic", "1", ""},
-      {"deps", "dep_list", ""},
-      {"srcs", "", ""},
-      {"missing", "", ""},
+      {"name", "", "n"}, {"linkstatic", "1", ""}, {"deps", "dep_list", ""},
+      {"srcs", "", ""},  {"missing", "", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
@@ -245,8 +262,8 @@ TEST(RuleTest, AttributesReadInArgumentOrder) {
 TEST(RuleTest, AttrStrings) {
   Builder b;
   CallExpr* call = b.call("r", {b.kw("srcs", b.strings({b.str("a"), b.str("b")})),
-                               b.kw("mixed", b.strings({b.str("a"), b.id("x")})),
-                               b.kw("empty", b.strings({})), b.kw("notlist", b.str("a"))});
+                                b.kw("mixed", b.strings({b.str("a"), b.id("x")})),
+                                b.kw("empty", b.strings({})), b.kw("notlist", b.str("a"))});
   Rule r(call);
   using List = std::optional<std::vector<std::string_view>>;
   EXPECT_EQ(r.AttrStrings("srcs"), (List{{"a", "b"}}));
@@ -260,7 +277,8 @@ TEST(RuleTest, DelAttrRemovesFirstOccurrenceOnly) {
   Builder b;
   StringExpr* first = b.str("1");
   StringExpr* second = b.str("2");
-  CallExpr* call = b.call("r", {b.kw("a", first), b.id("pos"), b.kw("a", second), b.kw("b", b.str("3"))});
+  CallExpr* call =
+      b.call("r", {b.kw("a", first), b.id("pos"), b.kw("a", second), b.kw("b", b.str("3"))});
   Rule r(call);
   EXPECT_EQ(r.DelAttr("a"), first);
   EXPECT_EQ(r.AttrKeys(), (std::vector<std::string_view>{"a", "b"}));
@@ -340,8 +358,8 @@ TEST(RulesTest, RuleAtMatchesTheCalleeLine) {
     int line;
     std::string want;  // the kind, or "" for none
   };
-  const Case cases[] = {{1, "a"}, {2, ""}, {3, ""}, {4, "b"}, {5, ""}, {6, "pkg.rule"},
-                        {7, "pkg.rule"}, {8, ""}, {0, ""}};
+  const Case cases[] = {{1, "a"},        {2, ""},         {3, ""}, {4, "b"}, {5, ""},
+                        {6, "pkg.rule"}, {7, "pkg.rule"}, {8, ""}, {0, ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
     std::optional<Rule> r = RuleAt(b.file(), c.line);
@@ -388,7 +406,8 @@ TEST(RulesTest, DelRules) {
     b.add(b.call("cc", {}));
     EXPECT_EQ(DelRules(b.file(), c.kind, c.name), c.removed);
     Strings left;
-    for (Expr* s : b.file()->Stmt) left.push_back(Is<CallExpr>(s) ? Rule(As<CallExpr>(s)).Kind() : "-");
+    for (Expr* s : b.file()->Stmt)
+      left.push_back(Is<CallExpr>(s) ? Rule(As<CallExpr>(s)).Kind() : "-");
     EXPECT_EQ(left, c.left);
   }
 }
@@ -501,7 +520,8 @@ TEST(HelpersTest, GetTypes) {
       {"dotted takes the object only", dot(dot(b.id("a"), "b"), "c"), {"a"}},
       {"union", bin(b.id("int"), bin(b.id("str"), b.id("None"))), {"int", "str", "None"}},
       {"index", index, {"Seq", "E"}},
-      {"application", app(b.id("dict"), {b.id("str"), app(b.id("list"), {b.id("int")})}),
+      {"application",
+       app(b.id("dict"), {b.id("str"), app(b.id("list"), {b.id("int")})}),
        {"dict", "str", "list", "int"}},
       {"list with repetition", b.strings({b.id("X"), b.id("X")}), {"X", "X"}},
       {"tuple ignores the ellipsis", tuple, {"A"}},
@@ -515,7 +535,8 @@ TEST(HelpersTest, GetTypes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Strings got;
-    for (std::string_view s : GetTypes(c.node)) got.emplace_back(s);
+    for (std::string_view s : GetTypes(c.node))
+      got.emplace_back(s);
     EXPECT_EQ(got, c.want);
   }
 }
@@ -538,17 +559,20 @@ TEST(ParsedRulesTest, NamesAndKinds) {
       {"pkg/foo/BUILD", "a()\nb()\n", {"a:", "b:"}},
       {"pkg/foo/BUILD", "a()\nb()\nc(name = \"foo\")\n", {"a:", "b:", "c:foo"}},
       {"pkg/foo/BUILD", "package(default_visibility = [\"//x\"])\n", {"package:"}},
-      {"pkg/foo/BUILD", "x = native.java_library(name = \"j\")\nf(g(h()))\n",
+      {"pkg/foo/BUILD",
+       "x = native.java_library(name = \"j\")\nf(g(h()))\n",
        {"native.java_library:j", "f:foo"}},
       {"pkg/foo/BUILD",
-       "load(\":a.tvl\", \"m\")\n\nif c:\n    m(name = \"t\")\nelse:\n    [n(name = x) for x in y]\n",
+       "load(\":a.tvl\", \"m\")\n\n"
+       "if c:\n    m(name = \"t\")\nelse:\n    [n(name = x) for x in y]\n",
        {"m:t", "n:"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     Tree t = parse(c.path, c.text);
     Strings got;
-    for (const Rule& r : Rules(t.get())) got.push_back(r.Kind() + ":" + std::string(r.Name()));
+    for (const Rule& r : Rules(t.get()))
+      got.push_back(r.Kind() + ":" + std::string(r.Name()));
     EXPECT_EQ(got, c.want);
   }
 }

@@ -45,7 +45,8 @@ Step fixed(ChildRef& out, Expr* value) {
 
 // Hands list element i (when it exists) as a direct slot; n is the index within the list.
 Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
-  if (n >= list.size()) return Step::kEnd;
+  if (n >= list.size())
+    return Step::kEnd;
   return direct(out, list[n]);
 }
 
@@ -58,34 +59,47 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
     case Kind::DefStmt: {
       auto* d = static_cast<DefStmt*>(n);
       size_t p = d->Function.Params.size();
-      if (i == 0) return direct(out, d->TypeParams);
-      if (i <= p) return direct(out, d->Function.Params[i - 1]);
-      if (i == p + 1) return direct(out, d->ParamsEnd);
-      if (i == p + 2) return direct(out, d->Type);
-      if (i == p + 3) return direct(out, d->ColonPos);
+      if (i == 0)
+        return direct(out, d->TypeParams);
+      if (i <= p)
+        return direct(out, d->Function.Params[i - 1]);
+      if (i == p + 1)
+        return direct(out, d->ParamsEnd);
+      if (i == p + 2)
+        return direct(out, d->Type);
+      if (i == p + 3)
+        return direct(out, d->ColonPos);
       return listAt(out, d->Function.Body, i - p - 4);
     }
     case Kind::ForStmt: {
       auto* f = static_cast<ForStmt*>(n);
-      if (i == 0) return direct(out, f->Vars);
-      if (i == 1) return direct(out, f->X);
+      if (i == 0)
+        return direct(out, f->Vars);
+      if (i == 1)
+        return direct(out, f->X);
       return listAt(out, f->Body, i - 2);
     }
     case Kind::IfStmt: {
       auto* s = static_cast<IfStmt*>(n);
-      if (i == 0) return direct(out, s->Cond);
+      if (i == 0)
+        return direct(out, s->Cond);
       size_t t = s->True.size();
-      if (i <= t) return direct(out, s->True[i - 1]);
+      if (i <= t)
+        return direct(out, s->True[i - 1]);
       return listAt(out, s->False, i - t - 1);
     }
     case Kind::ReturnStmt:
-      if (i == 0) return direct(out, static_cast<ReturnStmt*>(n)->Result);
+      if (i == 0)
+        return direct(out, static_cast<ReturnStmt*>(n)->Result);
       return Step::kEnd;
     case Kind::TypeAliasStmt: {
       auto* t = static_cast<TypeAliasStmt*>(n);
-      if (i == 0) return direct(out, t->Name);
-      if (i == 1) return direct(out, t->TypeParams);
-      if (i == 2) return direct(out, t->Type);
+      if (i == 0)
+        return direct(out, t->Name);
+      if (i == 1)
+        return direct(out, t->TypeParams);
+      if (i == 2)
+        return direct(out, t->Type);
       return Step::kEnd;
     }
     case Kind::LoadStmt: {
@@ -97,57 +111,74 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
       }
       // Symbol k is its loaded name From[k] followed by its local name To[k].
       size_t k = (i - 1) / 2;
-      if (k >= l->From.size() && k >= l->To.size()) return Step::kEnd;
+      if (k >= l->From.size() && k >= l->To.size())
+        return Step::kEnd;
       Slice<Ident*>& list = (i - 1) % 2 == 0 ? l->From : l->To;
-      if (k >= list.size()) return Step::kSkip;
+      if (k >= list.size())
+        return Step::kSkip;
       out.tag = SlotTag::kLoadIdent;
       out.ident = &list[k];
       return Step::kChild;
     }
     case Kind::AssignExpr: {
       auto* a = static_cast<AssignExpr*>(n);
-      if (i == 0) return direct(out, a->LHS);
-      if (i == 1) return direct(out, a->RHS);
+      if (i == 0)
+        return direct(out, a->LHS);
+      if (i == 1)
+        return direct(out, a->RHS);
       return Step::kEnd;
     }
     case Kind::BinaryExpr: {
       auto* b = static_cast<BinaryExpr*>(n);
-      if (i == 0) return direct(out, b->X);
-      if (i == 1) return direct(out, b->Y);
+      if (i == 0)
+        return direct(out, b->X);
+      if (i == 1)
+        return direct(out, b->Y);
       return Step::kEnd;
     }
     case Kind::UnaryExpr:
-      if (i == 0) return direct(out, static_cast<UnaryExpr*>(n)->X);
+      if (i == 0)
+        return direct(out, static_cast<UnaryExpr*>(n)->X);
       return Step::kEnd;
     case Kind::DotExpr:
-      if (i == 0) return direct(out, static_cast<DotExpr*>(n)->X);
+      if (i == 0)
+        return direct(out, static_cast<DotExpr*>(n)->X);
       return Step::kEnd;
     case Kind::IndexExpr: {
       auto* x = static_cast<IndexExpr*>(n);
-      if (i == 0) return direct(out, x->X);
-      if (i == 1) return direct(out, x->Y);
+      if (i == 0)
+        return direct(out, x->X);
+      if (i == 1)
+        return direct(out, x->Y);
       return Step::kEnd;
     }
     case Kind::SliceExpr: {
       auto* s = static_cast<SliceExpr*>(n);
-      if (i == 0) return direct(out, s->X);
-      if (i == 1) return direct(out, s->From);
-      if (i == 2) return direct(out, s->To);
-      if (i == 3) return direct(out, s->Step);
+      if (i == 0)
+        return direct(out, s->X);
+      if (i == 1)
+        return direct(out, s->From);
+      if (i == 2)
+        return direct(out, s->To);
+      if (i == 3)
+        return direct(out, s->Step);
       return Step::kEnd;
     }
     case Kind::CallExpr: {
       auto* c = static_cast<CallExpr*>(n);
-      if (i == 0) return direct(out, c->X);
+      if (i == 0)
+        return direct(out, c->X);
       return listAt(out, c->List, i - 1);
     }
     case Kind::TypeAppExpr: {
       auto* t = static_cast<TypeAppExpr*>(n);
-      if (i == 0) return direct(out, t->Type);
+      if (i == 0)
+        return direct(out, t->Type);
       return listAt(out, t->Args, i - 1);
     }
     case Kind::ParenExpr:
-      if (i == 0) return direct(out, static_cast<ParenExpr*>(n)->X);
+      if (i == 0)
+        return direct(out, static_cast<ParenExpr*>(n)->X);
       return Step::kEnd;
     case Kind::ListExpr:
       return listAt(out, static_cast<ListExpr*>(n)->List, i);
@@ -157,26 +188,34 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
       return listAt(out, static_cast<TupleExpr*>(n)->List, i);
     case Kind::DictExpr: {
       auto* d = static_cast<DictExpr*>(n);
-      if (i >= d->List.size()) return Step::kEnd;
+      if (i >= d->List.size())
+        return Step::kEnd;
       return fixed(out, d->List[i]);
     }
     case Kind::KeyValueExpr: {
       auto* kv = static_cast<KeyValueExpr*>(n);
-      if (i == 0) return direct(out, kv->Key);
-      if (i == 1) return direct(out, kv->Value);
+      if (i == 0)
+        return direct(out, kv->Key);
+      if (i == 1)
+        return direct(out, kv->Value);
       return Step::kEnd;
     }
     case Kind::ConditionalExpr: {
       auto* c = static_cast<ConditionalExpr*>(n);
-      if (i == 0) return direct(out, c->Then);
-      if (i == 1) return direct(out, c->Test);
-      if (i == 2) return direct(out, c->Else);
+      if (i == 0)
+        return direct(out, c->Then);
+      if (i == 1)
+        return direct(out, c->Test);
+      if (i == 2)
+        return direct(out, c->Else);
       return Step::kEnd;
     }
     case Kind::TypedIdent: {
       auto* t = static_cast<TypedIdent*>(n);
-      if (i == 0) return direct(out, t->Ident);
-      if (i == 1) return direct(out, t->Type);
+      if (i == 0)
+        return direct(out, t->Ident);
+      if (i == 1)
+        return direct(out, t->Type);
       return Step::kEnd;
     }
     case Kind::LambdaExpr:
@@ -184,23 +223,29 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
       Function& f = n->kind == Kind::Function ? *static_cast<Function*>(n)
                                               : static_cast<LambdaExpr*>(n)->Function;
       size_t p = f.Params.size();
-      if (i < p) return direct(out, f.Params[i]);
+      if (i < p)
+        return direct(out, f.Params[i]);
       return listAt(out, f.Body, i - p);
     }
     case Kind::Comprehension: {
       auto* c = static_cast<Comprehension*>(n);
-      if (i == 0) return direct(out, c->Body);
-      if (i - 1 >= c->Clauses.size()) return Step::kEnd;
+      if (i == 0)
+        return direct(out, c->Body);
+      if (i - 1 >= c->Clauses.size())
+        return Step::kEnd;
       return fixed(out, c->Clauses[i - 1]);
     }
     case Kind::ForClause: {
       auto* f = static_cast<ForClause*>(n);
-      if (i == 0) return direct(out, f->Vars);
-      if (i == 1) return direct(out, f->X);
+      if (i == 0)
+        return direct(out, f->Vars);
+      if (i == 1)
+        return direct(out, f->X);
       return Step::kEnd;
     }
     case Kind::IfClause:
-      if (i == 0) return direct(out, static_cast<IfClause*>(n)->Cond);
+      if (i == 0)
+        return direct(out, static_cast<IfClause*>(n)->Cond);
       return Step::kEnd;
     case Kind::Ident:
     case Kind::StringExpr:
@@ -214,7 +259,9 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
   Fatal("WalkOnce: unexpected node kind " + std::to_string(static_cast<int>(n->kind)));
 }
 
-std::string kindOf(const Expr* e) { return e == nullptr ? "nil" : TypeName(e->kind); }
+std::string kindOf(const Expr* e) {
+  return e == nullptr ? "nil" : TypeName(e->kind);
+}
 
 // Hands the child to use(Expr*& slot) through the slot its holder needs, and stores a
 // replacement back where one is allowed.
@@ -261,12 +308,13 @@ void withSlot(const ChildRef& c, Use&& use) {
 // slot in pre-order and returns whether to descend into the node then in the slot.
 template <typename Visit>
 void walkEngine(Expr*& root, Visit&& visit) {
-  std::vector<Expr*> stack;  // the enclosing nodes, root first
+  std::vector<Expr*> stack;    // the enclosing nodes, root first
   std::vector<uint32_t> next;  // for each node on the stack, the index of its next child
   stack.reserve(32);
   next.reserve(32);
   auto enter = [&](Expr*& slot) {
-    if (slot == nullptr) return;
+    if (slot == nullptr)
+      return;
     if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr) {
       stack.push_back(slot);
       next.push_back(0);
@@ -311,7 +359,8 @@ bool stmtChildAt(Expr* n, size_t i, Expr*& out) {
     default:
       return false;
   }
-  if (i >= list->size()) return false;
+  if (i >= list->size())
+    return false;
   out = (*list)[i];
   return true;
 }
@@ -319,15 +368,19 @@ bool stmtChildAt(Expr* n, size_t i, Expr*& out) {
 }  // namespace
 
 void WalkOnce(Expr* node, const std::function<void(Expr*& slot)>& f) {
-  if (node == nullptr) return;
+  if (node == nullptr)
+    return;
   ChildRef c;
   for (size_t i = 0;; i++) {
     Step s = childAt(node, i, c);
-    if (s == Step::kEnd) return;
-    if (s == Step::kSkip) continue;
+    if (s == Step::kEnd)
+      return;
+    if (s == Step::kSkip)
+      continue;
     // Absent children (null slots) are not handed out.
     withSlot(c, [&](Expr*& slot) {
-      if (slot != nullptr) f(slot);
+      if (slot != nullptr)
+        f(slot);
     });
   }
 }
@@ -354,7 +407,8 @@ void WalkInterruptable(Expr* node, const std::function<WalkControl(Expr* x, Stac
 
 Expr* Edit(Expr* node, const std::function<Expr*(Expr* x, Stack stack)>& f) {
   walkEngine(node, [&](Expr*& slot, Stack stack) {
-    if (Expr* r = f(slot, stack); r != nullptr) slot = r;
+    if (Expr* r = f(slot, stack); r != nullptr)
+      slot = r;
     return true;
   });
   return node;
@@ -362,12 +416,15 @@ Expr* Edit(Expr* node, const std::function<Expr*(Expr* x, Stack stack)>& f) {
 
 void walkStatements(Expr* node, std::vector<Expr*>& stack,
                     const std::function<WalkControl(Expr* x, Stack stack)>& f) {
-  if (node == nullptr) return;
+  if (node == nullptr)
+    return;
   const size_t base = stack.size();
   std::vector<uint32_t> next;
   auto enter = [&](Expr* n) {
-    if (n == nullptr) return;
-    if (f(n, Stack(stack.data(), stack.size())) == WalkControl::kStopTraversal) return;
+    if (n == nullptr)
+      return;
+    if (f(n, Stack(stack.data(), stack.size())) == WalkControl::kStopTraversal)
+      return;
     stack.push_back(n);
     next.push_back(0);
   };

@@ -2,10 +2,10 @@
 // slots, the stop signal, the statement walk and trees far deeper than the call stack allows.
 #include "build/walk.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quendel::build {
 namespace {
@@ -62,16 +62,20 @@ class Builder {
 
 // A short label for a node: identifiers by name, strings quoted, everything else by kind.
 std::string label(const Expr* e) {
-  if (e == nullptr) return "nil";
-  if (auto* i = As<Ident>(e)) return std::string(i->Name);
-  if (auto* s = As<StringExpr>(e)) return "\"" + std::string(s->Value) + "\"";
+  if (e == nullptr)
+    return "nil";
+  if (auto* i = As<Ident>(e))
+    return std::string(i->Name);
+  if (auto* s = As<StringExpr>(e))
+    return "\"" + std::string(s->Value) + "\"";
   return std::string(KindName(e->kind));
 }
 
 std::string labels(Stack stack) {
   std::string out;
   for (const Expr* e : stack) {
-    if (!out.empty()) out += " ";
+    if (!out.empty())
+      out += " ";
     out += label(e);
   }
   return out;
@@ -182,7 +186,8 @@ TEST(WalkOnceTest, ChildrenOfEachKind) {
   tuple->List = b.list({b.id("i"), b.id("j"), b.id("k")});
   cases.push_back({"tuple", tuple, {"i", "j", "k"}});
   auto* dict = a.New<DictExpr>();
-  dict->List = Slice<KeyValueExpr*>::From(a, {b.kv(b.id("k1"), b.id("v1")), b.kv(b.id("k2"), b.id("v2"))});
+  dict->List =
+      Slice<KeyValueExpr*>::From(a, {b.kv(b.id("k1"), b.id("v1")), b.kv(b.id("k2"), b.id("v2"))});
   cases.push_back({"dict", dict, {"KeyValueExpr", "KeyValueExpr"}});
   cases.push_back({"key value", b.kv(b.id("k"), b.id("v")), {"k", "v"}});
   auto* cond = a.New<ConditionalExpr>();
@@ -231,7 +236,8 @@ TEST(WalkOnceTest, SlotReplacement) {
   CallExpr* call = b.call(b.id("f"), {b.id("a"), b.id("b")});
   Ident* z = b.id("z");
   WalkOnce(call, [&](Expr*& slot) {
-    if (label(slot) == "a") slot = z;
+    if (label(slot) == "a")
+      slot = z;
   });
   EXPECT_EQ(call->List[0], z);
 
@@ -345,7 +351,8 @@ TEST(WalkTest, MatchesRecursivePreOrder) {
   std::vector<std::pair<Expr*, std::vector<Expr*>>> want, got;
   std::vector<Expr*> stack;
   referenceWalk(b.file(), stack, want);
-  Walk(b.file(), [&](Expr* x, Stack s) { got.emplace_back(x, std::vector<Expr*>(s.begin(), s.end())); });
+  Walk(b.file(),
+       [&](Expr* x, Stack s) { got.emplace_back(x, std::vector<Expr*>(s.begin(), s.end())); });
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < got.size(); i++) {
     SCOPED_TRACE(i);
@@ -362,7 +369,8 @@ TEST(EditTest, ReplacesArgumentInPlace) {
   std::vector<std::string> seen;
   Expr* root = Edit(b.file(), [&](Expr* x, Stack) -> Expr* {
     seen.push_back(label(x));
-    if (label(x) == "a") return b.id("a2");
+    if (label(x) == "a")
+      return b.id("a2");
     return nullptr;
   });
   EXPECT_EQ(root, b.file());
@@ -412,8 +420,10 @@ TEST(EditTest, ComprehensionClauseIsNotReplaced) {
   std::vector<std::string> seen;
   Edit(comp, [&](Expr* x, Stack) -> Expr* {
     seen.push_back(label(x));
-    if (x == clause) return other;
-    if (label(x) == "x") return b.id("y");
+    if (x == clause)
+      return other;
+    if (label(x) == "x")
+      return b.id("y");
     return nullptr;
   });
   EXPECT_EQ(comp->Clauses[0], clause);
@@ -431,8 +441,10 @@ TEST(WalkPointersTest, LoadSlotsTakeMatchingKinds) {
   std::vector<std::string> stacks;
   WalkPointers(root, [&](Expr*& slot, Stack stack) {
     stacks.push_back(labels(stack));
-    if (Is<StringExpr>(slot)) slot = b.str("new");
-    if (label(slot) == "y") slot = b.id("y2");
+    if (Is<StringExpr>(slot))
+      slot = b.str("new");
+    if (label(slot) == "y")
+      slot = b.id("y2");
   });
   EXPECT_EQ(load->Module->Value, "new");
   EXPECT_EQ(load->From[0]->Name, "x");
@@ -449,12 +461,14 @@ TEST(WalkPointersDeathTest, LoadSlotsRejectOtherKinds) {
   Expr* root = load;
   EXPECT_DEATH(WalkPointers(root,
                             [&](Expr*& slot, Stack) {
-                              if (Is<StringExpr>(slot)) slot = b.id("m");
+                              if (Is<StringExpr>(slot))
+                                slot = b.id("m");
                             }),
                "StringExpr.*got \\*build.Ident");
   EXPECT_DEATH(WalkPointers(root,
                             [&](Expr*& slot, Stack) {
-                              if (Is<Ident>(slot)) slot = b.str("m");
+                              if (Is<Ident>(slot))
+                                slot = b.str("m");
                             }),
                "Ident.*got \\*build.StringExpr");
 }
@@ -557,7 +571,8 @@ TEST(DeepTreeTest, NestedListsWalkWithoutOverflow) {
   EXPECT_TRUE(stackGrowsByOne);
 
   // Replace the innermost leaf through Edit and find it again.
-  Edit(b.file(), [&](Expr* x, Stack) -> Expr* { return label(x) == "leaf" ? b.id("new") : nullptr; });
+  Edit(b.file(),
+       [&](Expr* x, Stack) -> Expr* { return label(x) == "leaf" ? b.id("new") : nullptr; });
   std::string last;
   Walk(b.file(), [&](Expr* x, Stack) { last = label(x); });
   EXPECT_EQ(last, "new");
@@ -569,7 +584,8 @@ TEST(DeepTreeTest, NestedIfBlocks) {
   auto* pass = b.a().New<BranchStmt>();
   pass->Token = "pass";
   Expr* inner = pass;
-  for (int i = 0; i < kDepth; i++) inner = b.ifStmt(b.id("c"), {inner}, {});
+  for (int i = 0; i < kDepth; i++)
+    inner = b.ifStmt(b.id("c"), {inner}, {});
   b.file()->Stmt = b.list({inner});
 
   size_t statements = 0;
