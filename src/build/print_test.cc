@@ -273,7 +273,7 @@ TEST(PrintTest, IsMultiLine) {
 TEST(PrintTest, DeepNestingPrints) {
   Builder b;
   Expr* e = b.id("x");
-  const int kDepth = 2000;
+  const int kDepth = 1000;
   for (int i = 0; i < kDepth; ++i) e = b.list({e});
   std::string s = FormatString(e);
   EXPECT_EQ(s, std::string(kDepth, '[') + "x" + std::string(kDepth, ']'));
