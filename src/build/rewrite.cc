@@ -17,12 +17,25 @@ const tables::IntTable Rewriter::kEmptyIntTable;
 
 namespace {
 
-// The pipeline, in running order. Each entry names its rewrite, the operation and the file types
-// it runs for; an entry is listed only once its operation exists. The full order is: removeParens,
-// callsort, label (these three and multiplus not for default and extension files), listsort,
-// multiplus, loadTop, sameOriginLoad, sortLoadStatements, loadsort, useRepoPositionalsSort (module
-// files only), formatdocstrings, reorderarguments, editoctal, editfloat, collapseEmpty.
-constexpr std::array<RewriteEntry, 0> kRewrites{};
+// The pipeline, in running order: each entry names its rewrite, the operation and the file
+// types it runs for.
+constexpr RewriteEntry kRewrites[] = {
+    {"removeParens", removeParens, kScopeNotDefaultNotTvl},
+    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl},
+    {"label", fixLabels, kScopeNotDefaultNotTvl},
+    {"listsort", sortStringLists, kScopeAll},
+    {"multiplus", fixMultilinePlus, kScopeNotDefaultNotTvl},
+    {"loadTop", moveLoadOnTop, kScopeAll},
+    {"sameOriginLoad", compressSameOriginLoads, kScopeAll},
+    {"sortLoadStatements", sortLoadStatements, kScopeAll},
+    {"loadsort", sortAllLoadArgs, kScopeAll},
+    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule},
+    {"formatdocstrings", formatDocstrings, kScopeAll},
+    {"reorderarguments", reorderArguments, kScopeAll},
+    {"editoctal", editOctals, kScopeAll},
+    {"editfloat", editFloats, kScopeAll},
+    {"collapseEmpty", collapseEmpty, kScopeAll},
+};
 
 // Set once at start-up, read afterwards.
 std::vector<std::string>& disableList() {
@@ -38,23 +51,30 @@ bool contains(std::span<const std::string> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 // Returns whether the lower-case form of s contains text, without building that form.
 bool containsLower(std::string_view s, std::string_view text) {
-  if (text.empty()) return true;
-  if (s.size() < text.size()) return false;
+  if (text.empty())
+    return true;
+  if (s.size() < text.size())
+    return false;
   for (size_t i = 0; i + text.size() <= s.size(); ++i) {
     size_t j = 0;
-    while (j < text.size() && lower(s[i + j]) == text[j]) ++j;
-    if (j == text.size()) return true;
+    while (j < text.size() && lower(s[i + j]) == text[j])
+      ++j;
+    if (j == text.size())
+      return true;
   }
   return false;
 }
 
 bool anyContains(const Slice<Comment>& comments, std::string_view text) {
   for (const Comment& c : comments) {
-    if (containsLower(c.Token, text)) return true;
+    if (containsLower(c.Token, text))
+      return true;
   }
   return false;
 }
@@ -63,7 +83,9 @@ constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
 
 }  // namespace
 
-std::span<const RewriteEntry> rewriteTable() { return kRewrites; }
+std::span<const RewriteEntry> rewriteTable() {
+  return kRewrites;
+}
 
 std::vector<const RewriteEntry*> selectRewrites(std::span<const RewriteEntry> table,
                                                 const Rewriter& r, FileType type,
@@ -76,19 +98,23 @@ std::vector<const RewriteEntry*> selectRewrites(std::span<const RewriteEntry> ta
     } else {
       run = !contains(disabled, e.Name) && (e.Scope & type) != 0;
     }
-    if (run) out.push_back(&e);
+    if (run)
+      out.push_back(&e);
   }
   return out;
 }
 
 void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r) {
-  if (f == nullptr) return;
+  if (f == nullptr)
+    return;
   for (const RewriteEntry* e : selectRewrites(table, r, f->Type, disableList())) {
     e->Fn(f, r);
   }
 }
 
-void Rewriter::Rewrite(File* f) const { runRewrites(kRewrites, f, *this); }
+void Rewriter::Rewrite(File* f) const {
+  runRewrites(kRewrites, f, *this);
+}
 
 Rewriter CurrentRewriter() {
   Rewriter r;
@@ -103,25 +129,38 @@ Rewriter CurrentRewriter() {
   return r;
 }
 
-void Rewrite(File* f) { CurrentRewriter().Rewrite(f); }
+void Rewrite(File* f) {
+  CurrentRewriter().Rewrite(f);
+}
 
-void SetDisableRewrites(std::vector<std::string> names) { disableList() = std::move(names); }
-const std::vector<std::string>& DisableRewrites() { return disableList(); }
-bool IsRewriteDisabled(std::string_view name) { return contains(disableList(), name); }
+void SetDisableRewrites(std::vector<std::string> names) {
+  disableList() = std::move(names);
+}
+const std::vector<std::string>& DisableRewrites() {
+  return disableList();
+}
+bool IsRewriteDisabled(std::string_view name) {
+  return contains(disableList(), name);
+}
 
-void SetAllowSort(std::vector<std::string> names) { allowSortList() = std::move(names); }
-const std::vector<std::string>& AllowSort() { return allowSortList(); }
+void SetAllowSort(std::vector<std::string> names) {
+  allowSortList() = std::move(names);
+}
+const std::vector<std::string>& AllowSort() {
+  return allowSortList();
+}
 
 bool hasComment(const Expr* node, std::string_view text) {
-  if (node == nullptr) return false;
+  if (node == nullptr)
+    return false;
   const Comments& c = node->Comments;
-  return anyContains(c.Before, text) || anyContains(c.After, text) ||
-         anyContains(c.Suffix, text);
+  return anyContains(c.Before, text) || anyContains(c.After, text) || anyContains(c.Suffix, text);
 }
 
 bool leaveAlone(Stack stack, const Expr* node) {
   for (const Expr* e : stack) {
-    if (hasComment(e, kLeaveAlone)) return true;
+    if (hasComment(e, kLeaveAlone))
+      return true;
   }
   return hasComment(node, kLeaveAlone);
 }
@@ -129,7 +168,8 @@ bool leaveAlone(Stack stack, const Expr* node) {
 bool isCommentAnywhere(File* f, std::string_view text) {
   bool found = false;
   WalkInterruptable(f, [&](Expr* x, Stack) {
-    if (found) return WalkControl::kStopTraversal;
+    if (found)
+      return WalkControl::kStopTraversal;
     if (hasComment(x, text)) {
       found = true;
       return WalkControl::kStopTraversal;

@@ -60,4 +60,14 @@ void SetAllowSort(std::vector<std::string> names);
 // Returns the process-wide allow-sort list.
 const std::vector<std::string>& AllowSort();
 
+// Sorts one list literal of strings in place by the label-aware order and removes duplicates,
+// unless its comments say otherwise ("do not sort" on the first element: de-duplicate only; line
+// comments without "keep sorted": de-duplicate only). Other expressions are left alone. New
+// lists are allocated in arena (the arena of the tree holding e).
+void SortStringList(Arena& arena, Expr* e);
+
+// Sorts the symbols of a load (plain before aliased, then by local name) and drops repeated
+// local names (the last in sorted order stays). Returns whether anything moved or went.
+bool SortLoadArgs(Arena& arena, LoadStmt* load);
+
 }  // namespace quendel::build

@@ -3,6 +3,7 @@
 // (leaveAlone, hasComment, isCommentAnywhere) that rewrites consult before touching a node.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -56,5 +57,70 @@ bool leaveAlone(Stack stack, const Expr* node);
 
 // Returns whether any node of the file carries a comment containing text (lower case).
 bool isCommentAnywhere(File* f, std::string_view text);
+
+// ---- The rewrites of the table, one family per file (rewrite_<family>.cc). ----
+
+// Replaces redundant parentheses by their content ("removeParens").
+void removeParens(File* f, const Rewriter& r);
+// Orders the trailing named arguments of calls by priority and name ("callsort").
+void sortCallArgs(File* f, const Rewriter& r);
+// Writes labels of label-valued arguments in their shortest canonical spelling ("label").
+void fixLabels(File* f, const Rewriter& r);
+// Sorts and de-duplicates sortable string lists ("listsort").
+void sortStringLists(File* f, const Rewriter& r);
+// Clears line breaks after "+" in sums involving lists ("multiplus").
+void fixMultilinePlus(File* f, const Rewriter& r);
+// Moves loads above the first ordinary statement ("loadTop").
+void moveLoadOnTop(File* f, const Rewriter& r);
+// Merges loads of the same module ("sameOriginLoad").
+void compressSameOriginLoads(File* f, const Rewriter& r);
+// Sorts blocks of adjacent loads by label ("sortLoadStatements").
+void sortLoadStatements(File* f, const Rewriter& r);
+// Sorts and de-duplicates the symbols of every load ("loadsort").
+void sortAllLoadArgs(File* f, const Rewriter& r);
+// Sorts the repository names of use_repo calls ("useRepoPositionalsSort").
+void sortUseRepoPositionals(File* f, const Rewriter& r);
+// Re-indents docstrings of function definitions ("formatdocstrings").
+void formatDocstrings(File* f, const Rewriter& r);
+// Orders call arguments: positional, named, *args, **kwargs ("reorderarguments").
+void reorderArguments(File* f, const Rewriter& r);
+// Writes octal literals with the "0o" prefix ("editoctal").
+void editOctals(File* f, const Rewriter& r);
+// Normalises float literals: leading "0", lower-case "e", short exponent ("editfloat").
+void editFloats(File* f, const Rewriter& r);
+// Lets calls without arguments print on one line ("collapseEmpty").
+void collapseEmpty(File* f, const Rewriter& r);
+
+// ---- Helpers shared by the string and label rewrites. ----
+
+// Applies visit to slot; then descends into both operands of a "+" expression, or into each
+// entry value of a select call whose first argument is a dictionary literal.
+void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit);
+
+// Sorts and de-duplicates every run of string literals of list (runs are split by elements with
+// before-comments and by non-strings); returns the new list, or list itself when nothing moved.
+// strip is the StripLabelLeadingSlashes setting that groups the sort keys.
+Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip);
+
+// Removes repeated string literals, keeping every comment: a removed literal's before- and
+// after-comments go before the next kept new string, its suffix comments after the kept one of
+// the same value; comments no later string takes go before end (when not null). Returns the new
+// list, or list itself when nothing was removed.
+Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end);
+
+// Returns whether a list literal has line comments: before- or after-comments on the list,
+// comments before its closing bracket, or before-comments on any element.
+bool hasComments(const ListExpr* list);
+
+// SortStringList with an explicit StripLabelLeadingSlashes setting.
+void sortStringList(Arena& arena, Expr* e, bool strip);
+
+// The order of load labels: true when a sorts before b (other repositories first, then the
+// root package, other packages in path order, and package-relative labels last).
+bool compareLoadLabels(std::string_view a, std::string_view b);
+
+// The order of slash-separated paths, part by part ignoring case; true when a sorts before or
+// at b (false for equal texts).
+bool comparePaths(std::string_view a, std::string_view b);
 
 }  // namespace quendel::build

@@ -3,10 +3,10 @@
 // Rewriter built from the current tables, and the protection-comment helpers.
 #include "build/rewrite.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "build/rewrite_internal.h"
 #include "tables/tables.h"
@@ -17,10 +17,18 @@ namespace {
 // What the recording rewrites saw, in call order.
 std::vector<std::string> calls;
 
-void recordParens(File*, const Rewriter&) { calls.push_back("removeParens"); }
-void recordListSort(File*, const Rewriter&) { calls.push_back("listsort"); }
-void recordUseRepo(File*, const Rewriter&) { calls.push_back("useRepoPositionalsSort"); }
-void recordCollapse(File*, const Rewriter&) { calls.push_back("collapseEmpty"); }
+void recordParens(File*, const Rewriter&) {
+  calls.push_back("removeParens");
+}
+void recordListSort(File*, const Rewriter&) {
+  calls.push_back("listsort");
+}
+void recordUseRepo(File*, const Rewriter&) {
+  calls.push_back("useRepoPositionalsSort");
+}
+void recordCollapse(File*, const Rewriter&) {
+  calls.push_back("collapseEmpty");
+}
 
 // Adds one statement; the next entry reports how many it sees.
 void addStatement(File* f, const Rewriter&) {
@@ -42,7 +50,8 @@ const RewriteEntry kTestTable[] = {
 
 std::vector<std::string> names(const std::vector<const RewriteEntry*>& entries) {
   std::vector<std::string> out;
-  for (const RewriteEntry* e : entries) out.emplace_back(e->Name);
+  for (const RewriteEntry* e : entries)
+    out.emplace_back(e->Name);
   return out;
 }
 
@@ -71,21 +80,31 @@ TEST_F(RewriteTest, SelectionByFileTypeAndDisableList) {
     Names want;
   };
   const Case cases[] = {
-      {"build runs all but module-only", FileTypeBuild, {},
+      {"build runs all but module-only",
+       FileTypeBuild,
+       {},
        {"removeParens", "listsort", "collapseEmpty"}},
       {"workspace", FileTypeWorkspace, {}, {"removeParens", "listsort", "collapseEmpty"}},
       {"repo", FileTypeRepo, {}, {"removeParens", "listsort", "collapseEmpty"}},
       {"vendor", FileTypeVendor, {}, {"removeParens", "listsort", "collapseEmpty"}},
       {"default skips build-only", FileTypeDefault, {}, {"listsort", "collapseEmpty"}},
       {"tvl skips build-only", FileTypeTvl, {}, {"listsort", "collapseEmpty"}},
-      {"module runs everything", FileTypeModule, {},
+      {"module runs everything",
+       FileTypeModule,
+       {},
        {"removeParens", "listsort", "useRepoPositionalsSort", "collapseEmpty"}},
       {"disabled name", FileTypeBuild, {"listsort"}, {"removeParens", "collapseEmpty"}},
-      {"two disabled", FileTypeModule, {"removeParens", "useRepoPositionalsSort"},
+      {"two disabled",
+       FileTypeModule,
+       {"removeParens", "useRepoPositionalsSort"},
        {"listsort", "collapseEmpty"}},
-      {"unknown names ignored", FileTypeBuild, {"nosuchrewrite", "unsafesort", ""},
+      {"unknown names ignored",
+       FileTypeBuild,
+       {"nosuchrewrite", "unsafesort", ""},
        {"removeParens", "listsort", "collapseEmpty"}},
-      {"names are case-sensitive", FileTypeBuild, {"ListSort"},
+      {"names are case-sensitive",
+       FileTypeBuild,
+       {"ListSort"},
        {"removeParens", "listsort", "collapseEmpty"}},
   };
   Rewriter r;
@@ -104,10 +123,16 @@ TEST_F(RewriteTest, RewriteSetIgnoresScopeAndDisableList) {
     Names want;
   };
   const Case cases[] = {
-      {"scope not consulted", FileTypeTvl, {"removeParens", "useRepoPositionalsSort"}, {},
+      {"scope not consulted",
+       FileTypeTvl,
+       {"removeParens", "useRepoPositionalsSort"},
+       {},
        {"removeParens", "useRepoPositionalsSort"}},
       {"disable list not consulted", FileTypeBuild, {"listsort"}, {"listsort"}, {"listsort"}},
-      {"table order, not set order", FileTypeBuild, {"collapseEmpty", "removeParens"}, {},
+      {"table order, not set order",
+       FileTypeBuild,
+       {"collapseEmpty", "removeParens"},
+       {},
        {"removeParens", "collapseEmpty"}},
       {"empty set runs nothing", FileTypeBuild, {}, {}, {}},
       {"unknown names run nothing", FileTypeBuild, {"bogus"}, {}, {}},
@@ -188,15 +213,27 @@ TEST_F(RewriteTest, TableNamesFollowThePipelineOrder) {
   // The table lists a subset of the pipeline in its fixed order, each name once, each with an
   // operation and the scope its name calls for.
   const std::string_view order[] = {
-      "removeParens",        "callsort",         "label",        "listsort",
-      "multiplus",           "loadTop",          "sameOriginLoad", "sortLoadStatements",
-      "loadsort",            "useRepoPositionalsSort", "formatdocstrings", "reorderarguments",
-      "editoctal",           "editfloat",        "collapseEmpty",
+      "removeParens",
+      "callsort",
+      "label",
+      "listsort",
+      "multiplus",
+      "loadTop",
+      "sameOriginLoad",
+      "sortLoadStatements",
+      "loadsort",
+      "useRepoPositionalsSort",
+      "formatdocstrings",
+      "reorderarguments",
+      "editoctal",
+      "editfloat",
+      "collapseEmpty",
   };
   size_t next = 0;
   for (const RewriteEntry& e : rewriteTable()) {
     SCOPED_TRACE(e.Name);
-    while (next < std::size(order) && order[next] != e.Name) ++next;
+    while (next < std::size(order) && order[next] != e.Name)
+      ++next;
     ASSERT_LT(next, std::size(order)) << "out of order or unknown";
     ++next;
     EXPECT_NE(e.Fn, nullptr);
@@ -215,8 +252,8 @@ TEST_F(RewriteTest, ScopeConstants) {
   EXPECT_EQ(kScopeAll, 127);
   EXPECT_EQ(kScopeNotDefaultNotTvl & FileTypeDefault, 0);
   EXPECT_EQ(kScopeNotDefaultNotTvl & FileTypeTvl, 0);
-  for (FileType t : {FileTypeBuild, FileTypeWorkspace, FileTypeModule, FileTypeRepo,
-                     FileTypeVendor}) {
+  for (FileType t :
+       {FileTypeBuild, FileTypeWorkspace, FileTypeModule, FileTypeRepo, FileTypeVendor}) {
     EXPECT_NE(kScopeNotDefaultNotTvl & t, 0) << t;
   }
   EXPECT_EQ(kScopeModule, FileTypeModule);
@@ -232,7 +269,8 @@ TEST_F(RewriteTest, RewriteOfEmptyFileKeepsItEmpty) {
 // Helpers that give nodes comments.
 Slice<Comment> comments(Arena& a, std::initializer_list<std::string_view> texts) {
   Slice<Comment> out;
-  for (std::string_view s : texts) out.push_back(a, Comment{{}, s});
+  for (std::string_view s : texts)
+    out.push_back(a, Comment{{}, s});
   return out;
 }
 
@@ -261,9 +299,12 @@ TEST_F(RewriteTest, HasComment) {
     SCOPED_TRACE(c.label);
     auto* x = a.New<Ident>();
     x->Name = "x";
-    for (auto s : c.before) x->Comments.Before.push_back(a, Comment{{}, s});
-    for (auto s : c.suffix) x->Comments.Suffix.push_back(a, Comment{{}, s});
-    for (auto s : c.after) x->Comments.After.push_back(a, Comment{{}, s});
+    for (auto s : c.before)
+      x->Comments.Before.push_back(a, Comment{{}, s});
+    for (auto s : c.suffix)
+      x->Comments.Suffix.push_back(a, Comment{{}, s});
+    for (auto s : c.after)
+      x->Comments.After.push_back(a, Comment{{}, s});
     EXPECT_EQ(hasComment(x, c.text), c.want);
   }
   EXPECT_FALSE(hasComment(nullptr, "keep sorted"));

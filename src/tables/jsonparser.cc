@@ -8,8 +8,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
+
+#include <nlohmann/json.hpp>
 
 namespace quendel::tables {
 
@@ -47,7 +48,8 @@ bool keyMatches(std::string_view key, std::string_view field) {
     char b;
     i += foldNext(key, i, a);
     j += foldNext(field, j, b);
-    if (a != b) return false;
+    if (a != b)
+      return false;
   }
   return i == key.size() && j == field.size();
 }
@@ -79,14 +81,17 @@ struct Decoder {
   std::string err;
 
   void typeError(const Json& v, std::string_view field, std::string_view want) {
-    if (!err.empty()) return;
+    if (!err.empty())
+      return;
     err = "json: cannot unmarshal " + jsonTypeName(v) + " into Definitions." + std::string(field) +
           " of type " + std::string(want);
   }
 
   void boolValue(const Json& v, std::string_view field, bool& out) {
-    if (v.is_null()) return;
-    if (!v.is_boolean()) return typeError(v, field, "bool");
+    if (v.is_null())
+      return;
+    if (!v.is_boolean())
+      return typeError(v, field, "bool");
     out = v.get<bool>();
   }
 
@@ -95,7 +100,8 @@ struct Decoder {
       out.clear();
       return;
     }
-    if (!v.is_object()) return typeError(v, field, "map[string]bool");
+    if (!v.is_object())
+      return typeError(v, field, "map[string]bool");
     for (const auto& [k, e] : v.items()) {
       bool b = false;
       boolValue(e, field, b);
@@ -108,7 +114,8 @@ struct Decoder {
       out.clear();
       return;
     }
-    if (!v.is_object()) return typeError(v, field, "map[string]int");
+    if (!v.is_object())
+      return typeError(v, field, "map[string]int");
     for (const auto& [k, e] : v.items()) {
       int64_t n = 0;
       if (e.is_number_integer() && !e.is_number_unsigned()) {
@@ -129,7 +136,8 @@ struct Decoder {
       out.clear();
       return;
     }
-    if (!v.is_object()) return typeError(v, field, "map[string][]string");
+    if (!v.is_object())
+      return typeError(v, field, "map[string][]string");
     for (const auto& [k, e] : v.items()) {
       std::vector<std::string> list;
       if (e.is_array()) {
@@ -137,7 +145,8 @@ struct Decoder {
           if (s.is_string()) {
             list.push_back(s.get<std::string>());
           } else {
-            if (!s.is_null()) typeError(s, field, "string");
+            if (!s.is_null())
+              typeError(s, field, "string");
             list.emplace_back();
           }
         }
@@ -189,9 +198,11 @@ SetTable toSets(const Definitions& d) {
 
 Result<Definitions> DecodeJSONDefinitions(std::string_view text) {
   Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false, /*ignore_comments=*/false);
-  if (doc.is_discarded()) return Error{syntaxError(text)};
+  if (doc.is_discarded())
+    return Error{syntaxError(text)};
   Definitions d;
-  if (doc.is_null()) return d;  // a null document decodes to the empty record
+  if (doc.is_null())
+    return d;  // a null document decodes to the empty record
   Decoder dec;
   if (!doc.is_object()) {
     return Error{"json: cannot unmarshal " + jsonTypeName(doc) + " into Definitions"};
@@ -219,21 +230,25 @@ Result<Definitions> DecodeJSONDefinitions(std::string_view text) {
       dec.listTable(v, "AllowedSymbolLoadLocations", d.AllowedSymbolLoadLocations);
     }
   }
-  if (!dec.err.empty()) return Error{dec.err};
+  if (!dec.err.empty())
+    return Error{dec.err};
   return d;
 }
 
 Result<Definitions> ParseJSONDefinitions(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return Error{"open " + path + ": " + std::strerror(errno)};
+  if (f == nullptr)
+    return Error{"open " + path + ": " + std::strerror(errno)};
   std::string text;
   char buf[64 * 1024];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+    text.append(buf, n);
   bool failed = std::ferror(f) != 0;
   int err = errno;
   std::fclose(f);
-  if (failed) return Error{"read " + path + ": " + std::strerror(err)};
+  if (failed)
+    return Error{"read " + path + ": " + std::strerror(err)};
   return DecodeJSONDefinitions(text);
 }
 
@@ -252,7 +267,8 @@ void ReplaceTables(const Definitions& d) {
 
 void MergeTables(const Definitions& d) {
   auto mergeInto = [](auto& table, const auto& from) {
-    for (const auto& [k, v] : from) table.insert_or_assign(k, v);
+    for (const auto& [k, v] : from)
+      table.insert_or_assign(k, v);
   };
   mergeInto(IsLabelArg, d.IsLabelArg);
   mergeInto(LabelDenylist, d.LabelDenylist);
@@ -262,14 +278,18 @@ void MergeTables(const Definitions& d) {
   mergeInto(SortableAllowlist, d.SortableAllowlist);
   mergeInto(NamePriority, d.NamePriority);
   // A merge only ever turns a flag on.
-  if (d.StripLabelLeadingSlashes) StripLabelLeadingSlashes = true;
-  if (d.ShortenAbsoluteLabelsToRelative) ShortenAbsoluteLabelsToRelative = true;
-  for (auto& [symbol, set] : toSets(d)) AllowedSymbolLoadLocations.insert_or_assign(symbol, set);
+  if (d.StripLabelLeadingSlashes)
+    StripLabelLeadingSlashes = true;
+  if (d.ShortenAbsoluteLabelsToRelative)
+    ShortenAbsoluteLabelsToRelative = true;
+  for (auto& [symbol, set] : toSets(d))
+    AllowedSymbolLoadLocations.insert_or_assign(symbol, set);
 }
 
 Status<> ParseAndUpdateJSONDefinitions(const std::string& path, bool merge) {
   Result<Definitions> d = ParseJSONDefinitions(path);
-  if (!d.ok()) return std::move(d).error();
+  if (!d.ok())
+    return std::move(d).error();
   if (merge) {
     MergeTables(*d);
   } else {

@@ -2,11 +2,11 @@
 // semantics of loading a file into the process-wide tables.
 #include "tables/jsonparser.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace quendel::tables {
 namespace {
@@ -91,8 +91,8 @@ TEST_F(JsonTablesTest, KeysMatchIgnoringLetterCase) {
 }
 
 TEST_F(JsonTablesTest, TwoSpellingsOfOneFieldAddUp) {
-  Result<Definitions> d =
-      DecodeJSONDefinitions(R"({"IsLabelArg": {"a": true, "b": true}, "isLabelArg": {"b": false}})");
+  Result<Definitions> d = DecodeJSONDefinitions(
+      R"({"IsLabelArg": {"a": true, "b": true}, "isLabelArg": {"b": false}})");
   ASSERT_TRUE(d.ok()) << d.error().message;
   EXPECT_EQ(d->IsLabelArg, (BoolTable{{"a", true}, {"b", false}}));
 }
@@ -122,12 +122,14 @@ TEST_F(JsonTablesTest, DecodeErrors) {
       {"[]", "cannot unmarshal array into Definitions"},
       {"3", "cannot unmarshal number into Definitions"},
       {R"({"IsLabelArg": ["deps"]})", "cannot unmarshal array into Definitions.IsLabelArg"},
-      {R"({"IsLabelArg": {"deps": "yes"}})", "cannot unmarshal string into Definitions.IsLabelArg of type bool"},
+      {R"({"IsLabelArg": {"deps": "yes"}})",
+       "cannot unmarshal string into Definitions.IsLabelArg of type bool"},
       {R"({"NamePriority": {"deps": 1.5}})", "Definitions.NamePriority of type int"},
       {R"({"NamePriority": {"deps": 1e2}})", "Definitions.NamePriority of type int"},
       {R"({"NamePriority": {"deps": 18446744073709551615}})", "of type int"},
       {R"({"NamePriority": {"deps": "4"}})", "cannot unmarshal string"},
-      {R"({"StripLabelLeadingSlashes": "true"})", "Definitions.StripLabelLeadingSlashes of type bool"},
+      {R"({"StripLabelLeadingSlashes": "true"})",
+       "Definitions.StripLabelLeadingSlashes of type bool"},
       {R"({"AllowedSymbolLoadLocations": {"s": "//a:b.tvl"}})", "of type []string"},
       {R"({"AllowedSymbolLoadLocations": {"s": [1]}})", "of type string"},
   };
@@ -219,8 +221,9 @@ TEST_F(JsonTablesTest, MergeOverwritesEntriesAndAddsNewOnes) {
 
 TEST_F(JsonTablesTest, MergeNeverTurnsAFlagOff) {
   std::string on = writeTemp("flags_on", R"({"StripLabelLeadingSlashes": true})");
-  std::string off = writeTemp(
-      "flags_off", R"({"StripLabelLeadingSlashes": false, "ShortenAbsoluteLabelsToRelative": true})");
+  std::string off =
+      writeTemp("flags_off",
+                R"({"StripLabelLeadingSlashes": false, "ShortenAbsoluteLabelsToRelative": true})");
   ASSERT_TRUE(ParseAndUpdateJSONDefinitions(on, /*merge=*/false).ok());
   EXPECT_TRUE(StripLabelLeadingSlashes);
   EXPECT_FALSE(ShortenAbsoluteLabelsToRelative);

@@ -8,45 +8,130 @@ namespace {
 BoolTable allTrue(std::initializer_list<const char*> names) {
   BoolTable t;
   t.reserve(names.size());
-  for (const char* n : names) t.emplace(n, true);
+  for (const char* n : names)
+    t.emplace(n, true);
   return t;
 }
 
 BoolTable builtinIsLabelArg() {
   return allTrue({
-      "app_target",       "appdir",           "base_package",      "build_deps",
-      "cc_deps",          "ccdeps",           "common_deps",       "compile_deps",
-      "compiler",         "data",             "default_visibility", "dep",
-      "deps",             "deps_java",        "dont_depend_on",    "env_deps",
-      "envscripts",       "exported_deps",    "exports",           "externs_list",
-      "files",            "globals",          "implementation",    "implementation_deps",
-      "implements",       "includes",         "interface",         "jar",
-      "jars",             "javadeps",         "lib_deps",          "library",
-      "malloc",           "model",            "mods",              "module_deps",
-      "module_target",    "of",               "plugins",           "private_deps",
-      "proto_deps",       "proto_target",     "protos",            "resource",
-      "resources",        "runtime_deps",     "scope",             "shared_deps",
-      "similar_deps",     "source_jar",       "src",               "srcs",
-      "stripped_targets", "suites",           "swigdeps",          "target",
-      "target_devices",   "target_platforms", "template",          "test",
-      "test_data",        "test_deps",        "test_srcs",         "tests",
-      "tests_deps",       "tool",             "tools",             "visibility",
+      "app_target",
+      "appdir",
+      "base_package",
+      "build_deps",
+      "cc_deps",
+      "ccdeps",
+      "common_deps",
+      "compile_deps",
+      "compiler",
+      "data",
+      "default_visibility",
+      "dep",
+      "deps",
+      "deps_java",
+      "dont_depend_on",
+      "env_deps",
+      "envscripts",
+      "exported_deps",
+      "exports",
+      "externs_list",
+      "files",
+      "globals",
+      "implementation",
+      "implementation_deps",
+      "implements",
+      "includes",
+      "interface",
+      "jar",
+      "jars",
+      "javadeps",
+      "lib_deps",
+      "library",
+      "malloc",
+      "model",
+      "mods",
+      "module_deps",
+      "module_target",
+      "of",
+      "plugins",
+      "private_deps",
+      "proto_deps",
+      "proto_target",
+      "protos",
+      "resource",
+      "resources",
+      "runtime_deps",
+      "scope",
+      "shared_deps",
+      "similar_deps",
+      "source_jar",
+      "src",
+      "srcs",
+      "stripped_targets",
+      "suites",
+      "swigdeps",
+      "target",
+      "target_devices",
+      "target_platforms",
+      "template",
+      "test",
+      "test_data",
+      "test_deps",
+      "test_srcs",
+      "tests",
+      "tests_deps",
+      "tool",
+      "tools",
+      "visibility",
   });
 }
 
 BoolTable builtinIsSortableListArg() {
   return allTrue({
-      "cc_deps",        "common_deps",         "compile_deps",   "configs",
-      "constraints",    "data",                "default_visibility", "deps",
-      "deps_java",      "exported_deps",       "exports",        "filegroups",
-      "files",          "hdrs",                "implementation_deps", "imports",
-      "includes",       "inherits",            "javadeps",       "lib_deps",
-      "module_deps",    "outs",                "packages",       "plugin_modules",
-      "private_deps",   "proto_deps",          "protos",         "pubs",
-      "resources",      "runtime_deps",        "shared_deps",    "similar_deps",
-      "srcs",           "swigdeps",            "swig_includes",  "tags",
-      "test_data",      "test_deps",           "test_srcs",      "test_tags",
-      "tests",          "tools",               "to_start_extensions", "visibility",
+      "cc_deps",
+      "common_deps",
+      "compile_deps",
+      "configs",
+      "constraints",
+      "data",
+      "default_visibility",
+      "deps",
+      "deps_java",
+      "exported_deps",
+      "exports",
+      "filegroups",
+      "files",
+      "hdrs",
+      "implementation_deps",
+      "imports",
+      "includes",
+      "inherits",
+      "javadeps",
+      "lib_deps",
+      "module_deps",
+      "outs",
+      "packages",
+      "plugin_modules",
+      "private_deps",
+      "proto_deps",
+      "protos",
+      "pubs",
+      "resources",
+      "runtime_deps",
+      "shared_deps",
+      "similar_deps",
+      "srcs",
+      "swigdeps",
+      "swig_includes",
+      "tags",
+      "test_data",
+      "test_deps",
+      "test_srcs",
+      "test_tags",
+      "tests",
+      "tools",
+      "to_start_extensions",
+      "visibility",
   });
 }
 
@@ -86,13 +171,17 @@ IntTable builtinNamePriority() {
   };
 }
 
-BoolTable builtinLabelDenylist() { return allTrue({"package_group.includes"}); }
+BoolTable builtinLabelDenylist() {
+  return allTrue({"package_group.includes"});
+}
 
 BoolTable builtinSortableDenylist() {
   return allTrue({"genrule.outs", "genrule.srcs", "cc_embed_data.srcs"});
 }
 
-StringTable builtinModuleToRepoName() { return {{"protobuf", "com_orvex_protobuf"}}; }
+StringTable builtinModuleToRepoName() {
+  return {{"protobuf", "com_orvex_protobuf"}};
+}
 
 BoolTable builtinIsModuleOverride() {
   return allTrue({"archive_override", "git_override", "local_path_override",

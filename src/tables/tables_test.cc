@@ -1,16 +1,17 @@
 // Tests of the built-in contents of the attribute tables and of restoring them.
 #include "tables/tables.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 namespace quendel::tables {
 namespace {
 
 bool allTrue(const BoolTable& t) {
   for (const auto& [k, v] : t) {
-    if (!v) return false;
+    if (!v)
+      return false;
   }
   return true;
 }
