@@ -220,7 +220,15 @@ std::string TokName(int kind) {
 }
 
 Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
-    : filename_(filename), complete_(text), arena_(arena) {}
+    : filename_(filename), complete_(text), arena_(arena) {
+  // Every comment starts with a "#": reserving that many entries spares the comment lists their
+  // regrowth on comment-heavy files (untouched reserved memory costs no pages). The cap keeps a
+  // text full of "#" inside strings from reserving more than a few times its own size.
+  const auto hashes = static_cast<size_t>(std::count(text.begin(), text.end(), '#'));
+  const size_t reserve = std::min(hashes, text.size() / 16);
+  lineComments_.reserve(reserve);
+  suffixComments_.reserve(reserve);
+}
 
 void Lexer::Error(std::string_view message) { ErrorAt(pos_, message); }
 
