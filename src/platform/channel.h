@@ -21,7 +21,8 @@ class Channel {
   Channel& operator=(const Channel&) = delete;
 
   // Blocks while the channel is full (for capacity 0: until the value has been received).
-  // Returns false, dropping the value, when the channel is or becomes closed first.
+  // Returns false when the channel is closed before the value was queued (the value is then
+  // dropped) or, for capacity 0, before it was taken (a receiver may still drain it).
   bool Send(T value) {
     std::unique_lock<std::mutex> lock(mu_);
     size_t room = capacity_ == 0 ? 1 : capacity_;
