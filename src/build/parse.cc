@@ -308,7 +308,7 @@ bool checkDepth(File* f, Lexer& lex) {
       f,
       [&](Expr* n, size_t depth) {
         if (depth > static_cast<size_t>(kMaxNesting)) {
-          lex.ErrorAt(Span(n).Start, "nesting too deep: more than " + std::to_string(kMaxNesting) +
+          lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
                                          " levels of expressions");
           ok = false;
           return false;
@@ -350,7 +350,7 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
         default:
           break;
       }
-      int32_t end = Span(x).End.Byte;
+      int32_t end = SpanEnd(x).Byte;
       bool any = false;
       while (i > 0 && suffix[i - 1].Start.Byte >= end) {
         x->Comments.Suffix.push_back(arena, suffix[i - 1]);
@@ -367,7 +367,7 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
     size_t i = 0;
     for (Expr* x : pre) {
       if (i >= line.size()) break;
-      int32_t start = Span(x).Start.Byte;
+      int32_t start = SpanStart(x).Byte;
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
         x->Comments.Before.push_back(arena, line[i]);

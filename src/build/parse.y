@@ -30,7 +30,7 @@ namespace {
 // Builds an AssignExpr for "=" and the augmented operators, else a BinaryExpr. LineBreak records
 // that y starts on a later line than the one on which x ends.
 Expr* binary(ParseState* ps, Expr* x, Position pos, std::string_view op, Expr* y) {
-  bool lineBreak = Span(x).End.Line < Span(y).Start.Line;
+  bool lineBreak = SpanEnd(x).Line < SpanStart(y).Line;
   if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "//=" ||
       op == "%=" || op == "&=" || op == "|=" || op == "^=" || op == "<<=" || op == ">>=") {
     auto* a = ps->arena.New<AssignExpr>();
@@ -644,7 +644,7 @@ type_alias_stmt:
     a->TypeParams = $2.expr;
     a->EqualPos = $3.pos;
     a->Type = $4.expr;
-    a->LineBreak = $3.pos.Line < Span($4.expr).Start.Line;
+    a->LineBreak = $3.pos.Line < SpanStart($4.expr).Line;
     $$ = $1;
   }
 

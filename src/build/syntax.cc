@@ -101,174 +101,246 @@ Ident* AssignExpr::LHSIdent() const {
   return nullptr;
 }
 
-Position StmtsEnd(std::span<Expr* const> stmts) {
-  for (size_t i = stmts.size(); i > 0; i--) {
-    if (stmts[i - 1] != nullptr) return Span(stmts[i - 1]).End;
+Position SpanStart(const Expr* e) {
+  // Descends along the leftmost child without recursion: left-deep chains (a + b + c ...,
+  // a.b.c, f()()) can be long.
+  while (true) {
+    switch (e->kind) {
+      case Kind::TypedIdent:
+        e = static_cast<const TypedIdent*>(e)->Ident;
+        continue;
+      case Kind::TypeAppExpr:
+        e = static_cast<const TypeAppExpr*>(e)->Type;
+        continue;
+      case Kind::CallExpr:
+        e = static_cast<const CallExpr*>(e)->X;
+        continue;
+      case Kind::DotExpr:
+        e = static_cast<const DotExpr*>(e)->X;
+        continue;
+      case Kind::KeyValueExpr:
+        e = static_cast<const KeyValueExpr*>(e)->Key;
+        continue;
+      case Kind::BinaryExpr:
+        e = static_cast<const BinaryExpr*>(e)->X;
+        continue;
+      case Kind::AssignExpr:
+        e = static_cast<const AssignExpr*>(e)->LHS;
+        continue;
+      case Kind::SliceExpr:
+        e = static_cast<const SliceExpr*>(e)->X;
+        continue;
+      case Kind::IndexExpr:
+        e = static_cast<const IndexExpr*>(e)->X;
+        continue;
+      case Kind::ConditionalExpr:
+        e = static_cast<const ConditionalExpr*>(e)->Then;
+        continue;
+      case Kind::TupleExpr: {
+        auto* x = static_cast<const TupleExpr*>(e);
+        if (!x->NoBrackets) return x->Start;
+        e = x->List.front();
+        continue;
+      }
+      case Kind::File: {
+        auto* f = static_cast<const File*>(e);
+        if (f->Stmt.empty()) return {1, 1, 0};
+        return {};
+      }
+      case Kind::CommentBlock:
+        return static_cast<const CommentBlock*>(e)->Start;
+      case Kind::End:
+        return static_cast<const End*>(e)->Pos;
+      case Kind::Ident:
+        return static_cast<const Ident*>(e)->NamePos;
+      case Kind::EllipsisExpr:
+        return static_cast<const EllipsisExpr*>(e)->Pos;
+      case Kind::BranchStmt:
+        return static_cast<const BranchStmt*>(e)->TokenPos;
+      case Kind::LiteralExpr:
+        return static_cast<const LiteralExpr*>(e)->Start;
+      case Kind::StringExpr:
+        return static_cast<const StringExpr*>(e)->Start;
+      case Kind::Comprehension:
+        return static_cast<const Comprehension*>(e)->Lbrack;
+      case Kind::ForClause:
+        return static_cast<const ForClause*>(e)->For;
+      case Kind::IfClause:
+        return static_cast<const IfClause*>(e)->If;
+      case Kind::DictExpr:
+        return static_cast<const DictExpr*>(e)->Start;
+      case Kind::SetExpr:
+        return static_cast<const SetExpr*>(e)->Start;
+      case Kind::ListExpr:
+        return static_cast<const ListExpr*>(e)->Start;
+      case Kind::ParenExpr:
+        return static_cast<const ParenExpr*>(e)->Start;
+      case Kind::UnaryExpr:
+        return static_cast<const UnaryExpr*>(e)->OpStart;
+      case Kind::Function:
+        return static_cast<const Function*>(e)->StartPos;
+      case Kind::LambdaExpr:
+        return static_cast<const LambdaExpr*>(e)->Function.StartPos;
+      case Kind::DefStmt:
+        return static_cast<const DefStmt*>(e)->Function.StartPos;
+      case Kind::LoadStmt:
+        return static_cast<const LoadStmt*>(e)->Load;
+      case Kind::TypeAliasStmt:
+        return static_cast<const TypeAliasStmt*>(e)->TypePos;
+      case Kind::ReturnStmt:
+        return static_cast<const ReturnStmt*>(e)->Return;
+      case Kind::ForStmt:
+        return static_cast<const ForStmt*>(e)->For;
+      case Kind::IfStmt:
+        return static_cast<const IfStmt*>(e)->If;
+    }
+    Fatal("Span: unexpected type " + TypeName(e->kind));
   }
-  return {};
 }
 
 namespace {
 
-Position endOf(const Expr* e) { return Span(e).End; }
-Position startOf(const Expr* e) { return Span(e).Start; }
+// The last non-null statement of a list, or null.
+const Expr* lastStmt(std::span<Expr* const> stmts) {
+  for (size_t i = stmts.size(); i > 0; i--) {
+    if (stmts[i - 1] != nullptr) return stmts[i - 1];
+  }
+  return nullptr;
+}
 
 }  // namespace
 
-PosRange Span(const Expr* e) {
-  switch (e->kind) {
-    case Kind::File: {
-      auto* f = static_cast<const File*>(e);
-      if (f->Stmt.empty()) return {{1, 1, 0}, {1, 1, 0}};
-      return {{}, StmtsEnd(f->Stmt)};
+Position SpanEnd(const Expr* e) {
+  // Descends along the rightmost child without recursion.
+  while (true) {
+    switch (e->kind) {
+      case Kind::File: {
+        auto* f = static_cast<const File*>(e);
+        if (f->Stmt.empty()) return {1, 1, 0};
+        e = lastStmt(f->Stmt);
+        if (e == nullptr) return {};
+        continue;
+      }
+      case Kind::CommentBlock:
+        return static_cast<const CommentBlock*>(e)->Start;
+      case Kind::End:
+        return add(static_cast<const End*>(e)->Pos, ")");
+      case Kind::Ident: {
+        auto* x = static_cast<const Ident*>(e);
+        return add(x->NamePos, x->Name);
+      }
+      case Kind::TypedIdent:
+        e = static_cast<const TypedIdent*>(e)->Type;
+        continue;
+      case Kind::TypeAppExpr:
+        return add(static_cast<const TypeAppExpr*>(e)->End.Pos, "]");
+      case Kind::EllipsisExpr:
+        return add(static_cast<const EllipsisExpr*>(e)->Pos, "...");
+      case Kind::BranchStmt: {
+        auto* x = static_cast<const BranchStmt*>(e);
+        return add(x->TokenPos, x->Token);
+      }
+      case Kind::LiteralExpr: {
+        auto* x = static_cast<const LiteralExpr*>(e);
+        return add(x->Start, x->Token);
+      }
+      case Kind::StringExpr:
+        return static_cast<const StringExpr*>(e)->End;
+      case Kind::CallExpr:
+        return add(static_cast<const CallExpr*>(e)->End.Pos, ")");
+      case Kind::DotExpr: {
+        auto* x = static_cast<const DotExpr*>(e);
+        return add(x->NamePos, x->Name);
+      }
+      case Kind::Comprehension:
+        return add(static_cast<const Comprehension*>(e)->End.Pos, "]");
+      case Kind::ForClause:
+        e = static_cast<const ForClause*>(e)->X;
+        continue;
+      case Kind::IfClause:
+        e = static_cast<const IfClause*>(e)->Cond;
+        continue;
+      case Kind::KeyValueExpr:
+        e = static_cast<const KeyValueExpr*>(e)->Value;
+        continue;
+      case Kind::DictExpr:
+        return add(static_cast<const DictExpr*>(e)->End.Pos, "}");
+      case Kind::SetExpr:
+        return add(static_cast<const SetExpr*>(e)->End.Pos, "}");
+      case Kind::ListExpr:
+        return add(static_cast<const ListExpr*>(e)->End.Pos, "]");
+      case Kind::TupleExpr: {
+        auto* x = static_cast<const TupleExpr*>(e);
+        if (!x->NoBrackets) return add(x->End.Pos, ")");
+        e = x->List.back();
+        continue;
+      }
+      case Kind::ParenExpr:
+        return add(static_cast<const ParenExpr*>(e)->End.Pos, ")");
+      case Kind::UnaryExpr: {
+        auto* x = static_cast<const UnaryExpr*>(e);
+        if (x->X == nullptr) return x->OpStart;
+        e = x->X;
+        continue;
+      }
+      case Kind::BinaryExpr:
+        e = static_cast<const BinaryExpr*>(e)->Y;
+        continue;
+      case Kind::AssignExpr:
+        e = static_cast<const AssignExpr*>(e)->RHS;
+        continue;
+      case Kind::SliceExpr:
+        return add(static_cast<const SliceExpr*>(e)->End, "]");
+      case Kind::IndexExpr:
+        return add(static_cast<const IndexExpr*>(e)->End, "]");
+      case Kind::Function:
+        e = static_cast<const Function*>(e)->Body.back();
+        continue;
+      case Kind::LambdaExpr:
+        e = static_cast<const LambdaExpr*>(e)->Function.Body.back();
+        continue;
+      case Kind::DefStmt:
+        e = static_cast<const DefStmt*>(e)->Function.Body.back();
+        continue;
+      case Kind::ConditionalExpr:
+        e = static_cast<const ConditionalExpr*>(e)->Else;
+        continue;
+      case Kind::LoadStmt:
+        return add(static_cast<const LoadStmt*>(e)->Rparen.Pos, ")");
+      case Kind::TypeAliasStmt:
+        e = static_cast<const TypeAliasStmt*>(e)->Type;
+        continue;
+      case Kind::ReturnStmt: {
+        auto* x = static_cast<const ReturnStmt*>(e);
+        if (x->Result == nullptr) return add(x->Return, "return");
+        e = x->Result;
+        continue;
+      }
+      case Kind::ForStmt:
+        e = lastStmt(static_cast<const ForStmt*>(e)->Body);
+        if (e == nullptr) return {};
+        continue;
+      case Kind::IfStmt: {
+        auto* x = static_cast<const IfStmt*>(e);
+        e = lastStmt(x->False.empty() ? x->True : x->False);
+        if (e == nullptr) return {};
+        continue;
+      }
     }
-    case Kind::CommentBlock: {
-      auto* x = static_cast<const CommentBlock*>(e);
-      return {x->Start, x->Start};
-    }
-    case Kind::End: {
-      auto* x = static_cast<const End*>(e);
-      return {x->Pos, add(x->Pos, ")")};
-    }
-    case Kind::Ident: {
-      auto* x = static_cast<const Ident*>(e);
-      return {x->NamePos, add(x->NamePos, x->Name)};
-    }
-    case Kind::TypedIdent: {
-      auto* x = static_cast<const TypedIdent*>(e);
-      return {startOf(x->Ident), endOf(x->Type)};
-    }
-    case Kind::TypeAppExpr: {
-      auto* x = static_cast<const TypeAppExpr*>(e);
-      return {startOf(x->Type), add(x->End.Pos, "]")};
-    }
-    case Kind::EllipsisExpr: {
-      auto* x = static_cast<const EllipsisExpr*>(e);
-      return {x->Pos, add(x->Pos, "...")};
-    }
-    case Kind::BranchStmt: {
-      auto* x = static_cast<const BranchStmt*>(e);
-      return {x->TokenPos, add(x->TokenPos, x->Token)};
-    }
-    case Kind::LiteralExpr: {
-      auto* x = static_cast<const LiteralExpr*>(e);
-      return {x->Start, add(x->Start, x->Token)};
-    }
-    case Kind::StringExpr: {
-      auto* x = static_cast<const StringExpr*>(e);
-      return {x->Start, x->End};
-    }
-    case Kind::CallExpr: {
-      auto* x = static_cast<const CallExpr*>(e);
-      return {startOf(x->X), add(x->End.Pos, ")")};
-    }
-    case Kind::DotExpr: {
-      auto* x = static_cast<const DotExpr*>(e);
-      return {startOf(x->X), add(x->NamePos, x->Name)};
-    }
-    case Kind::Comprehension: {
-      auto* x = static_cast<const Comprehension*>(e);
-      return {x->Lbrack, add(x->End.Pos, "]")};
-    }
-    case Kind::ForClause: {
-      auto* x = static_cast<const ForClause*>(e);
-      return {x->For, endOf(x->X)};
-    }
-    case Kind::IfClause: {
-      auto* x = static_cast<const IfClause*>(e);
-      return {x->If, endOf(x->Cond)};
-    }
-    case Kind::KeyValueExpr: {
-      auto* x = static_cast<const KeyValueExpr*>(e);
-      return {startOf(x->Key), endOf(x->Value)};
-    }
-    case Kind::DictExpr: {
-      auto* x = static_cast<const DictExpr*>(e);
-      return {x->Start, add(x->End.Pos, "}")};
-    }
-    case Kind::SetExpr: {
-      auto* x = static_cast<const SetExpr*>(e);
-      return {x->Start, add(x->End.Pos, "}")};
-    }
-    case Kind::ListExpr: {
-      auto* x = static_cast<const ListExpr*>(e);
-      return {x->Start, add(x->End.Pos, "]")};
-    }
-    case Kind::TupleExpr: {
-      auto* x = static_cast<const TupleExpr*>(e);
-      if (x->NoBrackets) return {startOf(x->List.front()), endOf(x->List.back())};
-      return {x->Start, add(x->End.Pos, ")")};
-    }
-    case Kind::UnaryExpr: {
-      auto* x = static_cast<const UnaryExpr*>(e);
-      if (x->X == nullptr) return {x->OpStart, x->OpStart};
-      return {x->OpStart, endOf(x->X)};
-    }
-    case Kind::BinaryExpr: {
-      auto* x = static_cast<const BinaryExpr*>(e);
-      return {startOf(x->X), endOf(x->Y)};
-    }
-    case Kind::AssignExpr: {
-      auto* x = static_cast<const AssignExpr*>(e);
-      return {startOf(x->LHS), endOf(x->RHS)};
-    }
-    case Kind::ParenExpr: {
-      auto* x = static_cast<const ParenExpr*>(e);
-      return {x->Start, add(x->End.Pos, ")")};
-    }
-    case Kind::SliceExpr: {
-      auto* x = static_cast<const SliceExpr*>(e);
-      return {startOf(x->X), add(x->End, "]")};
-    }
-    case Kind::IndexExpr: {
-      auto* x = static_cast<const IndexExpr*>(e);
-      return {startOf(x->X), add(x->End, "]")};
-    }
-    case Kind::Function: {
-      auto* x = static_cast<const Function*>(e);
-      return {x->StartPos, endOf(x->Body.back())};
-    }
-    case Kind::LambdaExpr: {
-      auto* x = static_cast<const LambdaExpr*>(e);
-      return {x->Function.StartPos, endOf(x->Function.Body.back())};
-    }
-    case Kind::DefStmt: {
-      auto* x = static_cast<const DefStmt*>(e);
-      return {x->Function.StartPos, endOf(x->Function.Body.back())};
-    }
-    case Kind::ConditionalExpr: {
-      auto* x = static_cast<const ConditionalExpr*>(e);
-      return {startOf(x->Then), endOf(x->Else)};
-    }
-    case Kind::LoadStmt: {
-      auto* x = static_cast<const LoadStmt*>(e);
-      return {x->Load, add(x->Rparen.Pos, ")")};
-    }
-    case Kind::TypeAliasStmt: {
-      auto* x = static_cast<const TypeAliasStmt*>(e);
-      return {x->TypePos, endOf(x->Type)};
-    }
-    case Kind::ReturnStmt: {
-      auto* x = static_cast<const ReturnStmt*>(e);
-      if (x->Result == nullptr) return {x->Return, add(x->Return, "return")};
-      return {x->Return, endOf(x->Result)};
-    }
-    case Kind::ForStmt: {
-      auto* x = static_cast<const ForStmt*>(e);
-      return {x->For, StmtsEnd(x->Body)};
-    }
-    case Kind::IfStmt: {
-      auto* x = static_cast<const IfStmt*>(e);
-      if (!x->False.empty()) return {x->If, StmtsEnd(x->False)};
-      return {x->If, StmtsEnd(x->True)};
-    }
+    Fatal("Span: unexpected type " + TypeName(e->kind));
   }
-  Fatal("Span: unexpected type " + TypeName(e->kind));
+}
+
+PosRange Span(const Expr* e) { return {SpanStart(e), SpanEnd(e)}; }
+
+Position StmtsEnd(std::span<Expr* const> stmts) {
+  const Expr* last = lastStmt(stmts);
+  return last == nullptr ? Position{} : SpanEnd(last);
 }
 
 PosRange HeaderSpan(const DefStmt* d) {
   if (d->ColonPos == nullptr) return {d->Function.StartPos, {}};
-  return {d->Function.StartPos, endOf(d->ColonPos)};
+  return {d->Function.StartPos, SpanEnd(d->ColonPos)};
 }
 
 namespace {

@@ -406,8 +406,11 @@ struct PosRange {
   Position End;
 };
 
-// Returns the span of a node.
+// Returns the span of a node. SpanStart and SpanEnd give either half without computing the
+// other; none of them recurses, so they are safe on long operator chains.
 PosRange Span(const Expr* e);
+Position SpanStart(const Expr* e);
+Position SpanEnd(const Expr* e);
 // Returns the end of a statement list: the end of its last non-null element, else zero.
 Position StmtsEnd(std::span<Expr* const> stmts);
 // Returns the span of a def header: from StartPos to one character after the colon, or to the
