@@ -1,0 +1,119 @@
+// Golden tests of the canonical rewrites as Format runs them: testdata/rewrite/<type>/NAME.in is
+// formatted as a file of the directory's type and compared with NAME.golden. An optional
+// NAME.args sets, one per line, the parse path ("path=foo/bar/BUILD"), the disable list
+// ("disable=label,unsafesort"), the allow-sort list ("allowsort=cc_library.foo"), table flags
+// ("strip", "shorten") and priorities ("priority=cc_library.copts=-100"). The property test
+// checks that each canonical text reads back and formats to itself.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "build/parse.h"
+#include "build/print.h"
+#include "build/rewrite.h"
+#include "tables/tables.h"
+#include "testing/golden.h"
+
+namespace quendel::build {
+namespace {
+
+std::string testdataDir() {
+  return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "rewrite").string();
+}
+
+FileType caseType(const std::string& path) {
+  std::string dir = std::filesystem::path(path).parent_path().filename().string();
+  if (dir == "build") return FileTypeBuild;
+  if (dir == "tvl") return FileTypeTvl;
+  if (dir == "module") return FileTypeModule;
+  if (dir == "workspace") return FileTypeWorkspace;
+  return FileTypeDefault;
+}
+
+std::vector<std::string> splitComma(const std::string& s) {
+  std::vector<std::string> out;
+  std::stringstream in(s);
+  std::string part;
+  while (std::getline(in, part, ',')) out.push_back(part);
+  return out;
+}
+
+// Applies the settings of NAME.args (when present) and returns the path to parse under.
+std::string applyArgs(const std::string& c) {
+  tables::ResetBuiltinTables();
+  SetDisableRewrites({});
+  SetAllowSort({});
+  std::string path = std::filesystem::path(c).filename().string() + ".in";
+  if (!testing::FileExists(c + ".args")) return path;
+  std::stringstream in(testing::ReadFileOrDie(c + ".args"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty()) continue;
+    if (line.starts_with("path=")) {
+      path = line.substr(5);
+    } else if (line.starts_with("disable=")) {
+      SetDisableRewrites(splitComma(line.substr(8)));
+    } else if (line.starts_with("allowsort=")) {
+      SetAllowSort(splitComma(line.substr(10)));
+    } else if (line == "strip") {
+      tables::StripLabelLeadingSlashes = true;
+    } else if (line == "shorten") {
+      tables::ShortenAbsoluteLabelsToRelative = true;
+    } else if (line.starts_with("priority=")) {
+      std::string kv = line.substr(9);
+      size_t eq = kv.rfind('=');
+      tables::NamePriority[kv.substr(0, eq)] = std::stoll(kv.substr(eq + 1));
+    } else {
+      ADD_FAILURE() << c << ".args: unknown line " << line;
+    }
+  }
+  return path;
+}
+
+std::string formatText(FileType type, const std::string& path, const std::string& text) {
+  ParseResult r = ParseAs(type, path, text);
+  if (!r.ok()) {
+    ADD_FAILURE() << path << ": " << r.error().Error();
+    return "";
+  }
+  return Format(r.value().get());
+}
+
+class RewriteGoldenTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    tables::ResetBuiltinTables();
+    SetDisableRewrites({});
+    SetAllowSort({});
+  }
+};
+
+TEST_F(RewriteGoldenTest, Cases) {
+  std::vector<std::string> cases = testing::GoldenCases(testdataDir());
+  ASSERT_GE(cases.size(), 30u);
+  for (const std::string& c : cases) {
+    SCOPED_TRACE(c);
+    FileType type = caseType(c);
+    std::string path = applyArgs(c);
+    std::string got = formatText(type, path, testing::ReadFileOrDie(c + ".in"));
+    testing::ExpectGolden(c + ".golden", got);
+  }
+}
+
+TEST_F(RewriteGoldenTest, CanonicalTextIsStable) {
+  for (const std::string& c : testing::GoldenCases(testdataDir())) {
+    SCOPED_TRACE(c);
+    FileType type = caseType(c);
+    std::string path = applyArgs(c);
+    std::string once = formatText(type, path, testing::ReadFileOrDie(c + ".in"));
+    EXPECT_EQ(formatText(type, path, once), once);
+    std::string golden = testing::ReadFileOrDie(c + ".golden");
+    EXPECT_EQ(formatText(type, path, golden), golden);
+  }
+}
+
+}  // namespace
+}  // namespace quendel::build

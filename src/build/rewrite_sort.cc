@@ -1,0 +1,288 @@
+// String-list sorting ("listsort"): lists of string literals in sortable rule arguments, in the
+// arguments of visibility calls of extension files, and in places marked "keep sorted" are
+// sorted by a label-aware order (plain names, then ":target", then "//pkg", then "@repo") and
+// de-duplicated. Comment lines inside a list split it into groups sorted separately; no comment
+// is ever dropped: the comments of a removed duplicate move to the literal of the same value that
+// stays, or before the next kept literal, or before the closing bracket.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "build/rewrite.h"
+#include "build/rewrite_internal.h"
+#include "build/rule.h"
+#include "tables/tables.h"
+
+namespace quendel::build {
+
+namespace {
+
+constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
+constexpr std::string_view kKeepSorted = "keep sorted";
+constexpr std::string_view kDoNotSort = "do not sort";
+
+// The sort key of one string literal of a run.
+struct stringSortKey {
+  int phase = 0;
+  std::string_view value;
+  size_t original = 0;
+  StringExpr* x = nullptr;
+};
+
+int phaseOf(std::string_view v, bool strip) {
+  if (v.starts_with(":")) return 1;
+  if (v.starts_with("//") || (strip && !v.starts_with("@"))) return 2;
+  if (v.starts_with("@")) return 3;
+  return 0;
+}
+
+// Returns the next part of v at or after pos, where ":" and "." both end a part; pos moves past
+// the separator. The split list of a value has one more part than it has separators.
+std::string_view nextPart(std::string_view v, size_t& pos) {
+  size_t start = pos;
+  size_t i = start;
+  while (i < v.size() && v[i] != '.' && v[i] != ':') ++i;
+  pos = i + 1;
+  return v.substr(start, i - start);
+}
+
+// Compares the split lists of a and b: negative, zero or positive.
+int compareSplit(std::string_view a, std::string_view b) {
+  size_t pa = 0, pb = 0;
+  // Each value has at least one part; a position past the end means its parts are used up.
+  while (pa <= a.size() && pb <= b.size()) {
+    std::string_view x = nextPart(a, pa);
+    std::string_view y = nextPart(b, pb);
+    int c = x.compare(y);
+    if (c != 0) return c;
+  }
+  bool aDone = pa > a.size(), bDone = pb > b.size();
+  if (aDone && bDone) return 0;
+  return aDone ? -1 : 1;
+}
+
+bool keyLess(const stringSortKey& a, const stringSortKey& b) {
+  if (a.phase != b.phase) return a.phase < b.phase;
+  if (int c = compareSplit(a.value, b.value); c != 0) return c < 0;
+  if (a.value == b.value) return a.original < b.original;
+  return a.value < b.value;
+}
+
+void appendComments(Arena& arena, Slice<Comment>& to, const Slice<Comment>& from) {
+  if (from.empty()) return;
+  Slice<Comment> out = to.Clone(arena);
+  out.append(arena, std::span<const Comment>(from));
+  to = out;
+}
+
+// Moves every comment of a dropped duplicate onto the literal that stays in its place.
+void mergeComments(Arena& arena, Expr* kept, Expr* dropped) {
+  appendComments(arena, kept->Comments.Before, dropped->Comments.Before);
+  appendComments(arena, kept->Comments.Suffix, dropped->Comments.Suffix);
+  appendComments(arena, kept->Comments.After, dropped->Comments.After);
+}
+
+// The value of a string literal, for the expression that is one.
+const StringExpr* str(const Expr* e) { return As<StringExpr>(e); }
+
+}  // namespace
+
+bool hasComments(const ListExpr* list) {
+  if (!list->Comments.Before.empty() || !list->Comments.After.empty()) return true;
+  if (!list->End.Comments.Before.empty()) return true;
+  for (const Expr* x : list->List) {
+    if (x != nullptr && !x->Comments.Before.empty()) return true;
+  }
+  return false;
+}
+
+Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
+  std::vector<Expr*> out;
+  bool changed = false;
+  std::vector<stringSortKey> keys;
+  size_t i = 0;
+  const size_t n = list.size();
+  while (i < n) {
+    if (str(list[i]) == nullptr) {
+      out.push_back(list[i]);
+      ++i;
+      continue;
+    }
+    // A run: consecutive string literals, each after the first without before-comments.
+    size_t end = i + 1;
+    while (end < n && str(list[end]) != nullptr && list[end]->Comments.Before.empty()) ++end;
+    keys.clear();
+    for (size_t k = i; k < end; ++k) {
+      auto* s = As<StringExpr>(list[k]);
+      keys.push_back({phaseOf(s->Value, strip), s->Value, k - i, s});
+    }
+    bool sorted = true;
+    for (size_t k = 1; k < keys.size() && sorted; ++k) {
+      if (keyLess(keys[k], keys[k - 1]) || keys[k].value == keys[k - 1].value) sorted = false;
+    }
+    if (sorted) {
+      for (size_t k = i; k < end; ++k) out.push_back(list[k]);
+    } else {
+      changed = true;
+      Slice<Comment> taken = keys[0].x->Comments.Before;
+      keys[0].x->Comments.Before = {};
+      std::sort(keys.begin(), keys.end(), keyLess);
+      size_t first = out.size();
+      StringExpr* last = nullptr;
+      for (const stringSortKey& k : keys) {
+        if (last != nullptr && last->Value == k.value) {
+          mergeComments(arena, last, k.x);
+          continue;
+        }
+        last = k.x;
+        out.push_back(k.x);
+      }
+      if (!taken.empty()) {
+        Slice<Comment> before = taken.Clone(arena);
+        before.append(arena, std::span<const Comment>(out[first]->Comments.Before));
+        out[first]->Comments.Before = before;
+      }
+    }
+    i = end;
+  }
+  if (!changed) return list;
+  return Slice<Expr*>::From(arena, std::span<Expr* const>(out));
+}
+
+Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
+  std::unordered_map<std::string_view, StringExpr*> seen;
+  std::vector<Expr*> out;
+  Slice<Comment> pending;
+  bool changed = false;
+  for (Expr* x : list) {
+    auto* s = As<StringExpr>(x);
+    if (s == nullptr) {
+      out.push_back(x);
+      continue;
+    }
+    auto [it, fresh] = seen.emplace(s->Value, s);
+    if (!fresh) {
+      changed = true;
+      pending.append(arena, std::span<const Comment>(s->Comments.Before));
+      pending.append(arena, std::span<const Comment>(s->Comments.After));
+      // A comment on the removed literal's line stays with the literal of that value.
+      appendComments(arena, it->second->Comments.Suffix, s->Comments.Suffix);
+      continue;
+    }
+    if (!pending.empty()) {
+      pending.append(arena, std::span<const Comment>(s->Comments.Before));
+      s->Comments.Before = pending;
+      pending = {};
+    }
+    out.push_back(s);
+  }
+  if (!changed) return list;
+  if (!pending.empty()) {
+    if (end != nullptr) {
+      pending.append(arena, std::span<const Comment>(end->Comments.Before));
+      end->Comments.Before = pending;
+    } else if (!out.empty()) {
+      appendComments(arena, out.back()->Comments.After, pending);
+    }
+  }
+  return Slice<Expr*>::From(arena, std::span<Expr* const>(out));
+}
+
+void sortStringList(Arena& arena, Expr* e, bool strip) {
+  auto* list = As<ListExpr>(e);
+  if (list == nullptr || list->List.size() < 2) return;
+  Expr* first = list->List[0];
+  if (hasComment(first, kDoNotSort)) {
+    list->List = deduplicateStringExprs(arena, list->List, &list->End);
+  } else if (hasComment(list, kKeepSorted) || hasComment(first, kKeepSorted) ||
+             !hasComments(list)) {
+    list->List = sortStringExprs(arena, list->List, strip);
+  } else {
+    list->List = deduplicateStringExprs(arena, list->List, &list->End);
+  }
+}
+
+void SortStringList(Arena& arena, Expr* e) {
+  sortStringList(arena, e, tables::StripLabelLeadingSlashes);
+}
+
+void sortStringLists(File* f, const Rewriter& r) {
+  Arena& arena = *f->arena;
+  const bool strip = r.StripLabelLeadingSlashes;
+  const bool unsafe = IsRewriteDisabled(kUnsafeSort);
+  const auto& allowSort = AllowSort();
+  auto visit = [&](Expr*& slot) { sortStringList(arena, slot, strip); };
+  Walk(f, [&](Expr* x, Stack stack) {
+    switch (x->kind) {
+      case Kind::KeyValueExpr: {
+        auto* kv = As<KeyValueExpr>(x);
+        if (!unsafe && kv->Value != nullptr && hasComment(kv, kKeepSorted)) {
+          findAndModifyStrings(kv->Value, visit);
+        }
+        return;
+      }
+      case Kind::AssignExpr: {
+        auto* as = As<AssignExpr>(x);
+        if (!unsafe && as->RHS != nullptr && hasComment(as, kKeepSorted)) {
+          findAndModifyStrings(as->RHS, visit);
+        }
+        return;
+      }
+      case Kind::ListExpr: {
+        auto* l = As<ListExpr>(x);
+        if (!unsafe && !l->List.empty() &&
+            (hasComment(l, kKeepSorted) || hasComment(l->List[0], kKeepSorted))) {
+          sortStringList(arena, l, strip);
+        }
+        return;
+      }
+      case Kind::CallExpr:
+        break;
+      default:
+        return;
+    }
+    auto* call = As<CallExpr>(x);
+    if (f->Type == FileTypeDefault || leaveAlone(stack, call)) return;
+    if (f->Type == FileTypeTvl) {
+      auto* fn = As<Ident>(call->X);
+      if (fn == nullptr || fn->Name != "visibility") return;
+      for (Expr*& arg : call->List) {
+        if (auto* as = As<AssignExpr>(arg); as != nullptr && as->RHS != nullptr) {
+          findAndModifyStrings(as->RHS, visit);
+        } else if (arg != nullptr) {
+          findAndModifyStrings(arg, visit);
+        }
+      }
+      return;
+    }
+    std::string kind;
+    bool haveKind = false;
+    for (Expr* arg : call->List) {
+      auto* as = As<AssignExpr>(arg);
+      if (as == nullptr || as->RHS == nullptr) continue;
+      auto* key = As<Ident>(as->LHS);
+      if (key == nullptr || hasComment(as, kLeaveAlone)) continue;
+      if (!haveKind) {
+        kind = Rule(call).Kind();
+        haveKind = true;
+      }
+      std::string kindName = kind + "." + std::string(key->Name);
+      if (tables::Lookup(*r.SortableDenylist, kindName)) continue;
+      bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
+                      tables::Lookup(*r.SortableAllowlist, kindName);
+      if (!sortable && !unsafe) {
+        sortable = std::find(allowSort.begin(), allowSort.end(), kindName) != allowSort.end();
+      }
+      if (!sortable) continue;
+      if (!hasComment(as, kDoNotSort)) {
+        findAndModifyStrings(as->RHS, visit);
+      } else if (auto* l = As<ListExpr>(as->RHS)) {
+        l->List = deduplicateStringExprs(arena, l->List, &l->End);
+      }
+    }
+  });
+}
+
+}  // namespace quendel::build
