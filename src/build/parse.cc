@@ -77,8 +77,9 @@ namespace quendel::build {
 
 namespace {
 
-// Appends the children of x in the order comment attachment visits them.
-void orderChildren(Expr* x, std::vector<Expr*>& out) {
+// Appends the children of x in the order comment attachment visits them. Returns false for a
+// kind the reader never builds.
+bool orderChildren(Expr* x, std::vector<Expr*>& out) {
   auto add1 = [&](Expr* e) {
     if (e != nullptr) out.push_back(e);
   };
@@ -88,7 +89,7 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
   switch (x->kind) {
     case Kind::File:
       addAll(static_cast<File*>(x)->Stmt);
-      return;
+      return true;
     case Kind::CommentBlock:
     case Kind::Ident:
     case Kind::StringExpr:
@@ -96,36 +97,36 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
     case Kind::EllipsisExpr:
     case Kind::BranchStmt:
     case Kind::End:
-      return;
+      return true;
     case Kind::DotExpr:
       add1(static_cast<DotExpr*>(x)->X);
-      return;
+      return true;
     case Kind::UnaryExpr:
       add1(static_cast<UnaryExpr*>(x)->X);
-      return;
+      return true;
     case Kind::BinaryExpr: {
       auto* b = static_cast<BinaryExpr*>(x);
       add1(b->X);
       add1(b->Y);
-      return;
+      return true;
     }
     case Kind::AssignExpr: {
       auto* b = static_cast<AssignExpr*>(x);
       add1(b->LHS);
       add1(b->RHS);
-      return;
+      return true;
     }
     case Kind::KeyValueExpr: {
       auto* b = static_cast<KeyValueExpr*>(x);
       add1(b->Key);
       add1(b->Value);
-      return;
+      return true;
     }
     case Kind::IndexExpr: {
       auto* b = static_cast<IndexExpr*>(x);
       add1(b->X);
       add1(b->Y);
-      return;
+      return true;
     }
     case Kind::SliceExpr: {
       auto* b = static_cast<SliceExpr*>(x);
@@ -133,86 +134,86 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
       add1(b->From);
       add1(b->To);
       add1(b->Step);
-      return;
+      return true;
     }
     case Kind::ConditionalExpr: {
       auto* b = static_cast<ConditionalExpr*>(x);
       add1(b->Then);
       add1(b->Test);
       add1(b->Else);
-      return;
+      return true;
     }
     case Kind::TypedIdent: {
       auto* b = static_cast<TypedIdent*>(x);
       add1(b->Ident);
       add1(b->Type);
-      return;
+      return true;
     }
     case Kind::ParenExpr: {
       auto* b = static_cast<ParenExpr*>(x);
       add1(b->X);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::CallExpr: {
       auto* b = static_cast<CallExpr*>(x);
       add1(b->X);
       addAll(b->List);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::TypeAppExpr: {
       auto* b = static_cast<TypeAppExpr*>(x);
       add1(b->Type);
       addAll(b->Args);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::ListExpr: {
       auto* b = static_cast<ListExpr*>(x);
       addAll(b->List);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::SetExpr: {
       auto* b = static_cast<SetExpr*>(x);
       addAll(b->List);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::DictExpr: {
       auto* b = static_cast<DictExpr*>(x);
       for (KeyValueExpr* kv : b->List) add1(kv);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::TupleExpr: {
       auto* b = static_cast<TupleExpr*>(x);
       addAll(b->List);
       if (!b->NoBrackets) add1(&b->End);
-      return;
+      return true;
     }
     case Kind::Comprehension: {
       auto* b = static_cast<Comprehension*>(x);
       add1(b->Body);
       addAll(b->Clauses);
       add1(&b->End);
-      return;
+      return true;
     }
     case Kind::ForClause: {
       auto* b = static_cast<ForClause*>(x);
       add1(b->Vars);
       add1(b->X);
-      return;
+      return true;
     }
     case Kind::IfClause:
       add1(static_cast<IfClause*>(x)->Cond);
-      return;
+      return true;
     case Kind::LambdaExpr: {
       auto* b = static_cast<LambdaExpr*>(x);
       addAll(b->Function.Params);
       addAll(b->Function.Body);
-      return;
+      return true;
     }
     case Kind::LoadStmt: {
       auto* b = static_cast<LoadStmt*>(x);
@@ -222,18 +223,18 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
         add1(b->From[i]);
       }
       add1(&b->Rparen);
-      return;
+      return true;
     }
     case Kind::TypeAliasStmt: {
       auto* b = static_cast<TypeAliasStmt*>(x);
       add1(b->Name);
       add1(b->TypeParams);
       add1(b->Type);
-      return;
+      return true;
     }
     case Kind::ReturnStmt:
       add1(static_cast<ReturnStmt*>(x)->Result);
-      return;
+      return true;
     case Kind::DefStmt: {
       auto* b = static_cast<DefStmt*>(x);
       add1(b->TypeParams);
@@ -242,14 +243,14 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
       add1(b->Type);
       add1(b->ColonPos);
       addAll(b->Function.Body);
-      return;
+      return true;
     }
     case Kind::ForStmt: {
       auto* b = static_cast<ForStmt*>(x);
       add1(b->Vars);
       add1(b->X);
       addAll(b->Body);
-      return;
+      return true;
     }
     case Kind::IfStmt: {
       auto* b = static_cast<IfStmt*>(x);
@@ -259,18 +260,19 @@ void orderChildren(Expr* x, std::vector<Expr*>& out) {
         add1(&b->ElsePos);
         addAll(b->False);
       }
-      return;
+      return true;
     }
     case Kind::Function:
       break;
   }
-  Fatal("order: unexpected type " + TypeName(x->kind));
+  return false;
 }
 
 // Depth-first traversal in attachment order without recursion. Calls enter(node, depth) in
-// pre-order and leave(node) in post-order; enter returning false stops the traversal.
+// pre-order and leave(node) in post-order; enter returning false stops the traversal. Returns the
+// node of a kind the traversal does not know, or null.
 template <typename Enter, typename Leave>
-void traverse(Expr* root, Enter enter, Leave leave) {
+Expr* traverse(Expr* root, Enter enter, Leave leave) {
   struct Frame {
     Expr* node;
     size_t begin;  // this node's children are kids[begin, end)
@@ -279,19 +281,23 @@ void traverse(Expr* root, Enter enter, Leave leave) {
   };
   std::vector<Expr*> kids;
   std::vector<Frame> frames;
+  Expr* unknown = nullptr;
   auto push = [&](Expr* n) -> bool {
     if (!enter(n, frames.size())) return false;
     size_t begin = kids.size();
-    orderChildren(n, kids);
+    if (!orderChildren(n, kids)) {
+      unknown = n;
+      return false;
+    }
     frames.push_back({n, begin, begin, kids.size()});
     return true;
   };
-  if (!push(root)) return;
+  if (!push(root)) return unknown;
   while (!frames.empty()) {
     Frame& f = frames.back();
     if (f.next < f.end) {
       Expr* child = kids[f.next++];
-      if (!push(child)) return;
+      if (!push(child)) return unknown;
       continue;
     }
     Expr* n = f.node;
@@ -299,12 +305,18 @@ void traverse(Expr* root, Enter enter, Leave leave) {
     frames.pop_back();
     leave(n);
   }
+  return nullptr;
+}
+
+// Records the internal failure of meeting a node kind the reader never builds.
+void unknownKind(Lexer& lex, const Expr* n) {
+  lex.ErrorAt(lex.pos(), "internal error: order: unexpected type " + TypeName(n->kind));
 }
 
 // Rejects trees nested deeper than the limit (long operator chains, prefix operator runs).
 bool checkDepth(File* f, Lexer& lex) {
   bool ok = true;
-  traverse(
+  Expr* unknown = traverse(
       f,
       [&](Expr* n, size_t depth) {
         if (depth > static_cast<size_t>(kMaxNesting)) {
@@ -316,6 +328,10 @@ bool checkDepth(File* f, Lexer& lex) {
         return true;
       },
       [](Expr*) {});
+  if (unknown != nullptr) {
+    unknownKind(lex, unknown);
+    return false;
+  }
   return ok;
 }
 
@@ -325,7 +341,8 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
                     std::vector<Comment>& suffix) {
   if (line.empty() && suffix.empty()) return;
   std::vector<Expr*> pre, post;
-  traverse(
+  // Unknown kinds were already reported by checkDepth.
+  (void)traverse(
       f,
       [&](Expr* n, size_t) {
         if (!line.empty()) pre.push_back(n);
