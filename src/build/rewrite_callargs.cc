@@ -24,24 +24,30 @@ struct namedArg {
 };
 
 bool namedLess(const namedArg& a, const namedArg& b) {
-  if (a.priority != b.priority) return a.priority < b.priority;
-  if (a.name != b.name) return a.name < b.name;
+  if (a.priority != b.priority)
+    return a.priority < b.priority;
+  if (a.name != b.name)
+    return a.name < b.name;
   return a.index < b.index;
 }
 
 // Returns the plain, non-empty name an argument assigns to, or "".
 std::string_view argName(const Expr* arg) {
   auto* as = As<AssignExpr>(arg);
-  if (as == nullptr) return {};
+  if (as == nullptr)
+    return {};
   auto* id = As<Ident>(as->LHS);
   return id == nullptr ? std::string_view() : id->Name;
 }
 
 int argClass(const Expr* arg) {
-  if (Is<AssignExpr>(arg)) return 2;
+  if (Is<AssignExpr>(arg))
+    return 2;
   if (auto* u = As<UnaryExpr>(arg)) {
-    if (u->Op == "*") return 3;
-    if (u->Op == "**") return 4;
+    if (u->Op == "*")
+      return 3;
+    if (u->Op == "**")
+      return 4;
   }
   return 1;
 }
@@ -53,12 +59,16 @@ void sortCallArgs(File* f, const Rewriter& r) {
   std::vector<namedArg> args;
   Walk(f, [&](Expr* x, Stack stack) {
     auto* call = As<CallExpr>(x);
-    if (call == nullptr || leaveAlone(stack, call)) return;
+    if (call == nullptr || leaveAlone(stack, call))
+      return;
     size_t start = call->List.size();
-    while (start > 0 && !argName(call->List[start - 1]).empty()) --start;
-    if (call->List.size() - start < 2) return;
+    while (start > 0 && !argName(call->List[start - 1]).empty())
+      --start;
+    if (call->List.size() - start < 2)
+      return;
     std::string kind = Rule(call).Kind();
-    if (kind.empty()) kind = "<complex rule kind>";
+    if (kind.empty())
+      kind = "<complex rule kind>";
     args.clear();
     std::string key;
     for (size_t i = start; i < call->List.size(); ++i) {
@@ -76,10 +86,12 @@ void sortCallArgs(File* f, const Rewriter& r) {
       }
       args.push_back(a);
     }
-    if (std::is_sorted(args.begin(), args.end(), namedLess)) return;
+    if (std::is_sorted(args.begin(), args.end(), namedLess))
+      return;
     std::sort(args.begin(), args.end(), namedLess);
     Slice<Expr*> list = call->List.Clone(arena);
-    for (size_t i = 0; i < args.size(); ++i) list[start + i] = args[i].expr;
+    for (size_t i = 0; i < args.size(); ++i)
+      list[start + i] = args[i].expr;
     call->List = list;
   });
 }
@@ -88,9 +100,11 @@ void reorderArguments(File* f, const Rewriter&) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack) {
     auto* call = As<CallExpr>(x);
-    if (call == nullptr || call->List.size() < 2) return;
+    if (call == nullptr || call->List.size() < 2)
+      return;
     auto less = [](const Expr* a, const Expr* b) { return argClass(a) < argClass(b); };
-    if (std::is_sorted(call->List.begin(), call->List.end(), less)) return;
+    if (std::is_sorted(call->List.begin(), call->List.end(), less))
+      return;
     Slice<Expr*> list = call->List.Clone(arena);
     std::stable_sort(list.begin(), list.end(), less);
     call->List = list;

@@ -4,12 +4,12 @@
 // ("disable=label,unsafesort"), the allow-sort list ("allowsort=cc_library.foo"), table flags
 // ("strip", "shorten") and priorities ("priority=cc_library.copts=-100"). The property test
 // checks that each canonical text reads back and formats to itself.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "build/parse.h"
 #include "build/print.h"
@@ -26,10 +26,14 @@ std::string testdataDir() {
 
 FileType caseType(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().filename().string();
-  if (dir == "build") return FileTypeBuild;
-  if (dir == "tvl") return FileTypeTvl;
-  if (dir == "module") return FileTypeModule;
-  if (dir == "workspace") return FileTypeWorkspace;
+  if (dir == "build")
+    return FileTypeBuild;
+  if (dir == "tvl")
+    return FileTypeTvl;
+  if (dir == "module")
+    return FileTypeModule;
+  if (dir == "workspace")
+    return FileTypeWorkspace;
   return FileTypeDefault;
 }
 
@@ -37,7 +41,8 @@ std::vector<std::string> splitComma(const std::string& s) {
   std::vector<std::string> out;
   std::stringstream in(s);
   std::string part;
-  while (std::getline(in, part, ',')) out.push_back(part);
+  while (std::getline(in, part, ','))
+    out.push_back(part);
   return out;
 }
 
@@ -47,11 +52,13 @@ std::string applyArgs(const std::string& c) {
   SetDisableRewrites({});
   SetAllowSort({});
   std::string path = std::filesystem::path(c).filename().string() + ".in";
-  if (!testing::FileExists(c + ".args")) return path;
+  if (!testing::FileExists(c + ".args"))
+    return path;
   std::stringstream in(testing::ReadFileOrDie(c + ".args"));
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty()) continue;
+    if (line.empty())
+      continue;
     if (line.starts_with("path=")) {
       path = line.substr(5);
     } else if (line.starts_with("disable=")) {

@@ -4,10 +4,10 @@
 // leading slashes are stripped or labels of the file's own package made relative. The work is
 // done on the text of string literals with two regular expressions built once; also the string
 // visitor walk (findAndModifyStrings) that the list sorter shares.
-#include <re2/re2.h>
-
 #include <string>
 #include <string_view>
+
+#include <re2/re2.h>
 
 #include "build/rewrite_internal.h"
 #include "build/rule.h"
@@ -23,40 +23,49 @@ constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
 // Groups: 1 the label without ":target", 2 the prefix, 3 the repository, 4 the last package
 // component, 5 the target.
 const RE2& labelRegexp(bool strip) {
-  static const RE2* normal =
-      new RE2(R"(^(((?:@(\w+))?//|//)(?:.+/)?([^:]*))(?::([^:]+))?$)");
+  static const RE2* normal = new RE2(R"(^(((?:@(\w+))?//|//)(?:.+/)?([^:]*))(?::([^:]+))?$)");
   static const RE2* stripped = new RE2(R"(^(((?:@(\w+))?//|)(?:.+/)?([^:]*))(?::([^:]+))?$)");
   return strip ? *stripped : *normal;
 }
 
-bool hasBlank(std::string_view s) { return s.find(' ') != std::string_view::npos; }
+bool hasBlank(std::string_view s) {
+  return s.find(' ') != std::string_view::npos;
+}
 
 // Returns the directory part of a path: "." when it has none.
 std::string_view dirOf(std::string_view path) {
   size_t slash = path.rfind('/');
-  if (slash == std::string_view::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == std::string_view::npos)
+    return ".";
+  if (slash == 0)
+    return "/";
   return path.substr(0, slash);
 }
 
 Slice<Comment> concat(Arena& a, std::initializer_list<const Slice<Comment>*> parts) {
   size_t n = 0;
-  for (const Slice<Comment>* p : parts) n += p->size();
+  for (const Slice<Comment>* p : parts)
+    n += p->size();
   Slice<Comment> out;
-  if (n == 0) return out;
+  if (n == 0)
+    return out;
   out.reserve(a, n);
-  for (const Slice<Comment>* p : parts) out.append(a, std::span<const Comment>(*p));
+  for (const Slice<Comment>* p : parts)
+    out.append(a, std::span<const Comment>(*p));
   return out;
 }
 
 // The join step: "//pkg" + ":target" written as two literals becomes one literal.
 Expr* join(Arena& a, Expr* e) {
   auto* bin = As<BinaryExpr>(e);
-  if (bin == nullptr || bin->Op != "+") return e;
+  if (bin == nullptr || bin->Op != "+")
+    return e;
   auto* l = As<StringExpr>(bin->X);
   auto* r = As<StringExpr>(bin->Y);
-  if (l == nullptr || r == nullptr) return e;
-  if (!l->Value.starts_with("//") || hasBlank(l->Value) || hasBlank(r->Value)) return e;
+  if (l == nullptr || r == nullptr)
+    return e;
+  if (!l->Value.starts_with("//") || hasBlank(l->Value) || hasBlank(r->Value))
+    return e;
   auto* s = a.New<StringExpr>(*l);
   std::string v(l->Value);
   v += r->Value;
@@ -77,10 +86,12 @@ struct LabelContext {
 // The relabel step on one string literal.
 void relabel(const LabelContext& c, Expr* e) {
   auto* s = As<StringExpr>(e);
-  if (s == nullptr) return;
+  if (s == nullptr)
+    return;
   std::string v(s->Value);
   if (c.strip && v.starts_with("//")) {
-    if (c.dir == "." || !v.starts_with("//:")) v.erase(0, 2);
+    if (c.dir == "." || !v.starts_with("//:"))
+      v.erase(0, 2);
   }
   if (c.shorten) {
     std::string p = c.strip ? "" : "//";
@@ -101,7 +112,8 @@ void relabel(const LabelContext& c, Expr* e) {
       v = "@" + std::string(str(3));
     }
   }
-  if (v != s->Value) s->Value = c.arena.Str(v);
+  if (v != s->Value)
+    s->Value = c.arena.Str(v);
 }
 
 void joinAndRelabel(const LabelContext& c, Expr*& slot) {
@@ -120,11 +132,14 @@ void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& v
   }
   if (auto* call = As<CallExpr>(slot); call != nullptr) {
     auto* fn = As<Ident>(call->X);
-    if (fn == nullptr || fn->Name != "select" || call->List.empty()) return;
+    if (fn == nullptr || fn->Name != "select" || call->List.empty())
+      return;
     auto* dict = As<DictExpr>(call->List[0]);
-    if (dict == nullptr) return;
+    if (dict == nullptr)
+      return;
     for (KeyValueExpr* kv : dict->List) {
-      if (kv != nullptr) findAndModifyStrings(kv->Value, visit);
+      if (kv != nullptr)
+        findAndModifyStrings(kv->Value, visit);
     }
   }
 }
@@ -135,11 +150,13 @@ void fixLabels(File* f, const Rewriter& r) {
   auto visit = [&](Expr*& slot) {
     if (auto* l = As<ListExpr>(slot)) {
       for (Expr*& x : l->List) {
-        if (!hasComment(x, kLeaveAlone)) joinAndRelabel(c, x);
+        if (!hasComment(x, kLeaveAlone))
+          joinAndRelabel(c, x);
       }
     } else if (auto* s = As<SetExpr>(slot)) {
       for (Expr*& x : s->List) {
-        if (!hasComment(x, kLeaveAlone)) joinAndRelabel(c, x);
+        if (!hasComment(x, kLeaveAlone))
+          joinAndRelabel(c, x);
       }
     } else {
       joinAndRelabel(c, slot);
@@ -147,22 +164,28 @@ void fixLabels(File* f, const Rewriter& r) {
   };
   Walk(f, [&](Expr* x, Stack stack) {
     auto* call = As<CallExpr>(x);
-    if (call == nullptr || leaveAlone(stack, call)) return;
+    if (call == nullptr || leaveAlone(stack, call))
+      return;
     std::string kind;
     bool haveKind = false;
     for (Expr* arg : call->List) {
-      if (hasComment(arg, kLeaveAlone)) continue;
+      if (hasComment(arg, kLeaveAlone))
+        continue;
       auto* assign = As<AssignExpr>(arg);
-      if (assign == nullptr) continue;
+      if (assign == nullptr)
+        continue;
       auto* key = As<Ident>(assign->LHS);
-      if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name)) continue;
+      if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
+        continue;
       if (!haveKind) {
         kind = Rule(call).Kind();
         haveKind = true;
       }
       std::string kindName = kind + "." + std::string(key->Name);
-      if (tables::Lookup(*r.LabelDenyList, kindName)) continue;
-      if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone)) continue;
+      if (tables::Lookup(*r.LabelDenyList, kindName))
+        continue;
+      if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))
+        continue;
       findAndModifyStrings(assign->RHS, visit);
     }
   });

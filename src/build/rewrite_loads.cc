@@ -23,7 +23,8 @@ constexpr std::string_view kDoNotSort = "do not sort";
 
 // Whether a top-level statement is passed over when looking for the first ordinary one.
 bool passedOver(const Expr* s) {
-  if (s == nullptr || Is<StringExpr>(s) || Is<CommentBlock>(s)) return true;
+  if (s == nullptr || Is<StringExpr>(s) || Is<CommentBlock>(s))
+    return true;
   if (auto* call = As<CallExpr>(s)) {
     auto* fn = As<Ident>(call->X);
     return fn != nullptr && fn->Name == "workspace";
@@ -33,7 +34,8 @@ bool passedOver(const Expr* s) {
 
 void appendComments(Arena& arena, Comments& to, const Comments& from) {
   auto add = [&](Slice<Comment>& dst, const Slice<Comment>& src) {
-    if (src.empty()) return;
+    if (src.empty())
+      return;
     Slice<Comment> out = dst.Clone(arena);
     out.append(arena, std::span<const Comment>(src));
     dst = out;
@@ -43,7 +45,9 @@ void appendComments(Arena& arena, Comments& to, const Comments& from) {
   add(to.After, from.After);
 }
 
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+char lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
 
 // Compares two path parts ignoring case: negative, zero or positive.
 int compareLower(std::string_view a, std::string_view b) {
@@ -51,45 +55,57 @@ int compareLower(std::string_view a, std::string_view b) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char x = static_cast<unsigned char>(lower(a[i]));
     unsigned char y = static_cast<unsigned char>(lower(b[i]));
-    if (x != y) return x < y ? -1 : 1;
+    if (x != y)
+      return x < y ? -1 : 1;
   }
-  if (a.size() == b.size()) return 0;
+  if (a.size() == b.size())
+    return 0;
   return a.size() < b.size() ? -1 : 1;
 }
 
 }  // namespace
 
 bool comparePaths(std::string_view a, std::string_view b) {
-  if (a == b) return false;
+  if (a == b)
+    return false;
   size_t pa = 0, pb = 0;
   while (pa <= a.size() && pb <= b.size()) {
     size_t ea = a.find('/', pa), eb = b.find('/', pb);
-    if (ea == std::string_view::npos) ea = a.size();
-    if (eb == std::string_view::npos) eb = b.size();
+    if (ea == std::string_view::npos)
+      ea = a.size();
+    if (eb == std::string_view::npos)
+      eb = b.size();
     int c = compareLower(a.substr(pa, ea - pa), b.substr(pb, eb - pb));
-    if (c != 0) return c < 0;
+    if (c != 0)
+      return c < 0;
     pa = ea + 1;
     pb = eb + 1;
   }
-  if (pa > a.size()) return a <= b;  // a ran out first, or both together
+  if (pa > a.size())
+    return a <= b;  // a ran out first, or both together
   return false;
 }
 
 bool compareLoadLabels(std::string_view a, std::string_view b) {
   bool atA = a.starts_with("@"), atB = b.starts_with("@");
-  if (atA != atB) return atA;
+  if (atA != atB)
+    return atA;
   // A package-relative label gets the package "\x7f", after every printable package name.
   static constexpr std::string_view kAfterAll = "\x7f";
   labels::Label la = labels::ParseRelative(a, kAfterAll);
   labels::Label lb = labels::ParseRelative(b, kAfterAll);
-  if (la.Repository != lb.Repository) return la.Repository < lb.Repository;
-  if (la.Package.empty() != lb.Package.empty()) return la.Package.empty();
-  if (la.Package == lb.Package) return comparePaths(la.Target, lb.Target);
+  if (la.Repository != lb.Repository)
+    return la.Repository < lb.Repository;
+  if (la.Package.empty() != lb.Package.empty())
+    return la.Package.empty();
+  if (la.Package == lb.Package)
+    return comparePaths(la.Target, lb.Target);
   return comparePaths(la.Package, lb.Package);
 }
 
 void moveLoadOnTop(File* f, const Rewriter&) {
-  if (f->Type == FileTypeWorkspace || isCommentAnywhere(f, "disable=load-on-top")) return;
+  if (f->Type == FileTypeWorkspace || isCommentAnywhere(f, "disable=load-on-top"))
+    return;
   Slice<Expr*>& stmts = f->Stmt;
   size_t first = 0;
   while (first < stmts.size() && (passedOver(stmts[first]) || Is<LoadStmt>(stmts[first]))) {
@@ -99,7 +115,8 @@ void moveLoadOnTop(File* f, const Rewriter&) {
   for (size_t i = first; i < stmts.size(); ++i) {
     (Is<LoadStmt>(stmts[i]) ? loads : rest).push_back(stmts[i]);
   }
-  if (loads.empty()) return;
+  if (loads.empty())
+    return;
   Slice<Expr*> out = Slice<Expr*>::From(*f->arena, std::span<Expr* const>(stmts.data(), first));
   out.append(*f->arena, loads);
   out.append(*f->arena, rest);
@@ -112,11 +129,14 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
   std::unordered_map<std::string_view, LoadStmt*> firstLoad;
   for (Expr*& stmt : f->Stmt) {
     auto* load = As<LoadStmt>(stmt);
-    if (load == nullptr || load->Module == nullptr) continue;
+    if (load == nullptr || load->Module == nullptr)
+      continue;
     auto [it, fresh] = firstLoad.emplace(load->Module->Value, load);
-    if (fresh) continue;
+    if (fresh)
+      continue;
     LoadStmt* kept = it->second;
-    if (hasComment(load, kDisable) || hasComment(kept, kDisable)) continue;
+    if (hasComment(load, kDisable) || hasComment(kept, kDisable))
+      continue;
     Slice<Ident*> from = kept->From.Clone(arena);
     from.append(arena, std::span<Ident* const>(load->From));
     Slice<Ident*> to = kept->To.Clone(arena);
@@ -132,7 +152,8 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
 }
 
 void sortLoadStatements(File* f, const Rewriter&) {
-  if (isCommentAnywhere(f, "disable=out-of-order-load")) return;
+  if (isCommentAnywhere(f, "disable=out-of-order-load"))
+    return;
   Slice<Expr*>& stmts = f->Stmt;
   Slice<Expr*> out;
   bool changed = false;
@@ -153,14 +174,16 @@ void sortLoadStatements(File* f, const Rewriter&) {
         out = stmts.Clone(*f->arena);
         changed = true;
       }
-      for (size_t i = 0; i < block.size(); ++i) out[slots[i]] = block[i];
+      for (size_t i = 0; i < block.size(); ++i)
+        out[slots[i]] = block[i];
     }
     block.clear();
     slots.clear();
   };
   for (size_t i = 0; i < stmts.size(); ++i) {
     Expr* s = stmts[i];
-    if (s == nullptr) continue;
+    if (s == nullptr)
+      continue;
     auto* load = As<LoadStmt>(s);
     if (load == nullptr || load->Module == nullptr) {
       flush();
@@ -170,12 +193,14 @@ void sortLoadStatements(File* f, const Rewriter&) {
     slots.push_back(i);
   }
   flush();
-  if (changed) stmts = out;
+  if (changed)
+    stmts = out;
 }
 
 bool SortLoadArgs(Arena& arena, LoadStmt* load) {
   const size_t n = std::min(load->From.size(), load->To.size());
-  if (n == 0) return false;
+  if (n == 0)
+    return false;
   struct Entry {
     Ident* from;
     Ident* to;
@@ -189,11 +214,13 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
     entries.push_back({from, to, from->Name != to->Name});
   }
   auto less = [](const Entry& a, const Entry& b) {
-    if (a.aliased != b.aliased) return !a.aliased;
+    if (a.aliased != b.aliased)
+      return !a.aliased;
     return a.to->Name < b.to->Name;
   };
   bool modified = !std::is_sorted(entries.begin(), entries.end(), less);
-  if (modified) std::stable_sort(entries.begin(), entries.end(), less);
+  if (modified)
+    std::stable_sort(entries.begin(), entries.end(), less);
   std::vector<Entry> kept;
   kept.reserve(n);
   for (const Entry& e : entries) {
@@ -204,7 +231,8 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
       kept.push_back(e);
     }
   }
-  if (!modified) return false;
+  if (!modified)
+    return false;
   Slice<Ident*> from, to;
   from.reserve(arena, kept.size());
   to.reserve(arena, kept.size());
@@ -220,7 +248,8 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
 void sortAllLoadArgs(File* f, const Rewriter&) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack) {
-    if (auto* load = As<LoadStmt>(x)) SortLoadArgs(arena, load);
+    if (auto* load = As<LoadStmt>(x))
+      SortLoadArgs(arena, load);
   });
 }
 
@@ -228,9 +257,11 @@ void sortUseRepoPositionals(File* f, const Rewriter& r) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack) {
     auto* call = As<CallExpr>(x);
-    if (call == nullptr || call->List.size() < 3) return;
+    if (call == nullptr || call->List.size() < 3)
+      return;
     auto* fn = As<Ident>(call->X);
-    if (fn == nullptr || fn->Name != "use_repo") return;
+    if (fn == nullptr || fn->Name != "use_repo")
+      return;
     if (hasComment(call, kDoNotSort) || hasComment(call->List[0], kDoNotSort) ||
         hasComment(call->List[1], kDoNotSort)) {
       call->List = deduplicateStringExprs(arena, call->List, &call->End);

@@ -55,27 +55,34 @@ Expr* unparen(Expr* e) {
 }
 
 bool listLike(const Expr* e) {
-  if (Is<ListExpr>(e)) return true;
+  if (Is<ListExpr>(e))
+    return true;
   auto* c = As<CallExpr>(e);
   return c != nullptr && c->List.size() == 1 && listLike(c->List[0]);
 }
 
 bool multiLine(const Expr* e) {
   if (auto* c = As<CallExpr>(e)) {
-    if (c->ForceMultiLine) return true;
-    if (c->List.size() > 1 && !c->ForceCompact) return true;
+    if (c->ForceMultiLine)
+      return true;
+    if (c->List.size() > 1 && !c->ForceCompact)
+      return true;
     return c->List.size() == 1 && multiLine(c->List[0]);
   }
-  if (auto* l = As<ListExpr>(e)) return l->ForceMultiLine || l->List.size() > 1;
+  if (auto* l = As<ListExpr>(e))
+    return l->ForceMultiLine || l->List.size() > 1;
   return false;
 }
 
 // Whether e is or can be made to print over several lines; may set ForceMultiLine on a list.
 bool makeMultiLine(Expr* e) {
-  if (auto* c = As<CallExpr>(e)) return c->List.size() == 1 && makeMultiLine(c->List[0]);
+  if (auto* c = As<CallExpr>(e))
+    return c->List.size() == 1 && makeMultiLine(c->List[0]);
   if (auto* l = As<ListExpr>(e)) {
-    if (l->ForceMultiLine) return true;
-    if (l->List.size() == 1 && makeMultiLine(l->List[0])) return true;
+    if (l->ForceMultiLine)
+      return true;
+    if (l->List.size() == 1 && makeMultiLine(l->List[0]))
+      return true;
     l->ForceMultiLine = true;
     return true;
   }
@@ -101,16 +108,19 @@ void fixMultilinePlus(File* f, const Rewriter&) {
   std::vector<Expr*> operands;
   std::vector<BinaryExpr*> ops;
   Walk(f, [&](Expr* x, Stack) {
-    if (!isPlus(x)) return;
+    if (!isPlus(x))
+      return;
     auto* top = As<BinaryExpr>(x);
-    if (handled.count(top) != 0) return;
+    if (handled.count(top) != 0)
+      return;
     // The left-leaning chain, collected from the right and then put in source order.
     operands.clear();
     ops.clear();
     Expr* cur = top;
     while (isPlus(cur)) {
       auto* b = As<BinaryExpr>(cur);
-      if (b != top) handled.insert(b);
+      if (b != top)
+        handled.insert(b);
       ops.push_back(b);
       operands.push_back(b->Y);
       cur = b->X;
@@ -119,11 +129,15 @@ void fixMultilinePlus(File* f, const Rewriter&) {
     std::reverse(operands.begin(), operands.end());
     std::reverse(ops.begin(), ops.end());
     bool anyList = false;
-    for (const Expr* o : operands) anyList = anyList || listLike(o);
-    if (!anyList) return;
+    for (const Expr* o : operands)
+      anyList = anyList || listLike(o);
+    if (!anyList)
+      return;
     for (size_t i = 0; i < ops.size(); ++i) {
-      if (!ops[i]->LineBreak) continue;
-      if (makeMultiLine(operands[i + 1]) || multiLine(operands[i])) ops[i]->LineBreak = false;
+      if (!ops[i]->LineBreak)
+        continue;
+      if (makeMultiLine(operands[i + 1]) || multiLine(operands[i]))
+        ops[i]->LineBreak = false;
     }
   });
 }
@@ -132,9 +146,11 @@ void formatDocstrings(File* f, const Rewriter&) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack stack) {
     auto* def = As<DefStmt>(x);
-    if (def == nullptr || def->Function.Body.empty()) return;
+    if (def == nullptr || def->Function.Body.empty())
+      return;
     auto* doc = As<StringExpr>(def->Function.Body[0]);
-    if (doc == nullptr || !doc->TripleQuote) return;
+    if (doc == nullptr || !doc->TripleQuote)
+      return;
     const int target = 4 * static_cast<int>(stack.size());
     const int current = doc->Start.LineRune - 1;
     std::string_view token = doc->Token;
@@ -170,9 +186,11 @@ void formatDocstrings(File* f, const Rewriter&) {
       out += '\n';
       out += line;
     }
-    if (out == token) return;
+    if (out == token)
+      return;
     UnquoteResult u = Unquote(out);
-    if (!u.error.empty()) return;
+    if (!u.error.empty())
+      return;
     doc->Token = arena.Str(out);
     doc->Value = arena.Str(u.value);
   });
@@ -182,9 +200,11 @@ void editOctals(File* f, const Rewriter&) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack) {
     auto* lit = As<LiteralExpr>(x);
-    if (lit == nullptr || lit->Token.size() < 2) return;
+    if (lit == nullptr || lit->Token.size() < 2)
+      return;
     std::string_view t = lit->Token;
-    if (t[0] != '0' || t[1] < '0' || t[1] > '9') return;
+    if (t[0] != '0' || t[1] < '0' || t[1] > '9')
+      return;
     lit->Token = arena.Str("0o" + std::string(t.substr(1)));
   });
 }
@@ -193,24 +213,29 @@ void editFloats(File* f, const Rewriter&) {
   Arena& arena = *f->arena;
   Walk(f, [&](Expr* x, Stack) {
     auto* lit = As<LiteralExpr>(x);
-    if (lit == nullptr || lit->Token.find('.') == std::string_view::npos) return;
+    if (lit == nullptr || lit->Token.find('.') == std::string_view::npos)
+      return;
     std::string t(lit->Token);
-    if (t[0] == '.') t = "0" + t;
+    if (t[0] == '.')
+      t = "0" + t;
     size_t e = t.find('e');
-    if (e == std::string::npos) e = t.find('E');
+    if (e == std::string::npos)
+      e = t.find('E');
     if (e != std::string::npos) {
       std::string exp = t.substr(e + 1);
       size_t keep = exp.find_first_not_of("0+");
       exp = keep == std::string::npos ? "0" : exp.substr(keep);
       t = t.substr(0, e) + "e" + exp;
     }
-    if (t != lit->Token) lit->Token = arena.Str(t);
+    if (t != lit->Token)
+      lit->Token = arena.Str(t);
   });
 }
 
 void collapseEmpty(File* f, const Rewriter&) {
   Walk(f, [](Expr* x, Stack) {
-    if (auto* c = As<CallExpr>(x); c != nullptr && c->List.empty()) c->ForceMultiLine = false;
+    if (auto* c = As<CallExpr>(x); c != nullptr && c->List.empty())
+      c->ForceMultiLine = false;
   });
 }
 

@@ -32,9 +32,12 @@ struct stringSortKey {
 };
 
 int phaseOf(std::string_view v, bool strip) {
-  if (v.starts_with(":")) return 1;
-  if (v.starts_with("//") || (strip && !v.starts_with("@"))) return 2;
-  if (v.starts_with("@")) return 3;
+  if (v.starts_with(":"))
+    return 1;
+  if (v.starts_with("//") || (strip && !v.starts_with("@")))
+    return 2;
+  if (v.starts_with("@"))
+    return 3;
   return 0;
 }
 
@@ -43,7 +46,8 @@ int phaseOf(std::string_view v, bool strip) {
 std::string_view nextPart(std::string_view v, size_t& pos) {
   size_t start = pos;
   size_t i = start;
-  while (i < v.size() && v[i] != '.' && v[i] != ':') ++i;
+  while (i < v.size() && v[i] != '.' && v[i] != ':')
+    ++i;
   pos = i + 1;
   return v.substr(start, i - start);
 }
@@ -56,22 +60,28 @@ int compareSplit(std::string_view a, std::string_view b) {
     std::string_view x = nextPart(a, pa);
     std::string_view y = nextPart(b, pb);
     int c = x.compare(y);
-    if (c != 0) return c;
+    if (c != 0)
+      return c;
   }
   bool aDone = pa > a.size(), bDone = pb > b.size();
-  if (aDone && bDone) return 0;
+  if (aDone && bDone)
+    return 0;
   return aDone ? -1 : 1;
 }
 
 bool keyLess(const stringSortKey& a, const stringSortKey& b) {
-  if (a.phase != b.phase) return a.phase < b.phase;
-  if (int c = compareSplit(a.value, b.value); c != 0) return c < 0;
-  if (a.value == b.value) return a.original < b.original;
+  if (a.phase != b.phase)
+    return a.phase < b.phase;
+  if (int c = compareSplit(a.value, b.value); c != 0)
+    return c < 0;
+  if (a.value == b.value)
+    return a.original < b.original;
   return a.value < b.value;
 }
 
 void appendComments(Arena& arena, Slice<Comment>& to, const Slice<Comment>& from) {
-  if (from.empty()) return;
+  if (from.empty())
+    return;
   Slice<Comment> out = to.Clone(arena);
   out.append(arena, std::span<const Comment>(from));
   to = out;
@@ -85,15 +95,20 @@ void mergeComments(Arena& arena, Expr* kept, Expr* dropped) {
 }
 
 // The value of a string literal, for the expression that is one.
-const StringExpr* str(const Expr* e) { return As<StringExpr>(e); }
+const StringExpr* str(const Expr* e) {
+  return As<StringExpr>(e);
+}
 
 }  // namespace
 
 bool hasComments(const ListExpr* list) {
-  if (!list->Comments.Before.empty() || !list->Comments.After.empty()) return true;
-  if (!list->End.Comments.Before.empty()) return true;
+  if (!list->Comments.Before.empty() || !list->Comments.After.empty())
+    return true;
+  if (!list->End.Comments.Before.empty())
+    return true;
   for (const Expr* x : list->List) {
-    if (x != nullptr && !x->Comments.Before.empty()) return true;
+    if (x != nullptr && !x->Comments.Before.empty())
+      return true;
   }
   return false;
 }
@@ -112,7 +127,8 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
     }
     // A run: consecutive string literals, each after the first without before-comments.
     size_t end = i + 1;
-    while (end < n && str(list[end]) != nullptr && list[end]->Comments.Before.empty()) ++end;
+    while (end < n && str(list[end]) != nullptr && list[end]->Comments.Before.empty())
+      ++end;
     keys.clear();
     for (size_t k = i; k < end; ++k) {
       auto* s = As<StringExpr>(list[k]);
@@ -120,10 +136,12 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
     }
     bool sorted = true;
     for (size_t k = 1; k < keys.size() && sorted; ++k) {
-      if (keyLess(keys[k], keys[k - 1]) || keys[k].value == keys[k - 1].value) sorted = false;
+      if (keyLess(keys[k], keys[k - 1]) || keys[k].value == keys[k - 1].value)
+        sorted = false;
     }
     if (sorted) {
-      for (size_t k = i; k < end; ++k) out.push_back(list[k]);
+      for (size_t k = i; k < end; ++k)
+        out.push_back(list[k]);
     } else {
       changed = true;
       Slice<Comment> taken = keys[0].x->Comments.Before;
@@ -147,7 +165,8 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
     }
     i = end;
   }
-  if (!changed) return list;
+  if (!changed)
+    return list;
   return Slice<Expr*>::From(arena, std::span<Expr* const>(out));
 }
 
@@ -178,7 +197,8 @@ Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
     }
     out.push_back(s);
   }
-  if (!changed) return list;
+  if (!changed)
+    return list;
   if (!pending.empty()) {
     if (end != nullptr) {
       pending.append(arena, std::span<const Comment>(end->Comments.Before));
@@ -192,7 +212,8 @@ Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
 
 void sortStringList(Arena& arena, Expr* e, bool strip) {
   auto* list = As<ListExpr>(e);
-  if (list == nullptr || list->List.size() < 2) return;
+  if (list == nullptr || list->List.size() < 2)
+    return;
   Expr* first = list->List[0];
   if (hasComment(first, kDoNotSort)) {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
@@ -244,10 +265,12 @@ void sortStringLists(File* f, const Rewriter& r) {
         return;
     }
     auto* call = As<CallExpr>(x);
-    if (f->Type == FileTypeDefault || leaveAlone(stack, call)) return;
+    if (f->Type == FileTypeDefault || leaveAlone(stack, call))
+      return;
     if (f->Type == FileTypeTvl) {
       auto* fn = As<Ident>(call->X);
-      if (fn == nullptr || fn->Name != "visibility") return;
+      if (fn == nullptr || fn->Name != "visibility")
+        return;
       for (Expr*& arg : call->List) {
         if (auto* as = As<AssignExpr>(arg); as != nullptr && as->RHS != nullptr) {
           findAndModifyStrings(as->RHS, visit);
@@ -261,21 +284,25 @@ void sortStringLists(File* f, const Rewriter& r) {
     bool haveKind = false;
     for (Expr* arg : call->List) {
       auto* as = As<AssignExpr>(arg);
-      if (as == nullptr || as->RHS == nullptr) continue;
+      if (as == nullptr || as->RHS == nullptr)
+        continue;
       auto* key = As<Ident>(as->LHS);
-      if (key == nullptr || hasComment(as, kLeaveAlone)) continue;
+      if (key == nullptr || hasComment(as, kLeaveAlone))
+        continue;
       if (!haveKind) {
         kind = Rule(call).Kind();
         haveKind = true;
       }
       std::string kindName = kind + "." + std::string(key->Name);
-      if (tables::Lookup(*r.SortableDenylist, kindName)) continue;
+      if (tables::Lookup(*r.SortableDenylist, kindName))
+        continue;
       bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
                       tables::Lookup(*r.SortableAllowlist, kindName);
       if (!sortable && !unsafe) {
         sortable = std::find(allowSort.begin(), allowSort.end(), kindName) != allowSort.end();
       }
-      if (!sortable) continue;
+      if (!sortable)
+        continue;
       if (!hasComment(as, kDoNotSort)) {
         findAndModifyStrings(as->RHS, visit);
       } else if (auto* l = As<ListExpr>(as->RHS)) {
