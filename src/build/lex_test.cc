@@ -458,8 +458,9 @@ TEST(LexerTest, ArbitraryBytesTerminate) {
   std::vector<std::string> inputs;
   for (int b = 0; b < 256; b++) {
     inputs.push_back(std::string(1, static_cast<char>(b)));
-    inputs.push_back("x" + std::string(1, static_cast<char>(b)) + "'");
-    inputs.push_back("'''" + std::string(1, static_cast<char>(b)));
+    const char ch = static_cast<char>(b);
+    inputs.push_back(std::string{'x', ch, '\''});
+    inputs.push_back(std::string{'\'', '\'', '\'', ch});
   }
   uint32_t seed = 12345;
   static const char kAlpha[] = "\0\n \t\\\"'r#([{)]}:=*+-/<>!.e1\xc3\xa9\xff";

@@ -142,7 +142,10 @@ TEST(QuoteTest, RoundTrip) {
                                      "\"\"a\"\"", "'''", "\\", "\\\"", "\n\"\"\n"};
   for (int b = 0; b < 256; b++) {
     values.push_back(std::string(1, static_cast<char>(b)));
-    values.push_back("x" + std::string(2, static_cast<char>(b)) + "\"");
+    std::string v = "x";
+    v.append(2, static_cast<char>(b));
+    v += '"';
+    values.push_back(v);
   }
   uint32_t seed = 7;
   const char alphabet[] = "\"\"\"'\\\nab\x01\xff\xc3\xa9";
@@ -210,7 +213,8 @@ TEST(StringTextTest, ChoiceOfWrittenForm) {
     s.TripleQuote = c.triple;
     std::string out = "<";
     AppendStringText(out, &s);
-    EXPECT_EQ(out, "<" + std::string(c.want));
+    EXPECT_EQ(std::string_view(out).substr(0, 1), "<");  // appends, keeps what was there
+    EXPECT_EQ(std::string_view(out).substr(1), c.want);
   }
 }
 
