@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "build/rewrite.h"
@@ -127,6 +128,7 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
   constexpr std::string_view kDisable = "disable=same-origin-load";
   Arena& arena = *f->arena;
   std::unordered_map<std::string_view, LoadStmt*> firstLoad;
+  std::unordered_set<LoadStmt*> owned;
   for (Expr*& stmt : f->Stmt) {
     auto* load = As<LoadStmt>(stmt);
     if (load == nullptr || load->Module == nullptr)
@@ -137,12 +139,14 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
     LoadStmt* kept = it->second;
     if (hasComment(load, kDisable) || hasComment(kept, kDisable))
       continue;
-    Slice<Ident*> from = kept->From.Clone(arena);
-    from.append(arena, std::span<Ident* const>(load->From));
-    Slice<Ident*> to = kept->To.Clone(arena);
-    to.append(arena, std::span<Ident* const>(load->To));
-    kept->From = from;
-    kept->To = to;
+    // The first merge gives the kept load lists of its own; later merges append in place, so
+    // many loads of one file cost linear time.
+    if (owned.insert(kept).second) {
+      kept->From = kept->From.Clone(arena);
+      kept->To = kept->To.Clone(arena);
+    }
+    kept->From.append(arena, std::span<Ident* const>(load->From));
+    kept->To.append(arena, std::span<Ident* const>(load->To));
     // The emptied load's comments stay in the file, on the load that took its symbols.
     appendComments(arena, kept->Comments, load->Comments);
     appendComments(arena, kept->Module->Comments, load->Module->Comments);
