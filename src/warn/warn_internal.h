@@ -1,0 +1,35 @@
+// Parts of the linter framework shared by its source files and tests: building the category
+// lists from check tables, and the adapters that give every kind of check one calling shape.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "warn/warn.h"
+
+namespace quendel::warn {
+
+// The address of the warnings documentation page; docURL adds "#" and the category.
+inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/warnings";
+
+// Returns the keys of the three tables, sorted in byte order.
+std::vector<std::string> collectAllWarnings(const CheckTables& checks);
+// Returns all without the opt-in categories, keeping the order.
+std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& all);
+
+// One calling shape for every kind of check: the file, its package name and the optional reader.
+using WarningsFunction =
+    std::function<std::vector<LinterFinding>(build::File* f, std::string_view pkg,
+                                             FileReader* reader)>;
+
+// Calls a single-file check with the file.
+WarningsFunction fileWarningWrapper(const SingleFileCheck& check);
+// Calls a cross-file check with the file and the reader.
+WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check);
+// For BUILD files only (nothing for other types): calls a rule check on every top-level call
+// statement and on the body of every top-level comprehension whose body is a call, in order,
+// with the package name; keeps the findings it returns.
+WarningsFunction ruleWarningWrapper(const RuleCheck& check);
+
+}  // namespace quendel::warn
