@@ -1,0 +1,462 @@
+// The tidyfmt driver: start-up in a fixed order, then the run. Files are read on reader threads,
+// each handing its files to the main thread through a one-slot channel of its own; parsing,
+// linting, printing, writing, diffing and every output happen on the main thread, one file after
+// the other in argument order. Temporary files of diff mode are removed however the run ends.
+#include "tidyfmt/driver.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "build/parse.h"
+#include "build/print.h"
+#include "build/rewrite.h"
+#include "differ/diff.h"
+#include "file/file.h"
+#include "platform/channel.h"
+#include "platform/fs.h"
+#include "tidyfmt/config/config.h"
+#include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/utils/tempfile.h"
+#include "tidyfmt/utils/utils.h"
+#include "warn/warn.h"
+#include "wspace/wspace.h"
+
+namespace quendel::tidyfmt {
+namespace {
+
+void writeOut(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
+void writeErr(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+
+// Returns the usage text of -help: synopsis, the modes, lint, standard input, -path, the exit
+// codes, the flag listing of fs and the configuration file.
+std::string usageText(const platform::FlagSet& fs) {
+  std::string u =
+      "usage: tidyfmt [-d] [-v] [-r] [-config=path.json] [-diff_command=command] [-help] "
+      "[-multi_diff] [-mode=mode] [-lint=lint_mode] [-path=path] [files...]\n"
+      "\n"
+      "tidyfmt applies standard formatting to the named Quendel files. The mode flag selects\n"
+      "the processing: check, diff, fix, or print_if_changed. In check mode, tidyfmt prints\n"
+      "a list of files that need to be formatted. In diff mode, it runs a diff command (see\n"
+      "-diff_command) to show the changes it would make; with -multi_diff that command\n"
+      "takes many pairs of files at once, in the style of tkdiff. In fix mode, it rewrites\n"
+      "the files in place; with -v it prints the names of the fixed files to standard\n"
+      "error. In print_if_changed mode, it prints the new text of a file when it differs\n"
+      "from the input. The default mode is fix. -d is an alias for -mode=diff.\n"
+      "\n"
+      "The lint flag selects the lint mode: off, warn, or fix. In warn mode, tidyfmt\n"
+      "prints warnings with links that give context and suggestions for fixing them. In\n"
+      "fix mode, it applies all automatic fixes. The default lint mode is off.\n"
+      "\n"
+      "If no files are named, tidyfmt reads a Quendel file from standard input and, in fix\n"
+      "mode, writes the reformatted file to standard output, even if nothing changed.\n"
+      "\n"
+      "The reformatting depends on the path of the file relative to the workspace\n"
+      "directory. Normally that path is deduced from the file names given, but the -path\n"
+      "flag sets it explicitly, which is useful for standard input and for temporary\n"
+      "copies of files.\n"
+      "\n"
+      "Return codes used by tidyfmt:\n"
+      "\n"
+      "  0: success, everything went well\n"
+      "  1: syntax errors in input\n"
+      "  2: usage errors: invoked incorrectly\n"
+      "  3: unexpected runtime errors: file I/O problems or internal bugs\n"
+      "  4: check mode failed (reformat is needed)\n"
+      "\n"
+      "Full list of flags with their defaults:\n"
+      "\n";
+  u += fs.Defaults();
+  u +=
+      "\n"
+      "tidyfmt can also be configured via a JSON file. Its location is given by the -config\n"
+      "flag or the TIDYFMT_CONFIG environment variable; otherwise a file named\n"
+      "'.tidyfmt.json' at the root of the workspace (e.g., in the same directory as the\n"
+      "WORKSPACE file) is used, found from the PWD environment variable or the working\n"
+      "directory. The file, if present, becomes the base configuration, which flags\n"
+      "override. Run \"tidyfmt -config=example\" to print a sample configuration;\n"
+      "\"-config=off\" disables the feature.\n";
+  return u;
+}
+
+// What a reader hands to the main thread for one file.
+struct ReadResult {
+  std::string Name;
+  std::string Data;
+  std::optional<std::string> Err;
+};
+
+// The outcome of one file: its diagnostics (none for a read failure) and its exit code.
+struct FileOutcome {
+  std::optional<utils::FileDiagnostics> Diagnostics;
+  int Code = 0;
+};
+
+class Run {
+ public:
+  Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff) {}
+
+  // Runs over the positional arguments and returns the exit code.
+  int operator()(const std::vector<std::string>& args);
+
+ private:
+  // Processes the list of files, appending diagnostics; returns the last non-zero file code.
+  // Sets phaseError_ when a reader handed over the wrong file.
+  int processFiles(const std::vector<std::string>& files);
+  FileOutcome processFile(const std::string& name, const std::string& data, bool displayNames);
+  Result<build::Tree, build::ParseError> parse(const std::string& name, const std::string& data);
+  // Writes the new text of a file in fix mode; returns the message of a failure.
+  std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
+
+  config::Config& cfg_;
+  differ::Differ& diff_;
+  utils::TempFile temps_;
+  std::vector<utils::FileDiagnostics> files_;
+  bool phaseError_ = false;
+};
+
+int Run::operator()(const std::vector<std::string>& args) {
+  int code = 0;
+  if (args.empty() || (args.size() == 1 && args[0] == "-")) {
+    std::string data;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, n);
+    if (std::ferror(stdin)) {
+      writeErr("tidyfmt: reading stdin: read /dev/stdin: " + std::string(std::strerror(errno)) +
+               "\n");
+      return 2;
+    }
+    if (cfg_.Mode == "fix") cfg_.Mode = "pipe";
+    FileOutcome out = processFile("", data, false);
+    if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
+    code = out.Code;
+  } else {
+    std::vector<std::string> files = args;
+    if (cfg_.Recursive) {
+      Result<std::vector<std::string>> expanded = utils::ExpandDirectories(args);
+      if (!expanded.ok()) {
+        writeErr("tidyfmt: " + expanded.error().message + "\n");
+        return 3;
+      }
+      files = std::move(expanded.value());
+    }
+    code = processFiles(files);
+    if (phaseError_) {
+      std::fflush(stdout);
+      return 3;
+    }
+  }
+
+  utils::Diagnostics diagnostics = utils::NewDiagnostics(std::move(files_));
+  std::string report = diagnostics.Format(cfg_.Format, cfg_.Verbose);
+  if (!cfg_.Format.empty()) {
+    writeOut(report);
+    code = 0;
+  } else {
+    writeErr(report);
+  }
+  std::fflush(stdout);
+
+  if (diff_.MultiDiff && !diff_.Args.empty()) {
+    if (Status<> st = diff_.run(diff_.Cmd, diff_.Args); !st.ok()) {
+      writeErr(st.error().message + "\n");
+      (void)temps_.Clean();
+      return 2;
+    }
+  }
+  (void)temps_.Clean();
+  return code;
+}
+
+int Run::processFiles(const std::vector<std::string>& files) {
+  const size_t n = files.size();
+  const size_t readers = ReaderCount(n);
+  std::vector<std::unique_ptr<platform::Channel<ReadResult>>> channels;
+  std::vector<std::thread> threads;
+  channels.reserve(readers);
+  for (size_t k = 0; k < readers; ++k) {
+    channels.push_back(std::make_unique<platform::Channel<ReadResult>>(1));
+  }
+  for (size_t k = 0; k < readers; ++k) {
+    threads.emplace_back([&files, &channels, k, n, readers] {
+      for (size_t i = k; i < n; i += readers) {
+        ReadResult r{.Name = files[i], .Data = {}, .Err = std::nullopt};
+        Result<file::Contents, file::PathError> c = file::ReadFile(files[i]);
+        if (c.ok()) {
+          r.Data = std::move(c.value().Data);
+        } else {
+          r.Err = c.error().Message();
+        }
+        // A closed channel means the main thread gave up on the run.
+        if (!channels[k]->Send(std::move(r))) return;
+      }
+    });
+  }
+
+  int code = 0;
+  for (size_t i = 0; i < n; ++i) {
+    std::optional<ReadResult> r = channels[i % readers]->Receive();
+    if (!r || r->Name != files[i]) {
+      writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
+               files[i]);
+      phaseError_ = true;
+      break;
+    }
+    if (r->Err) {
+      writeErr("tidyfmt: " + *r->Err + "\n");
+      code = 3;
+      // With a report format the file keeps a record, so that the report cannot claim success
+      // over a file that was never looked at.
+      if (!cfg_.Format.empty()) {
+        files_.push_back({.Filename = r->Name, .Formatted = false, .Valid = false, .Warnings = {}});
+      }
+      continue;
+    }
+    FileOutcome out = processFile(r->Name, r->Data, n > 1);
+    if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
+    if (out.Code != 0) code = out.Code;
+  }
+  for (auto& ch : channels) ch->Close();
+  for (std::thread& t : threads) t.join();
+  return code;
+}
+
+Result<build::Tree, build::ParseError> Run::parse(const std::string& name,
+                                                  const std::string& data) {
+  const std::string& t = cfg_.InputType;
+  if (t == "build") return build::ParseBuild(name, data);
+  if (t == "tvl") return build::ParseTvl(name, data);
+  if (t == "workspace") return build::ParseWorkspace(name, data);
+  if (t == "module") return build::ParseModule(name, data);
+  if (t == "repo") return build::ParseRepo(name, data);
+  if (t == "vendor") return build::ParseVendor(name, data);
+  if (t == "default") return build::ParseDefault(name, data);
+  return build::Parse(name, data);
+}
+
+// Returns the absolute, lexically cleaned form of path.
+std::optional<std::string> absolutePath(const std::string& path) {
+  if (!path.empty() && path[0] == '/') return platform::CleanPath(path);
+  Result<std::string> wd = platform::Getwd();
+  if (!wd.ok()) return std::nullopt;
+  return platform::JoinPath(wd.value(), path);
+}
+
+// Returns the resolved path (every symbolic link followed), or nothing when it cannot be found.
+std::optional<std::string> realPath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr) return std::nullopt;
+  return std::string(buf);
+}
+
+std::optional<std::string> Run::writeFixed(const std::string& name, const std::string& text) {
+  if (!cfg_.DisableSymlinkSafety) {
+    // A file reached through a symbolic link is written only when its target lies inside the
+    // workspace of the link's own location; files outside any workspace are written as they are.
+    std::optional<std::string> abs = absolutePath(name);
+    std::optional<std::string> target = realPath(name);
+    if (abs && target) {
+      std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
+      std::optional<std::string> realRoot = root.empty() ? std::nullopt : realPath(root);
+      if (realRoot && *target != *realRoot && !target->starts_with(*realRoot + "/") &&
+          *realRoot != "/") {
+        return "not writing " + name + ": it resolves to " + *target +
+               ", outside the workspace " + root +
+               " (-disable_symlink_safety allows writing it)";
+      }
+    }
+  }
+  // Crash-safe write: the original stays intact on any failure, keeps its permission bits, and
+  // a symbolic link is followed so that its target is replaced. A new file gets 0666 less the
+  // file-creation mask.
+  Status<file::PathError> st = file::WriteFileMode(name, text, 0666);
+  if (!st.ok()) return st.error().Message();
+  return std::nullopt;
+}
+
+FileOutcome Run::processFile(const std::string& name, const std::string& data,
+                             bool displayNames) {
+  const std::string parseName =
+      cfg_.WorkspaceRelativePath.empty() ? name : cfg_.WorkspaceRelativePath;
+  Result<build::Tree, build::ParseError> parsed = parse(parseName, data);
+  if (!parsed.ok()) {
+    writeErr(parsed.error().Error() + "\n");
+    return {.Diagnostics = utils::FileDiagnostics{.Filename =
+                                                      parseName.empty() ? "<stdin>" : parseName,
+                                                  .Formatted = false,
+                                                  .Valid = false,
+                                                  .Warnings = {}},
+            .Code = 1};
+  }
+  build::Tree tree = std::move(parsed.value());
+  build::File* f = tree.get();
+
+  // Standard input without -path has no location, so it gets no workspace either.
+  if (!parseName.empty()) {
+    if (std::optional<std::string> abs = absolutePath(parseName)) {
+      wspace::FilePath fp = wspace::SplitFilePath(*abs);
+      f->WorkspaceRoot = tree.arena().Str(fp.WorkspaceRoot);
+      f->Pkg = tree.arena().Str(fp.Pkg);
+      f->Label = tree.arena().Str(fp.Label);
+    }
+  }
+
+  std::vector<warn::Finding> findings = utils::Lint(f, cfg_.Lint, cfg_.LintWarnings, cfg_.Verbose);
+
+  utils::FileDiagnostics diag{
+      .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
+  for (const warn::Finding& w : findings) {
+    diag.Warnings.push_back({.Start = {w.Start.Line, w.Start.LineRune},
+                             .End = {w.End.Line, w.End.LineRune},
+                             .Category = w.Category,
+                             .Actionable = w.Actionable,
+                             .AutoFixable = w.AutoFixable,
+                             .Message = w.Message,
+                             .URL = w.URL});
+  }
+
+  const std::string text = build::Format(f);
+  const bool differs = text != data;
+  const int baseCode = findings.empty() ? 0 : 4;
+  FileOutcome out{.Diagnostics = std::nullopt, .Code = baseCode};
+  const std::string& mode = cfg_.Mode;
+
+  if (mode == "fix") {
+    if (differs) {
+      if (std::optional<std::string> err = writeFixed(name, text)) {
+        writeErr("tidyfmt: " + *err + "\n");
+        out.Code = 3;
+      } else if (cfg_.Verbose) {
+        writeErr("fixed " + std::string(f->DisplayPath()) + "\n");
+      }
+    }
+  } else if (mode == "pipe") {
+    writeOut(text);  // a write error is of no consequence here
+  } else if (mode == "diff") {
+    if (differs) {
+      std::string oldName = name;
+      Result<std::string> newName = temps_.WriteTemp(text);
+      if (newName.ok() && name.empty()) {
+        Result<std::string> oldTemp = temps_.WriteTemp(data);
+        if (oldTemp.ok()) {
+          oldName = oldTemp.value();
+        } else {
+          newName = oldTemp.error();
+        }
+      }
+      if (!newName.ok()) {
+        writeErr("tidyfmt: " + newName.error().message + "\n");
+        out.Code = 3;
+      } else {
+        if (displayNames) writeErr(std::string(f->Path) + ":\n");
+        // The diff program writes to our standard output: what we wrote so far goes first.
+        std::fflush(stdout);
+        if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
+          writeErr(st.error().message + "\n");
+          out.Code = 4;
+        }
+      }
+    }
+  } else if (mode == "check") {
+    if (differs) {
+      diag.Formatted = false;
+      out.Code = 4;
+    }
+  } else if (mode == "print_if_changed") {
+    if (differs) {
+      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+          std::fflush(stdout) != 0) {
+        writeErr("tidyfmt: error writing output: write /dev/stdout: " +
+                 std::string(std::strerror(errno)) + "\n");
+        out.Code = 3;
+      }
+    }
+  }
+  out.Diagnostics = std::move(diag);
+  return out;
+}
+
+}  // namespace
+
+size_t ReaderCount(size_t files) {
+  size_t n = (files + 9) / 10;
+  return n > 100 ? 100 : n;
+}
+
+int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
+  config::Config cfg;
+  cfg.InputType = "auto";
+  std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
+  if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
+    if (st.error().Help) {
+      writeErr(usageText(*fs));
+      return 0;
+    }
+    writeErr(st.error().message + "\n" + usageText(*fs));
+    return 2;
+  }
+  if (cfg.Help) {
+    writeOut(usageText(*fs) + "\n");
+    return 0;
+  }
+  if (cfg.Version) {
+    writeOut("tidyfmt version: " + std::string(stamp.Version) + " \n");
+    writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
+    return 0;
+  }
+  if (cfg.ConfigPath.empty()) cfg.ConfigPath = config::FindConfigPath();
+  if (cfg.ConfigPath == "example") {
+    config::Config example;
+    example.InputType = "auto";
+    example.Mode = "fix";
+    example.Lint = "fix";
+    example.WarningsList = warn::AllCategories();
+    writeOut(example.String() + "\n");
+    return 0;
+  }
+  if (!cfg.ConfigPath.empty() && cfg.ConfigPath != "off") {
+    if (Status<> st = cfg.LoadFile(); !st.ok()) {
+      writeErr("tidyfmt: " + st.error().message + "\n");
+      return 2;
+    }
+    // Flags override the file: parse the command line again over the loaded values.
+    fs = cfg.FlagSet("tidyfmt");
+    if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
+      writeErr(st.error().message + "\n" + usageText(*fs));
+      return 2;
+    }
+  }
+  const std::vector<std::string> files = fs->Args();
+  if (Status<> st = cfg.Validate(files, {.All = warn::AllCategories(), .Default = warn::DefaultCategories()}); !st.ok()) {
+    writeErr("tidyfmt: " + st.error().message + "\n");
+    return 2;
+  }
+
+  build::SetDisableRewrites(cfg.DisableRewrites.Entries);
+  build::SetAllowSort(cfg.AllowSort.Entries);
+
+  auto [diff, fromEnvironment] = differ::Find();
+  if (!cfg.DiffCommand.empty()) {
+    diff.Cmd = cfg.DiffCommand;
+    diff.MultiDiff = cfg.MultiDiff;
+  } else if (fromEnvironment && cfg.Mode == "diff") {
+    writeErr(
+        "tidyfmt: selecting diff program with the TIDYFMT_DIFF, TIDYFMT_MULTIDIFF, and DISPLAY "
+        "environment variables is deprecated, use flags -diff_command and -multi_diff instead\n");
+  }
+
+  Run run(cfg, diff);
+  int code = run(files);
+  std::fflush(stdout);
+  return code;
+}
+
+}  // namespace quendel::tidyfmt
