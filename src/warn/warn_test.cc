@@ -1,0 +1,620 @@
+// Tests of the linter framework: the runner in its three modes with checks injected through the
+// table overloads, sorting, suppression comments, the textual form of fixes and the category
+// sets.
+#include "warn/warn.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "build/parse.h"
+#include "build/print.h"
+#include "build/walk.h"
+#include "warn/warn_internal.h"
+
+namespace quendel::warn {
+namespace {
+
+using ::testing::ElementsAre;
+
+build::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
+  auto r = build::Parse(name, text);
+  if (!r.ok()) ADD_FAILURE() << r.error().Error();
+  return r.ok() ? std::move(r).value() : build::NewTree();
+}
+
+LinterFinding finding(build::Position start, build::Position end, std::string message,
+                      std::vector<LinterReplacement> fix = {}, std::string url = "") {
+  LinterFinding f;
+  f.Start = start;
+  f.End = end;
+  f.Message = std::move(message);
+  f.URL = std::move(url);
+  f.Replacement = std::move(fix);
+  return f;
+}
+
+// Returns the top-level calls of the identifier name.
+std::vector<build::CallExpr*> topCalls(build::File* f, std::string_view name) {
+  std::vector<build::CallExpr*> out;
+  for (build::Expr* s : f->Stmt) {
+    auto* call = build::As<build::CallExpr>(s);
+    auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+    if (id != nullptr && id->Name == name) out.push_back(call);
+  }
+  return out;
+}
+
+// A check reporting every top-level call of name, without a fix.
+SingleFileCheck reportCalls(std::string name) {
+  return [name](build::File* f) {
+    std::vector<LinterFinding> out;
+    for (build::CallExpr* c : topCalls(f, name)) {
+      out.push_back(finding(build::SpanStart(c), build::SpanEnd(c), "call of " + name));
+    }
+    return out;
+  };
+}
+
+// A check reporting every top-level call of name with a fix that deletes its statement.
+SingleFileCheck deleteCalls(std::string name) {
+  return [name](build::File* f) {
+    std::vector<LinterFinding> out;
+    for (build::Expr*& s : f->Stmt) {
+      auto* call = build::As<build::CallExpr>(s);
+      auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+      if (id == nullptr || id->Name != name) continue;
+      out.push_back(finding(build::SpanStart(call), build::SpanEnd(call), "remove " + name,
+                            {{.Old = &s, .New = nullptr}}));
+    }
+    return out;
+  };
+}
+
+// A check returning exactly the given findings.
+SingleFileCheck fixed(std::vector<LinterFinding> findings) {
+  return [findings](build::File*) { return findings; };
+}
+
+std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
+  std::vector<std::string> out;
+  for (const Finding& f : fs) out.push_back(f.Category + ":" + f.Message);
+  return out;
+}
+
+TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
+  CheckTables checks;
+  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  build::Tree t = parse("foo()\nbar()\n");
+  const std::string before = build::FormatString(t.get());
+  for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
+    EXPECT_TRUE(FileWarnings(checks, t.get(), {}, std::nullopt, mode, nullptr).empty());
+    EXPECT_EQ(build::FormatString(t.get()), before);
+  }
+}
+
+TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
+  CheckTables checks;
+  checks.SingleFileChecks["plain"] = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")});
+  checks.SingleFileChecks["own-link"] =
+      fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")});
+  build::Tree t = parse("x = 1\n");
+  std::vector<Finding> got =
+      FileWarnings(checks, t.get(), {"plain", "own-link"}, std::nullopt, LintModeReport, nullptr);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].Category, "own-link");
+  EXPECT_EQ(got[0].URL, "https://example.org/x");
+  EXPECT_EQ(got[1].File, t.get());
+  EXPECT_EQ(got[1].Category, "plain");
+  EXPECT_EQ(got[1].Start, (build::Position{2, 3, 9}));
+  EXPECT_EQ(got[1].End, (build::Position{2, 7, 13}));
+  EXPECT_EQ(got[1].Message, "first\nsecond line");
+  EXPECT_EQ(got[1].URL, "https://quendel.dev/tidyfmt/warnings#plain");
+  EXPECT_TRUE(got[1].Actionable);
+  EXPECT_FALSE(got[1].AutoFixable);
+  EXPECT_FALSE(got[1].Replacement.has_value());
+}
+
+TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
+  auto at = [](int line, int col, std::string msg) {
+    return finding({line, col, 0}, {line, col + 1, 0}, msg);
+  };
+  CheckTables checks;
+  // Each check returns its findings out of order; the runner sorts across categories.
+  checks.SingleFileChecks["b-cat"] = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")});
+  checks.SingleFileChecks["a-cat"] = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")});
+  build::Tree t = parse("x = 1\n");
+  // The enabled list is given in another order than the sorted one.
+  std::vector<Finding> got =
+      FileWarnings(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
+  EXPECT_THAT(categoriesOf(got), ElementsAre("a-cat:q", "a-cat:z", "b-cat:a", "b-cat:m",
+                                             "a-cat:m", "b-cat:z"));
+}
+
+TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
+  CheckTables checks;
+  int runs = 0;
+  checks.SingleFileChecks["count"] = [&runs](build::File*) {
+    runs++;
+    return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
+  };
+  build::Tree t = parse("x = 1\n");
+  std::vector<Finding> got =
+      FileWarnings(checks, t.get(), {"count", "count"}, std::nullopt, LintModeReport, nullptr);
+  EXPECT_EQ(runs, 2);
+  EXPECT_THAT(categoriesOf(got), ElementsAre("count:seen", "count:seen"));
+}
+
+TEST(FileWarningsTest, RunsCategoriesInSortedOrderAcrossTables) {
+  std::vector<std::string> order;
+  CheckTables checks;
+  auto note = [&order](std::string name) {
+    return [&order, name](build::File*) {
+      order.push_back(name);
+      return std::vector<LinterFinding>{};
+    };
+  };
+  checks.SingleFileChecks["m-single"] = note("m-single");
+  checks.CrossFileChecks["c-cross"] = [&order](build::File*, FileReader*) {
+    order.push_back("c-cross");
+    return std::vector<LinterFinding>{};
+  };
+  checks.RuleChecks["x-rule"] = [&order](build::CallExpr*, std::string_view) {
+    order.push_back("x-rule");
+    return std::optional<LinterFinding>{};
+  };
+  build::Tree t = parse("cc(name = \"a\")\n", "pkg/BUILD");
+  (void)FileWarnings(checks, t.get(), {"x-rule", "m-single", "c-cross"}, std::nullopt,
+                     LintModeReport, nullptr);
+  EXPECT_THAT(order, ElementsAre("c-cross", "m-single", "x-rule"));
+}
+
+TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
+  CheckTables checks;
+  FileReader* seen = nullptr;
+  int calls = 0;
+  checks.CrossFileChecks["cross"] = [&](build::File*, FileReader* r) {
+    seen = r;
+    calls++;
+    return std::vector<LinterFinding>{};
+  };
+  build::Tree t = parse("x = 1\n");
+  FileReader reader = NewFileReader(nullptr);
+  (void)FileWarnings(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
+  EXPECT_EQ(seen, &reader);
+  (void)FileWarnings(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, nullptr);
+  EXPECT_EQ(seen, nullptr);
+  EXPECT_EQ(calls, 2);
+}
+
+TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFiles) {
+  const std::string source =
+      "cc(name = \"a\")\n"
+      "x = 1\n"
+      "[cc(name = n) for n in [\"b\", \"c\"]]\n"
+      "def f():\n"
+      "    cc(name = \"nested\")\n"
+      "java(name = \"d\")\n";
+  struct Case {
+    std::string_view filename;
+    std::vector<std::string> want;  // "<callee>@<line> in <pkg>"
+  };
+  const Case cases[] = {
+      {"pkg/BUILD", {"cc@1 in pkg", "cc@3 in pkg", "java@6 in pkg"}},
+      {"pkg/defs.tvl", {}},  // only build files are looked at
+      {"pkg/WORKSPACE", {}},
+  };
+  for (const Case& c : cases) {
+    CheckTables checks;
+    checks.RuleChecks["rule"] = [](build::CallExpr* call, std::string_view pkg) {
+      auto* id = build::As<build::Ident>(call->X);
+      return std::optional<LinterFinding>(
+          finding(build::SpanStart(call), {},
+                  std::string(id->Name) + "@" + std::to_string(build::SpanStart(call).Line) +
+                      " in " + std::string(pkg)));
+    };
+    checks.RuleChecks["silent"] = [](build::CallExpr*, std::string_view) {
+      return std::optional<LinterFinding>();
+    };
+    build::Tree t = parse(source, c.filename);
+    t->Pkg = "pkg";
+    std::vector<Finding> got =
+        FileWarnings(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
+    std::vector<std::string> messages;
+    for (const Finding& w : got) messages.push_back(w.Message);
+    EXPECT_EQ(messages, c.want) << c.filename;
+  }
+}
+
+TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
+  CheckTables checks;
+  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  checks.SingleFileChecks["remove-bar"] = deleteCalls("bar");
+  checks.SingleFileChecks["report-baz"] = reportCalls("baz");
+  build::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
+  std::vector<Finding> got = FileWarnings(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
+                                          std::nullopt, LintModeFix, nullptr);
+  EXPECT_THAT(categoriesOf(got), ElementsAre("report-baz:call of baz"));
+  // The deleted statements print nothing; keep() no longer follows baz() on the next source
+  // line, so a blank line separates them.
+  EXPECT_EQ(build::FormatString(t.get()), "baz()\n\nkeep()\n");
+}
+
+TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
+  CheckTables checks;
+  checks.SingleFileChecks["a-remove-foo"] = deleteCalls("foo");
+  checks.SingleFileChecks["b-report-foo"] = reportCalls("foo");
+  build::Tree t = parse("foo()\nfoo()\n");
+  EXPECT_TRUE(FileWarnings(checks, t.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt,
+                           LintModeFix, nullptr)
+                  .empty());
+  // In report mode nothing is fixed, so the later category still sees both calls.
+  build::Tree u = parse("foo()\nfoo()\n");
+  EXPECT_THAT(categoriesOf(FileWarnings(checks, u.get(), {"b-report-foo", "a-remove-foo"},
+                                        std::nullopt, LintModeReport, nullptr)),
+              ElementsAre("a-remove-foo:remove foo", "b-report-foo:call of foo",
+                          "a-remove-foo:remove foo", "b-report-foo:call of foo"));
+  EXPECT_EQ(build::FormatString(u.get()), "foo()\nfoo()\n");
+}
+
+// A check that renames the value of every "y = ..." assignment to the identifier z.
+SingleFileCheck renameY() {
+  return [](build::File* f) {
+    std::vector<LinterFinding> out;
+    for (build::Expr* s : f->Stmt) {
+      auto* a = build::As<build::AssignExpr>(s);
+      if (a == nullptr || a->LHSIdent() == nullptr || a->LHSIdent()->Name != "y") continue;
+      auto* z = f->arena->New<build::Ident>();
+      z->Name = "z";
+      z->NamePos = build::SpanStart(a->RHS);
+      out.push_back(finding(build::SpanStart(a), build::SpanEnd(a), "use z",
+                            {{.Old = &a->RHS, .New = z}}));
+    }
+    return out;
+  };
+}
+
+TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
+  CheckTables checks;
+  checks.SingleFileChecks["use-z"] = renameY();
+  checks.SingleFileChecks["report-foo"] = reportCalls("foo");
+  const std::string source = "x = 1\ny = 2\nfoo()\ny = 345\n";
+  struct Case {
+    std::optional<std::string_view> formatted;
+    std::vector<Replacement> want;
+  };
+  // "x = 1\n" is 6 bytes, so the value of the first y starts at byte 10; the second y's value
+  // starts after "x = 1\ny = 2\nfoo()\ny = " (22 bytes).
+  const Case cases[] = {
+      {std::nullopt, {{"use z", 10, 11, "z"}, {"use z", 22, 25, "z"}}},
+      // A given formatted text is used as it is: one extra line in front shifts every offset.
+      {"\nx = 1\ny = 2\nfoo()\ny = 345\n", {{"use z", 0, 12, "x = 1\ny = z"}, {"use z", 0, 26, "x = 1\ny = 2\nfoo()\ny = z"}}},
+  };
+  for (const Case& c : cases) {
+    build::Tree t = parse(source);
+    std::vector<Finding> got =
+        FileWarnings(checks, t.get(), {"use-z", "report-foo"}, c.formatted, LintModeSuggest,
+                     nullptr);
+    EXPECT_EQ(build::FormatString(t.get()), source);
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[1].Category, "report-foo");
+    EXPECT_FALSE(got[1].AutoFixable);
+    EXPECT_FALSE(got[1].Replacement.has_value());
+    const Finding* fixable[] = {&got[0], &got[2]};
+    for (size_t i = 0; i < 2; i++) {
+      EXPECT_TRUE(fixable[i]->AutoFixable);
+      ASSERT_TRUE(fixable[i]->Replacement.has_value());
+      EXPECT_EQ(fixable[i]->Replacement->Description, c.want[i].Description);
+      EXPECT_EQ(fixable[i]->Replacement->Start, c.want[i].Start);
+      EXPECT_EQ(fixable[i]->Replacement->End, c.want[i].End);
+      EXPECT_EQ(fixable[i]->Replacement->Content, c.want[i].Content);
+    }
+  }
+}
+
+TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
+  CheckTables checks;
+  checks.SingleFileChecks["use-z"] = renameY();
+  build::Tree t = parse("y = 2\n");
+  std::vector<Finding> got =
+      FileWarnings(checks, t.get(), {"use-z"}, std::nullopt, LintModeReport, nullptr);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(got[0].AutoFixable);
+  EXPECT_FALSE(got[0].Replacement.has_value());
+  EXPECT_EQ(build::FormatString(t.get()), "y = 2\n");
+}
+
+TEST(FileWarningsTest, SharedFixListAppliesOnce) {
+  // Two findings share one fix; applying it twice gives the same tree.
+  CheckTables checks;
+  checks.SingleFileChecks["shared"] = [](build::File* f) {
+    std::vector<LinterReplacement> fix = {{.Old = &f->Stmt[0], .New = nullptr}};
+    return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "a", fix),
+                                      finding({2, 1, 6}, {}, "b", fix)};
+  };
+  build::Tree t = parse("foo()\nbar()\n");
+  EXPECT_TRUE(
+      FileWarnings(checks, t.get(), {"shared"}, std::nullopt, LintModeFix, nullptr).empty());
+  EXPECT_EQ(build::FormatString(t.get()), "bar()\n");
+}
+
+TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
+  struct Case {
+    std::string_view name;
+    std::string source;
+    std::vector<int> wantLines;  // lines of the "print" findings kept
+  };
+  const Case cases[] = {
+      {"capitals on the line above", "x = 1\n# TIDYFMT: DISABLE=PRINT\nprint(x)\n", {}},
+      {"above an unrelated earlier statement",
+       "# TIDYFMT: DISABLE=PRINT\nx = 1\n\nprint(x)\n", {4}},
+      {"the other tool word", "# ruleedit: disable=print\nprint(1)\nprint(2)\n", {3}},
+      {"at the end of the line", "print(1)  # tidyfmt: disable=print\nprint(2)\n", {2}},
+      {"several categories after one marker",
+       "# tidyfmt: disable=load,print because reasons\nprint(1)\n", {}},
+      {"another category only", "# tidyfmt: disable=load\nprint(1)\n", {2}},
+      {"covers every line of a multi-line call",
+       "# tidyfmt: disable=print\nprint(\n    1,\n    print(2),\n)\n", {}},
+  };
+  CheckTables checks;
+  // Reports every call of print, nested ones included, at the call's start.
+  checks.SingleFileChecks["print"] = [](build::File* f) {
+    std::vector<LinterFinding> out;
+    build::Walk(f, [&](build::Expr* x, build::Stack) {
+      auto* call = build::As<build::CallExpr>(x);
+      auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+      if (id != nullptr && id->Name == "print") {
+        out.push_back(finding(build::SpanStart(call), {}, "print"));
+      }
+    });
+    return out;
+  };
+  for (const Case& c : cases) {
+    build::Tree t = parse(c.source, "pkg/defs.tvl");
+    std::vector<int> lines;
+    for (const Finding& w :
+         FileWarnings(checks, t.get(), {"print"}, std::nullopt, LintModeReport, nullptr)) {
+      lines.push_back(w.Start.Line);
+    }
+    EXPECT_EQ(lines, c.wantLines) << c.name;
+  }
+}
+
+TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
+  CheckTables checks;
+  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  build::Tree t = parse("# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
+  EXPECT_TRUE(
+      FileWarnings(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
+  EXPECT_EQ(build::FormatString(t.get()), "# tidyfmt: disable=remove-foo\nfoo()\n");
+}
+
+TEST(FileWarningsDeathTest, UnknownCategoryEndsTheProcess) {
+  CheckTables checks;
+  checks.SingleFileChecks["known"] = fixed({});
+  build::Tree t = parse("x = 1\n");
+  EXPECT_EXIT((void)FileWarnings(checks, t.get(), {"known", "unknwon"}, std::nullopt,
+                                 LintModeReport, nullptr),
+              ::testing::ExitedWithCode(1), "^unexpected warning \"unknwon\"\n$");
+  EXPECT_EXIT(FixWarnings(t.get(), {"no-such-category"}, false, nullptr),
+              ::testing::ExitedWithCode(1), "^unexpected warning \"no-such-category\"\n$");
+}
+
+TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
+  CheckTables checks;
+  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  checks.SingleFileChecks["report-baz"] = reportCalls("baz");
+  struct Case {
+    std::string_view path;
+    std::string source;
+    bool verbose;
+    std::string wantStderr;
+    std::string wantText;
+  };
+  const Case cases[] = {
+      {"", "foo()\nx = 1\n", true, "<stdin>: applied fixes, 0 warnings left\n", "x = 1\n"},
+      {"a/BUILD", "foo()\nbaz()\nbaz()\n", true, "a/BUILD: applied fixes, 2 warnings left\n",
+       "baz()\nbaz()\n"},
+      {"a/BUILD", "foo()\nbaz()\n", false, "", "baz()\n"},
+  };
+  for (const Case& c : cases) {
+    build::Tree t = parse(c.source);
+    t->Path = c.path;
+    ::testing::internal::CaptureStderr();
+    FixWarnings(checks, t.get(), {"remove-foo", "report-baz"}, c.verbose, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.wantStderr);
+    EXPECT_EQ(build::FormatString(t.get()), c.wantText);
+  }
+}
+
+TEST(CommentDisablesTest, MatchesCategoryAfterMarker) {
+  struct Case {
+    std::string_view comment;
+    std::string_view tool;
+    std::string_view category;
+    bool want;
+  };
+  const Case cases[] = {
+      {"# tidyfmt: disable=print", "tidyfmt", "print", true},
+      {"# tidyfmt: disable=load,print", "tidyfmt", "print", true},
+      {"# tidyfmt: disable=print (debugging only)", "tidyfmt", "print", true},
+      {"# tidyfmt: disable=native-cc", "tidyfmt", "native-cc-library", false},
+      {"# tidyfmt: disable=native-cc-libraryxyz", "tidyfmt", "native-cc-library", true},
+      {"# tidyfmt: disable=function-docstring-args", "tidyfmt", "function-docstring", true},
+      {"# print tidyfmt: disable=load", "tidyfmt", "print", false},  // before the marker
+      {"# tidyfmt: disable=load; tidyfmt: disable=print", "tidyfmt", "print", true},
+      {"# tidyfmt:disable=print", "tidyfmt", "print", false},
+      {"# tidyfmt: disable=print", "ruleedit", "print", false},
+      {"# ruleedit: disable=print", "ruleedit", "print", true},
+      {"# no marker print", "tidyfmt", "print", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(commentDisables(c.comment, c.tool, c.category), c.want)
+        << c.comment << " / " << c.tool << " / " << c.category;
+  }
+}
+
+TEST(ContainsDisableCommentTest, ReadsEveryCommentListInAnyCase) {
+  struct Case {
+    std::string_view before, suffix, after;
+    std::string_view category;
+    bool want;
+  };
+  const Case cases[] = {
+      {"# TIDYFMT: DISABLE=PRINT", "", "", "print", true},
+      {"", "# RuleEdit: Disable=Print", "", "print", true},
+      {"", "", "# tidyfmt: disable=print", "PRINT", true},
+      {"# a comment", "# another", "# tidyfmt: disable=load", "print", false},
+      {"", "", "", "print", false},
+  };
+  for (const Case& c : cases) {
+    build::Tree t = build::NewTree();
+    build::Arena& a = t.arena();
+    auto* id = a.New<build::Ident>();
+    id->Name = "x";
+    if (!c.before.empty()) id->Comments.Before.push_back(a, {{1, 1, 0}, c.before});
+    if (!c.suffix.empty()) id->Comments.Suffix.push_back(a, {{2, 5, 10}, c.suffix});
+    if (!c.after.empty()) id->Comments.After.push_back(a, {{3, 1, 40}, c.after});
+    EXPECT_EQ(ContainsDisableComment(id, c.category), c.want)
+        << c.before << "|" << c.suffix << "|" << c.after;
+  }
+}
+
+TEST(DisabledWarningTest, RangeOfTheOwningNode) {
+  const std::string source =
+      "x = 1\n"                           // 1
+      "\n"                                // 2
+      "# tidyfmt: disable=print\n"        // 3
+      "cc(\n"                             // 4
+      "    name = \"a\",\n"               // 5
+      "    srcs = [\"b\"],  # tidyfmt: disable=load\n"  // 6
+      ")\n"                               // 7
+      "y = 2\n";                          // 8
+  build::Tree t = parse(source);
+  struct Case {
+    int line;
+    std::string_view category;
+    bool want;
+  };
+  const Case cases[] = {
+      {1, "print", false}, {3, "print", true}, {4, "print", true}, {6, "print", true},
+      {7, "print", true},  {8, "print", false}, {6, "load", true},  {5, "load", false},
+      {7, "load", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisabledWarning(t.get(), c.line, c.category), c.want)
+        << "line " << c.line << " " << c.category;
+  }
+}
+
+TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
+  build::Tree t = parse("x = 1\ny = 2\nz = 3\n");
+  EXPECT_FALSE(DisabledWarning(t.get(), 2, "print"));
+  t->Comments.After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
+  for (int line : {0, 1, 2, 3, 4}) EXPECT_TRUE(DisabledWarning(t.get(), line, "print")) << line;
+  EXPECT_FALSE(DisabledWarning(t.get(), 5, "print"));
+  EXPECT_FALSE(DisabledWarning(t.get(), 2, "load"));
+}
+
+TEST(FormatWithFixTest, PrintsFixedTextAndRestoresTheTree) {
+  build::Tree t = parse("a = 1\nb = 2\nc = 3\n");
+  build::File* f = t.get();
+  build::Arena& arena = t.arena();
+  auto* b = build::As<build::AssignExpr>(f->Stmt[1]);
+  ASSERT_NE(b, nullptr);
+  // New values take the position of the value they replace, as fixes do.
+  auto ident = [&arena, b](std::string_view name) {
+    auto* id = arena.New<build::Ident>();
+    id->Name = name;
+    id->NamePos = build::SpanStart(b->RHS);
+    return id;
+  };
+  struct Case {
+    std::string_view name;
+    std::vector<LinterReplacement> fix;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"delete a statement", {{&f->Stmt[0], nullptr}}, "b = 2\nc = 3\n"},
+      {"replace a field and delete", {{&b->RHS, ident("x")}, {&f->Stmt[2], nullptr}},
+       "a = 1\nb = x\n"},
+      // Two edits of one slot: the last one wins, and the original comes back afterwards.
+      {"one slot twice", {{&b->RHS, ident("x")}, {&b->RHS, ident("y")}}, "a = 1\nb = y\nc = 3\n"},
+      {"empty fix", {}, "a = 1\nb = 2\nc = 3\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(formatWithFix(f, c.fix), c.want) << c.name;
+    EXPECT_EQ(build::FormatString(f), "a = 1\nb = 2\nc = 3\n") << c.name;
+  }
+}
+
+TEST(CalculateDifferenceTest, SmallestSingleEdit) {
+  struct Case {
+    std::string_view oldText, newText;
+    Difference want;
+  };
+  const Case cases[] = {
+      {"abc", "abXc", {2, 2, "X"}},
+      {"aaa", "aa", {2, 3, ""}},
+      {"aa", "aaa", {2, 2, "a"}},
+      {"same", "same", {4, 4, ""}},
+      {"", "new", {0, 0, "new"}},
+      {"old", "", {0, 3, ""}},
+      {"abcabc", "abc", {3, 6, ""}},
+      {"x = 1\ny = 2\n", "x = 1\ny = zz\n", {10, 11, "zz"}},
+      {"abc", "xyz", {0, 3, "xyz"}},
+  };
+  for (const Case& c : cases) {
+    Difference d = calculateDifference(c.oldText, c.newText);
+    EXPECT_EQ(d.Start, c.want.Start) << c.oldText << " -> " << c.newText;
+    EXPECT_EQ(d.End, c.want.End) << c.oldText << " -> " << c.newText;
+    EXPECT_EQ(d.Content, c.want.Content) << c.oldText << " -> " << c.newText;
+    // Applying the edit to the old text gives the new text.
+    std::string applied(c.oldText.substr(0, d.Start));
+    applied += d.Content;
+    applied += c.oldText.substr(d.End);
+    EXPECT_EQ(applied, c.newText);
+  }
+}
+
+TEST(CategoriesTest, DerivedFromTheTables) {
+  CheckTables checks;
+  checks.SingleFileChecks["unsorted-dict-items"] = fixed({});
+  checks.SingleFileChecks["print"] = fixed({});
+  checks.CrossFileChecks["native-cc-library"] = [](build::File*, FileReader*) {
+    return std::vector<LinterFinding>{};
+  };
+  checks.RuleChecks["attr-x"] = [](build::CallExpr*, std::string_view) {
+    return std::optional<LinterFinding>();
+  };
+  std::vector<std::string> all = collectAllWarnings(checks);
+  EXPECT_THAT(all, ElementsAre("attr-x", "native-cc-library", "print", "unsorted-dict-items"));
+  EXPECT_THAT(collectDefaultWarnings(all), ElementsAre("attr-x", "native-cc-library", "print"));
+  EXPECT_THAT(OptInCategories(), ElementsAre("unsorted-dict-items"));
+}
+
+TEST(CategoriesTest, ProcessWideSetsMatchTheProcessWideTables) {
+  const CheckTables& checks = Checks();
+  EXPECT_EQ(AllCategories(), collectAllWarnings(checks));
+  EXPECT_TRUE(std::is_sorted(AllCategories().begin(), AllCategories().end()));
+  EXPECT_EQ(DefaultCategories(), collectDefaultWarnings(AllCategories()));
+  // Every category stands in exactly one table.
+  for (const std::string& name : AllCategories()) {
+    int tables = int(checks.SingleFileChecks.count(name)) +
+                 int(checks.CrossFileChecks.count(name)) + int(checks.RuleChecks.count(name));
+    EXPECT_EQ(tables, 1) << name;
+  }
+  EXPECT_EQ(std::adjacent_find(AllCategories().begin(), AllCategories().end()),
+            AllCategories().end());
+}
+
+TEST(DocURLTest, PageAnchorPerCategory) {
+  EXPECT_EQ(docURL("unused-variable"), "https://quendel.dev/tidyfmt/warnings#unused-variable");
+  EXPECT_EQ(docURL("native-cc-binary"), "https://quendel.dev/tidyfmt/warnings#native-cc-binary");
+}
+
+}  // namespace
+}  // namespace quendel::warn
