@@ -48,8 +48,26 @@ bool hasComments(const build::Expr* x) {
   return !c.Before.empty() || !c.Suffix.empty() || !c.After.empty();
 }
 
-// The nodes of a file that carry comments, with their line ranges: only these can suppress a
-// finding. Collected once per category run and again after a fix has changed the tree, so a
+// Returns whether some comment of x holds a suppression marker of either tool word, in any
+// letter case: only such a node can suppress a finding.
+bool hasDisableMarker(const build::Expr* x) {
+  if (!hasComments(x)) return false;
+  const build::Comments& c = x->Comments;
+  for (const auto* list : {&c.Before, &c.Suffix, &c.After}) {
+    for (const build::Comment& com : *list) {
+      if (com.Token.find('=') == std::string_view::npos) continue;  // cheap common case
+      std::string text = lower(com.Token);
+      if (text.find("tidyfmt: disable=") != std::string::npos ||
+          text.find("ruleedit: disable=") != std::string::npos) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The nodes of a file that carry a suppression marker in a comment, with their line ranges:
+// only these can suppress a finding. Collected once per category run and again after a fix has changed the tree, so a
 // category with many findings does not walk the file once per finding.
 class Suppressions {
  public:
@@ -70,7 +88,7 @@ class Suppressions {
   void collect() {
     nodes_.clear();
     build::Walk(file_, [&](build::Expr* x, build::Stack) {
-      if (hasComments(x)) nodes_.emplace_back(x, lineRange(x));
+      if (hasDisableMarker(x)) nodes_.emplace_back(x, lineRange(x));
     });
     valid_ = true;
   }
