@@ -1,25 +1,107 @@
+// Arena storage. Blocks grow from 64 KiB to 2 MiB; from 2 MiB on they are mapped directly and
+// marked for transparent huge pages, since touching fresh memory page by page is the largest cost
+// of reading a big file. Released blocks go to a process-wide pool (bounded) that later arenas
+// take from, so a run over many files touches fresh memory only while its peak grows.
 #include "build/arena.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <mutex>
+#include <vector>
 
 #include "base/check.h"
 
 namespace quendel::build {
 
+namespace {
+
+constexpr size_t kFirstBlock = 64 * 1024;
+constexpr size_t kHugeBlock = 2 * 1024 * 1024;
+constexpr size_t kPoolLimit = 256 * 1024 * 1024;
+
+struct Block {
+  char* data;
+  size_t size;
+};
+
+// Blocks released by finished arenas, reused by new ones.
+class BlockPool {
+ public:
+  bool take(size_t minSize, Block* out) {
+    std::lock_guard<std::mutex> lock(mu_);
+    for (size_t i = blocks_.size(); i > 0; i--) {
+      if (blocks_[i - 1].size >= minSize) {
+        *out = blocks_[i - 1];
+        blocks_.erase(blocks_.begin() + static_cast<ptrdiff_t>(i - 1));
+        bytes_ -= out->size;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool give(Block b) {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (bytes_ + b.size > kPoolLimit) return false;
+    blocks_.push_back(b);
+    bytes_ += b.size;
+    return true;
+  }
+
+ private:
+  std::mutex mu_;
+  std::vector<Block> blocks_;
+  size_t bytes_ = 0;
+};
+
+BlockPool& pool() {
+  static BlockPool* p = new BlockPool();  // never destroyed: arenas may outlive static teardown
+  return *p;
+}
+
+Block newBlock(size_t size) {
+  if (size >= kHugeBlock) {
+    size = (size + kHugeBlock - 1) & ~(kHugeBlock - 1);
+    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) Fatal("out of memory");
+#ifdef MADV_HUGEPAGE
+    madvise(p, size, MADV_HUGEPAGE);
+#endif
+    return {static_cast<char*>(p), size};
+  }
+  char* p = static_cast<char*>(std::malloc(size));
+  if (p == nullptr) Fatal("out of memory");
+  return {p, size};
+}
+
+void freeBlock(Block b) {
+  if (b.size >= kHugeBlock) {
+    munmap(b.data, b.size);
+  } else {
+    std::free(b.data);
+  }
+}
+
+}  // namespace
+
 Arena::~Arena() {
-  for (char* b : blocks_) std::free(b);
+  for (size_t i = 0; i < blocks_.size(); i++) {
+    Block b{blocks_[i], blockSizes_[i]};
+    if (!pool().give(b)) freeBlock(b);
+  }
 }
 
 void* Arena::allocateSlow(size_t size, size_t align) {
   size_t want = size + align;
-  size_t blockSize = nextBlock_;
+  size_t blockSize = nextBlock_ < kFirstBlock ? kFirstBlock : nextBlock_;
   while (blockSize < want) blockSize *= 2;
-  if (nextBlock_ < (size_t(1) << 24)) nextBlock_ *= 2;
-  char* b = static_cast<char*>(std::malloc(blockSize));
-  if (b == nullptr) Fatal("out of memory");
-  blocks_.push_back(b);
-  cur_ = b;
-  end_ = b + blockSize;
+  if (nextBlock_ < kHugeBlock) nextBlock_ = blockSize * 2;
+  Block b;
+  if (!pool().take(blockSize, &b)) b = newBlock(blockSize);
+  blocks_.push_back(b.data);
+  blockSizes_.push_back(b.size);
+  cur_ = b.data;
+  end_ = b.data + b.size;
   used_ += size;
   uintptr_t p = (reinterpret_cast<uintptr_t>(cur_) + align - 1) & ~(uintptr_t(align) - 1);
   cur_ = reinterpret_cast<char*>(p + size);

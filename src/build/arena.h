@@ -67,8 +67,9 @@ class Arena {
   char* cur_ = nullptr;
   char* end_ = nullptr;
   size_t used_ = 0;
-  size_t nextBlock_ = 16 * 1024;
+  size_t nextBlock_ = 0;
   std::vector<char*> blocks_;
+  std::vector<size_t> blockSizes_;
 };
 
 // A list in arena storage. Copying a Slice copies the three words, so both copies see the same

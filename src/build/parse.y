@@ -149,6 +149,24 @@ Position afterOpeningQuote(const StringExpr* s) {
   return add(s->Start, tok.substr(0, n));
 }
 
+// Gives dictionary entries their typed list.
+Slice<KeyValueExpr*> keyValues(ParseState* ps, const Slice<Expr*>& entries) {
+  Slice<KeyValueExpr*> out;
+  out.reserve(ps->arena, entries.size());
+  for (Expr* e : entries) out.push_back(ps->arena, static_cast<KeyValueExpr*>(e));
+  return out;
+}
+
+// Splits the local/loaded name pairs of load symbols into the statement's To and From lists.
+void setLoadSymbols(ParseState* ps, LoadStmt* l, const Slice<Expr*>& pairs) {
+  l->To.reserve(ps->arena, pairs.size() / 2);
+  l->From.reserve(ps->arena, pairs.size() / 2);
+  for (size_t i = 0; i + 1 < pairs.size(); i += 2) {
+    l->To.push_back(ps->arena, static_cast<Ident*>(pairs[i]));
+    l->From.push_back(ps->arena, static_cast<Ident*>(pairs[i + 1]));
+  }
+}
+
 // Builds a ParenExpr for one item without a trailing comma, else a TupleExpr.
 Expr* parenOrTuple(ParseState* ps, Position open, const Val& items, Position close) {
   if (items.exprs.size() == 1 && items.comma.IsZero()) {
@@ -381,7 +399,7 @@ stmt:
 compound_stmt:
   def_header_typed ':' suite
   {
-    DefStmt* d = $1.def;
+    auto* d = static_cast<DefStmt*>($1.aux);
     d->Function.Body = $3.exprs;
     d->ColonPos = newEnd(ps, $2.pos);
     $$ = Val{};
@@ -412,8 +430,8 @@ if_else_stmt:
 | if_chain _ELSE ':' suite
   {
     $$ = $1;
-    $1.ifstmt->ElsePos.Pos = $2.pos;
-    $1.ifstmt->False = $4.exprs;
+    static_cast<IfStmt*>($1.aux)->ElsePos.Pos = $2.pos;
+    static_cast<IfStmt*>($1.aux)->False = $4.exprs;
     $$.lastStmt = $4.lastStmt;
   }
 
@@ -426,7 +444,7 @@ if_chain:
     s->True = $4.exprs;
     $$ = Val{};
     $$.expr = s;
-    $$.ifstmt = s;
+    $$.aux = s;
     $$.lastStmt = $4.lastStmt;
   }
 | if_chain elif expression_list ':' suite
@@ -436,9 +454,9 @@ if_chain:
     s->Cond = $3.expr;
     s->True = $5.exprs;
     $$ = $1;
-    $1.ifstmt->ElsePos.Pos = $2.pos;
-    $1.ifstmt->False = Slice<Expr*>::From(ps->arena, {static_cast<Expr*>(s)});
-    $$.ifstmt = s;
+    static_cast<IfStmt*>($1.aux)->ElsePos.Pos = $2.pos;
+    static_cast<IfStmt*>($1.aux)->False = Slice<Expr*>::From(ps->arena, {static_cast<Expr*>(s)});
+    $$.aux = s;
     $$.lastStmt = $5.lastStmt;
   }
 
@@ -464,7 +482,7 @@ def_header:
     d->ForceCompact = forceCompact($4.pos, $5.exprs, $6.pos);
     d->ForceMultiLine = forceMultiLine($4.pos, $5.exprs, $6.pos);
     $$ = Val{};
-    $$.def = d;
+    $$.aux = d;
   }
 
 def_header_typed:
@@ -475,7 +493,7 @@ def_header_typed:
 | def_header _ARROW type
   {
     $$ = $1;
-    $$.def->Type = $3.expr;
+    static_cast<DefStmt*>($$.aux)->Type = $3.expr;
   }
 
 suite:
@@ -826,8 +844,7 @@ primary:
     auto* l = ps->arena.New<LoadStmt>();
     l->Load = $1.pos;
     l->Module = static_cast<StringExpr*>($4.expr);
-    l->From = $6.loadFrom;
-    l->To = $6.loadTo;
+    setLoadSymbols(ps, l, $6.exprs);
     l->Rparen.Pos = $8.pos;
     l->ForceCompact = $2.pos.Line == $8.pos.Line;
     $$ = Val{};
@@ -933,10 +950,10 @@ primary:
     auto* c = ps->arena.New<Comprehension>();
     c->Curly = true;
     c->Lbrack = $1.pos;
-    c->Body = $2.kv;
+    c->Body = $2.expr;
     c->Clauses = $3.exprs;
     c->End.Pos = $4.pos;
-    c->ForceMultiLine = forceMultiLineComprehension($1.pos, $2.kv, $3.exprs, $4.pos);
+    c->ForceMultiLine = forceMultiLineComprehension($1.pos, $2.expr, $3.exprs, $4.pos);
     $$ = Val{};
     $$.expr = c;
   }
@@ -944,9 +961,9 @@ primary:
   {
     auto* d = ps->arena.New<DictExpr>();
     d->Start = $1.pos;
-    d->List = $2.kvs;
+    d->List = keyValues(ps, $2.exprs);
     d->End.Pos = $3.pos;
-    d->ForceMultiLine = forceMultiLine($1.pos, $2.kvs, $3.pos);
+    d->ForceMultiLine = forceMultiLine($1.pos, $2.exprs, $3.pos);
     $$ = Val{};
     $$.expr = d;
   }
@@ -1021,14 +1038,14 @@ load_arguments:
   load_argument
   {
     $$ = Val{};
-    $$.loadFrom.push_back(ps->arena, $1.loadFromOne);
-    $$.loadTo.push_back(ps->arena, $1.loadToOne);
+    $$.exprs.push_back(ps->arena, $1.aux);
+    $$.exprs.push_back(ps->arena, $1.expr);
   }
 | load_arguments ',' load_argument
   {
     $$ = $1;
-    $$.loadFrom.push_back(ps->arena, $3.loadFromOne);
-    $$.loadTo.push_back(ps->arena, $3.loadToOne);
+    $$.exprs.push_back(ps->arena, $3.aux);
+    $$.exprs.push_back(ps->arena, $3.expr);
   }
 
 load_argument:
@@ -1037,15 +1054,15 @@ load_argument:
     auto* s = static_cast<StringExpr*>($1.expr);
     Position p = afterOpeningQuote(s);
     $$ = Val{};
-    $$.loadFromOne = newIdent(ps, p, s->Value);
-    $$.loadToOne = newIdent(ps, p, s->Value);
+    $$.expr = newIdent(ps, p, s->Value);
+    $$.aux = newIdent(ps, p, s->Value);
   }
 | ident '=' string
   {
     auto* s = static_cast<StringExpr*>($3.expr);
     $$ = Val{};
-    $$.loadFromOne = newIdent(ps, afterOpeningQuote(s), s->Value);
-    $$.loadToOne = static_cast<Ident*>($1.expr);
+    $$.expr = newIdent(ps, afterOpeningQuote(s), s->Value);
+    $$.aux = $1.expr;
   }
 
 lambda_parameters_opt:
@@ -1241,19 +1258,19 @@ keyvalue:
     kv->Colon = $2.pos;
     kv->Value = $3.expr;
     $$ = Val{};
-    $$.kv = kv;
+    $$.expr = kv;
   }
 
 keyvalues:
   keyvalue
   {
     $$ = Val{};
-    $$.kvs.push_back(ps->arena, $1.kv);
+    $$.exprs.push_back(ps->arena, $1.expr);
   }
 | keyvalues commas keyvalue
   {
     $$ = $1;
-    $$.kvs.push_back(ps->arena, $3.kv);
+    $$.exprs.push_back(ps->arena, $3.expr);
   }
 
 keyvalues_opt:
@@ -1518,9 +1535,9 @@ type_dict:
   {
     auto* d = ps->arena.New<DictExpr>();
     d->Start = $1.pos;
-    d->List = $2.kvs;
+    d->List = keyValues(ps, $2.exprs);
     d->End.Pos = $3.pos;
-    d->ForceMultiLine = forceMultiLine($1.pos, $2.kvs, $3.pos);
+    d->ForceMultiLine = forceMultiLine($1.pos, $2.exprs, $3.pos);
     $$ = Val{};
     $$.expr = d;
   }
@@ -1539,12 +1556,12 @@ type_dict_entries:
   type_dict_entry
   {
     $$ = Val{};
-    $$.kvs.push_back(ps->arena, $1.kv);
+    $$.exprs.push_back(ps->arena, $1.expr);
   }
 | type_dict_entries commas type_dict_entry
   {
     $$ = $1;
-    $$.kvs.push_back(ps->arena, $3.kv);
+    $$.exprs.push_back(ps->arena, $3.expr);
   }
 
 type_dict_entry:
@@ -1555,7 +1572,7 @@ type_dict_entry:
     kv->Colon = $2.pos;
     kv->Value = $3.expr;
     $$ = Val{};
-    $$.kv = kv;
+    $$.expr = kv;
   }
 
 %%

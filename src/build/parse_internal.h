@@ -5,6 +5,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 
 #include "build/arena.h"
 #include "build/lex.h"
@@ -12,26 +13,23 @@
 
 namespace quendel::build {
 
-// The value of a grammar symbol; only the parts meaningful for the symbol are used. Trivially
-// copyable: lists are arena slices.
+// The value of a grammar symbol; only the parts meaningful for the symbol are used. The parser
+// copies values at every reduction, so the record is kept small: dictionary entries and load
+// symbols travel in exprs (load symbols as local/loaded pairs) and are given their typed lists
+// when the node is built. Trivially copyable: lists are arena slices.
 struct Val {
   std::string_view tok;  // token text
-  std::string_view str;  // decoded string value
+  std::string_view str;  // strings: the decoded value
   Position pos;
-  bool triple = false;
-  Expr* expr = nullptr;
-  Slice<Expr*> exprs;
-  KeyValueExpr* kv = nullptr;
-  Slice<KeyValueExpr*> kvs;
-  IfStmt* ifstmt = nullptr;  // the innermost if of an elif chain
-  DefStmt* def = nullptr;
-  Ident* loadFromOne = nullptr;
-  Ident* loadToOne = nullptr;
-  Slice<Ident*> loadFrom;
-  Slice<Ident*> loadTo;
+  bool triple = false;       // strings: triple-quoted
   Position comma;            // the first trailing comma, zero when none
+  Expr* expr = nullptr;      // the node; also a KeyValueExpr, or a load symbol's loaded name
+  Expr* aux = nullptr;       // the innermost IfStmt of an elif chain, the DefStmt of a header,
+                             // or a load symbol's local name
   Expr* lastStmt = nullptr;  // the statement a following comment line belongs to
+  Slice<Expr*> exprs;
 };
+static_assert(std::is_trivially_copyable_v<Val>);
 
 // The state of one reading: the lexer, the arena of the tree, the File being built, and the
 // bracket and block nesting seen so far.
