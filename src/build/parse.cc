@@ -314,20 +314,27 @@ void unknownKind(Lexer& lex, const Expr* n) {
 }
 
 // Rejects trees nested deeper than the limit (long operator chains, prefix operator runs).
+// Parenthesised expressions do not count: the printer adds parentheses of its own (a prefix
+// operation under another is written -(-x)), and the canonical text of a file that reads must
+// read again; their nesting is bounded by the limit on open brackets.
 bool checkDepth(File* f, Lexer& lex) {
   bool ok = true;
+  size_t parens = 0;  // parenthesised expressions among the ancestors of the node entered
   Expr* unknown = traverse(
       f,
       [&](Expr* n, size_t depth) {
-        if (depth > static_cast<size_t>(kMaxNesting)) {
+        if (depth - parens > static_cast<size_t>(kMaxNesting)) {
           lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
                                          " levels of expressions");
           ok = false;
           return false;
         }
+        if (n->kind == Kind::ParenExpr) ++parens;
         return true;
       },
-      [](Expr*) {});
+      [&](Expr* n) {
+        if (n->kind == Kind::ParenExpr) --parens;
+      });
   if (unknown != nullptr) {
     unknownKind(lex, unknown);
     return false;

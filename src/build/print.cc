@@ -125,6 +125,14 @@ void Printer::addPending(const Comments& c) {
   for (const Comment& x : c.Suffix) pending_.push_back(x);
 }
 
+// Returns whether the text, ignoring the margin of its last line, ends with an empty line or
+// holds nothing else.
+static bool atEmptyLine(const std::string& out) {
+  size_t end = out.find_last_not_of(' ');
+  if (end == std::string::npos) return true;
+  return out[end] == '\n' && (end == 0 || out[end - 1] == '\n');
+}
+
 void Printer::commentsBefore(const Expr* v) {
   if (needsNewline_) newline();
   const auto& before = v->Comments.Before;
@@ -133,6 +141,10 @@ void Printer::commentsBefore(const Expr* v) {
   if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
   spaces(margin_);
   for (const Comment& c : before) {
+    // A blank-line marker stands for one empty line; where one was just written (a comment that
+    // followed an empty line inside brackets, attached to the statement after them), a second
+    // would not read back.
+    if (trimBlanks(c.Token).empty() && atEmptyLine(out_)) continue;
     writeComment(c);
     newline();
   }
@@ -320,7 +332,9 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       expr(item, kPrecLow);
       bool comma = true;
       if (i == last) {
-        if (mode == SeqMode::Paren || mode == SeqMode::Def || mode == SeqMode::TypeApp) {
+        // The grammar takes no comma after the last element of a tuple without brackets.
+        if (mode == SeqMode::Paren || mode == SeqMode::Def || mode == SeqMode::TypeApp ||
+            mode == SeqMode::BareTuple) {
           comma = false;
         } else if (mode == SeqMode::Call) {
           // A trailing comma after *args or **kwargs is not valid syntax.

@@ -147,8 +147,15 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
     }
     kept->From.append(arena, std::span<Ident* const>(load->From));
     kept->To.append(arena, std::span<Ident* const>(load->To));
-    // The emptied load's comments stay in the file, on the load that took its symbols.
-    appendComments(arena, kept->Comments, load->Comments);
+    // The emptied load's comments stay in the file, on the load that took its symbols. Its
+    // suffix comment goes below that load: a statement holds at most one suffix comment, since a
+    // second one would be printed on a line of its own and read back as a comment of the next
+    // statement.
+    Comments moved = load->Comments;
+    moved.After = load->Comments.Suffix.Clone(arena);
+    moved.After.append(arena, std::span<const Comment>(load->Comments.After));
+    moved.Suffix = {};
+    appendComments(arena, kept->Comments, moved);
     appendComments(arena, kept->Module->Comments, load->Module->Comments);
     appendComments(arena, kept->Rparen.Comments, load->Rparen.Comments);
     stmt = nullptr;

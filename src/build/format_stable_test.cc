@@ -1,0 +1,70 @@
+// The printer's round trip on inputs the fuzzers found unstable: each is formatted once to the
+// expected canonical text, and that text reads again and formats to itself. Cases: the suffix
+// comment of a merged load, named arguments that become trailing only once positional arguments
+// move to the front, a multi-line tuple without brackets, a blank line before a comment inside
+// brackets that attaches to the next statement, and nested prefix operators at the depth limit.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "build/parse.h"
+#include "build/print.h"
+
+namespace quendel::build {
+namespace {
+
+struct Case {
+  const char* name;
+  FileType type;
+  std::string input;
+  std::string want;
+};
+
+std::string formatAs(FileType type, const std::string& text, std::string* error) {
+  auto r = ParseAs(type, "stable", text);
+  if (!r.ok()) {
+    *error = r.error().Error();
+    return "";
+  }
+  return Format(r.value().get());
+}
+
+TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
+  const std::vector<Case> cases = {
+      {"merged load keeps one suffix comment, the other goes below it", FileTypeBuild,
+       "load(\":b.tvl\", \"x\")  # one\n"
+       "load(\":b.tvl\", \"y\")  # two\n"
+       "load(\":q.tvl\", \"z\")\n",
+       "load(\":b.tvl\", \"x\", \"y\")  # one\n"
+       "# two\n"
+       "\n"
+       "load(\":q.tvl\", \"z\")\n"},
+      {"named arguments sorted after a positional one moves to the front", FileTypeBuild,
+       "cc_library(\n    e = \"a\",\n    srcs = [\"//a\"],\n    data[\"//d\"],\n)\n",
+       "cc_library(\n    data[\"//d\"],\n    srcs = [\"//a\"],\n    e = \"a\",\n)\n"},
+      {"multi-line tuple without brackets has no trailing comma", FileTypeDefault,
+       "y = x[a,  # c\n  b]\n",
+       "y = x[\n    a,  # c\n    b\n]\n"},
+      {"blank line before a comment at the end of brackets", FileTypeTvl,
+       "o[\n  a\n\n    # t\n]\next\n",
+       "o[a]\n\n# t\next\n"},
+      {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
+       "x = -(-(-1))\ny = not (not z)\n"},
+      {"nested prefix operators at the depth limit", FileTypeDefault,
+       "x = " + std::string(995, '-') + "1\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::string once = formatAs(c.type, c.input, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    if (!c.want.empty()) EXPECT_EQ(once, c.want);
+    const std::string twice = formatAs(c.type, once, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(twice, once);
+  }
+}
+
+}  // namespace
+}  // namespace quendel::build
