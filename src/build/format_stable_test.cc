@@ -2,7 +2,8 @@
 // expected canonical text, and that text reads again and formats to itself. Cases: the suffix
 // comment of a merged load, named arguments that become trailing only once positional arguments
 // move to the front, a multi-line tuple without brackets, a blank line before a comment inside
-// brackets that attaches to the next statement, and nested prefix operators at the depth limit.
+// brackets that attaches to the next statement or that follows a line break inside an index,
+// and nested prefix operators at the depth limit.
 #include <string>
 #include <vector>
 
@@ -49,6 +50,8 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
       {"blank line before a comment at the end of brackets", FileTypeTvl,
        "o[\n  a\n\n    # t\n]\next\n",
        "o[a]\n\n# t\next\n"},
+      {"blank line before a comment inside an index", FileTypeDefault,
+       "x[\n  a\n\n  # c\n  + b\n]\n", "x[a +\n\n  # c\n  b]\n"},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,

@@ -498,8 +498,12 @@ void Printer::expr(const Expr* v, int outerPrec) {
     case Kind::IndexExpr: {
       const auto* x = static_cast<const IndexExpr*>(v);
       expr(x->X, kPrecSuffix);
+      // The brackets of an index or a slice are open brackets too: a line break inside them
+      // needs no continuation, and blank lines there read back as they were written.
       out_.push_back('[');
+      ++depth_;
       expr(x->Y, kPrecLow);
+      --depth_;
       out_.push_back(']');
       break;
     }
@@ -507,6 +511,7 @@ void Printer::expr(const Expr* v, int outerPrec) {
       const auto* x = static_cast<const SliceExpr*>(v);
       expr(x->X, kPrecSuffix);
       out_.push_back('[');
+      ++depth_;
       if (x->From != nullptr) expr(x->From, kPrecLow);
       out_.push_back(':');
       if (x->To != nullptr) expr(x->To, kPrecLow);
@@ -515,6 +520,7 @@ void Printer::expr(const Expr* v, int outerPrec) {
         out_.push_back(':');
         if (x->Step != nullptr) expr(x->Step, kPrecLow);
       }
+      --depth_;
       out_.push_back(']');
       break;
     }
