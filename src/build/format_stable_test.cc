@@ -2,8 +2,8 @@
 // expected canonical text, and that text reads again and formats to itself. Cases: the suffix
 // comment of a merged load, named arguments that become trailing only once positional arguments
 // move to the front, a multi-line tuple without brackets, a blank line before a comment inside
-// brackets that attaches to the next statement or that follows a line break inside an index,
-// and nested prefix operators at the depth limit.
+// an index, a blank line after a line break inside an index, a comment before the closing
+// bracket of an index or a slice, and nested prefix operators at the depth limit.
 #include <string>
 #include <vector>
 
@@ -47,11 +47,14 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
       {"multi-line tuple without brackets has no trailing comma", FileTypeDefault,
        "y = x[a,  # c\n  b]\n",
        "y = x[\n    a,  # c\n    b\n]\n"},
-      {"blank line before a comment at the end of brackets", FileTypeTvl,
+      {"blank line before a comment at the end of an index", FileTypeTvl,
        "o[\n  a\n\n    # t\n]\next\n",
-       "o[a]\n\n# t\next\n"},
+       "o[\n\n# t\na]\next\n"},
       {"blank line before a comment inside an index", FileTypeDefault,
        "x[\n  a\n\n  # c\n  + b\n]\n", "x[a +\n\n  # c\n  b]\n"},
+      {"comment before the closing bracket of an index or a slice", FileTypeDefault,
+       "x = o[a\n  # t\n] + b\ny = o[:\n  # u\n]\n",
+       "x = o[\n# t\na] + b\ny = o[:]\n# u\n"},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,

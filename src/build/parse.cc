@@ -388,15 +388,59 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
   }
 
   if (!line.empty()) {
+    // The brackets of an index or a slice have no node of their own for the comments before
+    // the closing bracket; the next node would lie outside them, where a comment line cannot
+    // be printed. Such comments go before the last expression inside the brackets instead (the
+    // innermost brackets win), or, in an empty slice, to the end of the file.
+    std::vector<Expr*> movedTo(line.size(), nullptr);
+    std::vector<bool> moved(line.size(), false);
+    for (size_t px = 0; px < pre.size(); px++) {
+      Expr* x = pre[px];
+      int32_t open, close;
+      Expr* inner;
+      if (auto* ix = As<IndexExpr>(x)) {
+        open = ix->IndexStart.Byte;
+        close = ix->End.Byte;
+        inner = ix->Y;
+      } else if (auto* sx = As<SliceExpr>(x)) {
+        open = sx->SliceStart.Byte;
+        close = sx->End.Byte;
+        inner = sx->Step != nullptr ? sx->Step : sx->To != nullptr ? sx->To : sx->From;
+      } else {
+        continue;
+      }
+      auto it = std::upper_bound(line.begin(), line.end(), open,
+                                 [](int32_t b, const Comment& c) { return b < c.Start.Byte; });
+      for (size_t k = static_cast<size_t>(it - line.begin());
+           k < line.size() && line[k].Start.Byte < close; k++) {
+        size_t n = px + 1;
+        while (n < pre.size() && SpanStart(pre[n]).Byte < line[k].Start.Byte) n++;
+        if (n < pre.size() && SpanStart(pre[n]).Byte < close) continue;
+        moved[k] = true;
+        movedTo[k] = inner;
+      }
+    }
+    for (size_t k = 0; k < line.size(); k++) {
+      if (!moved[k]) continue;
+      if (movedTo[k] == nullptr) {
+        f->Comments.After.push_back(arena, line[k]);
+        continue;
+      }
+      Slice<Comment>& before = movedTo[k]->Comments.Before;
+      before.push_back(arena, line[k]);
+    }
+
     size_t i = 0;
     for (Expr* x : pre) {
       if (i >= line.size()) break;
       int32_t start = SpanStart(x).Byte;
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
-        x->Comments.Before.push_back(arena, line[i]);
+        if (!moved[i]) {
+          x->Comments.Before.push_back(arena, line[i]);
+          any = true;
+        }
         i++;
-        any = true;
       }
       if (any) {
         std::stable_sort(x->Comments.Before.begin(), x->Comments.Before.end(),
@@ -405,7 +449,9 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
                          });
       }
     }
-    for (; i < line.size(); i++) f->Comments.After.push_back(arena, line[i]);
+    for (; i < line.size(); i++) {
+      if (!moved[i]) f->Comments.After.push_back(arena, line[i]);
+    }
   }
 }
 
