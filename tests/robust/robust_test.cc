@@ -1,0 +1,179 @@
+// tidyfmt on damaged inputs: truncated, byte-flipped and spliced copies of the example files and
+// plain binary data, made by a fixed pseudo-random generator (a few hundred cases, the same on
+// every run). Each case is a file in a fresh directory, formatted in fix mode (half of the cases
+// with lint fixes) and checked in check mode. The program must end by exit, never by a signal,
+// with a code from the documented set (0 to 4); the directory must hold nothing but the file
+// afterwards (no temporary file left behind); and whenever the exit code is not 0 the file must
+// be byte for byte as it was.
+#include <dirent.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void writeFile(const fs::path& p, const std::string& s) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << s;
+}
+
+// A small fixed generator (64-bit linear congruential, high bits used).
+struct Rng {
+  uint64_t state;
+  uint32_t next() {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<uint32_t>(state >> 33);
+  }
+  size_t below(size_t n) { return n == 0 ? 0 : next() % n; }
+};
+
+struct Case {
+  std::string label;     // how the case was made, for failure messages
+  std::string fileName;  // BUILD, defs.tvl or MODULE.tovel: the name selects the file type
+  std::string content;
+};
+
+std::vector<Case> makeCases() {
+  std::vector<std::pair<std::string, std::string>> examples;  // file name, content
+  for (const auto& e : fs::recursive_directory_iterator(QUENDEL_EXAMPLES)) {
+    if (!e.is_regular_file()) continue;
+    examples.emplace_back(e.path().filename().string(), readFile(e.path()));
+  }
+  std::sort(examples.begin(), examples.end());
+  std::vector<Case> cases;
+  Rng rng{20261215};
+  for (const auto& [name, text] : examples) {
+    // Truncations at ten evenly spread lengths and at five random ones.
+    for (size_t i = 0; i < 15; ++i) {
+      size_t n = i < 10 ? text.size() * i / 10 : rng.below(text.size());
+      cases.push_back({name + " truncated at " + std::to_string(n), name, text.substr(0, n)});
+    }
+    // One to four bytes replaced by random values.
+    for (int i = 0; i < 25; ++i) {
+      std::string s = text;
+      int flips = 1 + static_cast<int>(rng.below(4));
+      for (int k = 0; k < flips && !s.empty(); ++k) s[rng.below(s.size())] = static_cast<char>(rng.next());
+      cases.push_back({name + " flipped #" + std::to_string(i), name, s});
+    }
+    // A run of random bytes spliced in, and a line duplicated elsewhere.
+    for (int i = 0; i < 5; ++i) {
+      std::string s = text;
+      std::string junk;
+      for (size_t k = 0, n = 1 + rng.below(16); k < n; ++k) junk += static_cast<char>(rng.next());
+      s.insert(rng.below(s.size() + 1), junk);
+      cases.push_back({name + " spliced #" + std::to_string(i), name, s});
+    }
+  }
+  // Binary data of random lengths, under each of the three kinds of file name.
+  const char* names[] = {"BUILD", "defs.tvl", "MODULE.tovel"};
+  for (int i = 0; i < 30; ++i) {
+    std::string s;
+    for (size_t k = 0, n = rng.below(600); k < n; ++k) s += static_cast<char>(rng.next());
+    cases.push_back({"binary #" + std::to_string(i), names[i % 3], s});
+  }
+  return cases;
+}
+
+struct Outcome {
+  bool exited = false;
+  int code = -1;
+  int signal = 0;
+};
+
+// Runs tidyfmt with args in dir, standard streams discarded.
+Outcome runTidyfmt(const fs::path& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {QUENDEL_TIDYFMT};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> cargv;
+  for (auto& a : argv) cargv.push_back(a.data());
+  cargv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  Outcome o;
+  int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return o;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return o;
+  if (WIFEXITED(status)) {
+    o.exited = true;
+    o.code = WEXITSTATUS(status);
+  } else if (WIFSIGNALED(status)) {
+    o.signal = WTERMSIG(status);
+  }
+  return o;
+}
+
+std::vector<std::string> entries(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(TidyfmtRobustTest, DamagedInputsNeverCrashLoseDataOrLeaveFiles) {
+  const std::vector<Case> cases = makeCases();
+  ASSERT_GE(cases.size(), 200u);
+  // The examples reach tidyfmt by their own names; no configuration file is looked up.
+  unsetenv("TIDYFMT_CONFIG");
+  char tmpl[] = "/tmp/tidyfmt-robust-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root(tmpl);
+  size_t i = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path dir = root / std::to_string(i);
+    fs::create_directory(dir);
+    writeFile(dir / c.fileName, c.content);
+    const std::vector<std::vector<std::string>> runs = {
+        {"-mode=check", c.fileName},
+        i % 2 == 0 ? std::vector<std::string>{"-mode=fix", c.fileName}
+                   : std::vector<std::string>{"-mode=fix", "-lint=fix", c.fileName},
+    };
+    for (const auto& args : runs) {
+      SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[1] : ""));
+      const std::string before = readFile(dir / c.fileName);
+      Outcome o = runTidyfmt(dir, args);
+      EXPECT_TRUE(o.exited) << "ended by signal " << o.signal;
+      EXPECT_GE(o.code, 0);
+      EXPECT_LE(o.code, 4);
+      EXPECT_EQ(entries(dir), std::vector<std::string>{c.fileName});
+      if (o.code != 0) {
+        EXPECT_EQ(readFile(dir / c.fileName), before) << "exit code " << o.code;
+      }
+    }
+    ++i;
+  }
+  fs::remove_all(root);
+}
+
+}  // namespace
