@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "build/parse.h"
+
 namespace quendel::tidyfmt::utils {
 namespace {
 
@@ -99,6 +101,32 @@ TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
   std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_all);
   ASSERT_FALSE(got.ok());
   EXPECT_EQ(got.error().message, "open " + dir_ + "/locked: Permission denied");
+}
+
+TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
+  // Category names are only checked when a check runs: an unknown name is harmless when off.
+  for (std::string_view mode : {"off", "", "report"}) {
+    auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+    ASSERT_TRUE(tree.ok());
+    EXPECT_TRUE(Lint(tree.value().get(), mode, {"no-such-check"}, true).empty()) << mode;
+    EXPECT_EQ(tree.value()->Stmt.size(), 1u);
+  }
+}
+
+TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
+  for (std::string_view mode : {"warn", "fix"}) {
+    auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+    ASSERT_TRUE(tree.ok());
+    tree.value()->WorkspaceRoot = "/nonexistent";
+    EXPECT_TRUE(Lint(tree.value().get(), mode, {}, false).empty()) << mode;
+  }
+}
+
+TEST(LintDeathTest, UnknownCategoryEndsTheProcessWhenLinting) {
+  auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+  ASSERT_TRUE(tree.ok());
+  EXPECT_EXIT(Lint(tree.value().get(), "warn", {"no-such-check"}, false),
+              ::testing::ExitedWithCode(1), "unexpected warning \"no-such-check\"");
 }
 
 }  // namespace
