@@ -119,7 +119,7 @@ warn::SingleFileCheck deepestNodeCheck() {
 }
 
 // The limit of brackets and blocks, and of the depth of the tree, that the reader enforces.
-constexpr int kLimit = 1000;
+constexpr int kLimit = 300;
 
 TEST(DeepTest, EveryShapeReadsCloseToTheLimitAndFailsBeyond) {
   for (const Shape& s : shapes()) {

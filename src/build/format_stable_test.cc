@@ -58,7 +58,7 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,
-       "x = " + std::string(995, '-') + "1\n", ""},
+       "x = " + std::string(295, '-') + "1\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

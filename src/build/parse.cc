@@ -20,8 +20,11 @@ namespace quendel::build {
 namespace {
 
 // Brackets and blocks open at once, and the depth of the finished tree, are limited so that no
-// later recursive pass (printer, linter) can overflow the stack on hostile input.
-constexpr int kMaxNesting = 1000;
+// later recursive pass (printer, linter) can overflow the stack on hostile input. The printer
+// spends up to two levels of recursion per level of the tree (a prefix operation under another
+// gets parentheses); at this limit it stays within an 8 MiB stack even unoptimised and with
+// AddressSanitizer's larger frames.
+constexpr int kMaxNesting = 300;
 
 }  // namespace
 }  // namespace quendel::build
