@@ -3,7 +3,8 @@
 // comment of a merged load, named arguments that become trailing only once positional arguments
 // move to the front, a multi-line tuple without brackets, a blank line before a comment inside
 // an index, a blank line after a line break inside an index, a comment before the closing
-// bracket of an index or a slice, and nested prefix operators at the depth limit.
+// bracket of an index or a slice, and nested prefix operators at the depth limit. Also the
+// reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
 
@@ -69,6 +70,17 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
     const std::string twice = formatAs(c.type, once, &error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(twice, once);
+  }
+}
+
+// A block whose only line is a line continuation at the end of the text holds no statement: the
+// end of the text opens no block, so the reader reports the missing body.
+TEST(FormatStableTest, BlockOfOnlyALineContinuationIsAnError) {
+  for (const char* text : {"def g():\n    \\", "if x:\n    \\", "def f():\n    def g():\n       \\"}) {
+    SCOPED_TRACE(text);
+    auto r = ParseTvl("t.tvl", text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().Message.find("syntax error"), std::string::npos) << r.error().Error();
   }
 }
 

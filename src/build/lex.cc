@@ -366,9 +366,10 @@ int Lexer::Lex(Token* tok) {
     break;
   }
 
-  // Indentation, at the first token of a line outside brackets.
+  // Indentation, at the first token of a line outside brackets. The end of the text is no
+  // token: blanks and a line continuation before it open no block.
   if (depth_ <= 0 && cleanLine_) {
-    if (indent_ > indents_.back()) {
+    if (indent_ > indents_.back() && off_ < n) {
       indents_.push_back(indent_);
       cleanLine_ = false;
       return layout(tok, kIndent, "indent");

@@ -293,14 +293,18 @@ Position SpanEnd(const Expr* e) {
         return add(static_cast<const SliceExpr*>(e)->End, "]");
       case Kind::IndexExpr:
         return add(static_cast<const IndexExpr*>(e)->End, "]");
+      // A body can be empty (a block that the reader got no statement for, or built by code).
       case Kind::Function:
-        e = static_cast<const Function*>(e)->Body.back();
+        e = lastStmt(static_cast<const Function*>(e)->Body);
+        if (e == nullptr) return {};
         continue;
       case Kind::LambdaExpr:
-        e = static_cast<const LambdaExpr*>(e)->Function.Body.back();
+        e = lastStmt(static_cast<const LambdaExpr*>(e)->Function.Body);
+        if (e == nullptr) return {};
         continue;
       case Kind::DefStmt:
-        e = static_cast<const DefStmt*>(e)->Function.Body.back();
+        e = lastStmt(static_cast<const DefStmt*>(e)->Function.Body);
+        if (e == nullptr) return {};
         continue;
       case Kind::ConditionalExpr:
         e = static_cast<const ConditionalExpr*>(e)->Else;
