@@ -1,7 +1,10 @@
 // The tidyfmt driver: start-up in a fixed order, then the run. Files are read on reader threads,
-// each handing its files to the main thread through a one-slot channel of its own; parsing,
-// linting, printing, writing, diffing and every output happen on the main thread, one file after
-// the other in argument order. Temporary files of diff mode are removed however the run ends.
+// each handing its files to the main thread through a one-slot channel of its own. Parsing,
+// linting and printing of a file happen on a small pool of formatting threads when more than one
+// core is available (on the main thread otherwise); writing, diffing and every output happen on
+// the main thread, one file after the other in argument order, so the bytes written and the exit
+// code are those of a run on one thread. Temporary files of diff mode are removed however the run
+// ends.
 #include "tidyfmt/driver.h"
 
 #include <limits.h>
@@ -9,9 +12,14 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -99,6 +107,90 @@ struct FileOutcome {
   int Code = 0;
 };
 
+// What parsing, linting and printing made of one file, before anything is written.
+struct Formatted {
+  std::optional<std::string> ParseError;  // the message of a parse failure (then Text is empty)
+  utils::FileDiagnostics Diagnostics;
+  std::string Text;  // the new text of the file
+  std::string Path;  // the file's path and display path, as the tree had them
+  std::string DisplayPath;
+  bool HasFindings = false;
+};
+
+// One file on its way through the formatting pool.
+struct Job {
+  ReadResult Read;
+  Formatted Out;
+  bool Done = false;  // guarded by the pool's mutex
+};
+
+// A fixed set of threads that format jobs in the order submitted. Wait blocks until a job is
+// done; the destructor finishes the queued jobs and joins the threads.
+class FormatPool {
+ public:
+  FormatPool(size_t threads, std::function<Formatted(const ReadResult&)> work)
+      : work_(std::move(work)) {
+    for (size_t i = 0; i < threads; i++) threads_.emplace_back([this] { loop(); });
+  }
+  ~FormatPool() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      closed_ = true;
+    }
+    workCv_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  void Submit(Job* j) {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      queue_.push_back(j);
+    }
+    workCv_.notify_one();
+  }
+  void Wait(Job* j) {
+    std::unique_lock<std::mutex> lock(mu_);
+    doneCv_.wait(lock, [j] { return j->Done; });
+  }
+
+ private:
+  void loop() {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      workCv_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      Job* j = queue_.front();
+      queue_.pop_front();
+      lock.unlock();
+      Formatted out = work_(j->Read);
+      lock.lock();
+      j->Out = std::move(out);
+      j->Done = true;
+      doneCv_.notify_all();
+    }
+  }
+
+  std::function<Formatted(const ReadResult&)> work_;
+  std::mutex mu_;
+  std::condition_variable workCv_;
+  std::condition_variable doneCv_;
+  std::deque<Job*> queue_;
+  bool closed_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// Returns the number of formatting threads: the TIDYFMT_FORMAT_THREADS environment variable when
+// it holds a number from 1 to 64, else the number of cores up to 8; 1 means the main thread.
+size_t formatThreads() {
+  if (const char* env = std::getenv("TIDYFMT_FORMAT_THREADS")) {
+    char* end = nullptr;
+    long v = std::strtol(env, &end, 10);
+    if (end != env && *end == '\0' && v >= 1 && v <= 64) return static_cast<size_t>(v);
+  }
+  unsigned hw = std::thread::hardware_concurrency();
+  if (hw == 0) return 1;
+  return hw > 8 ? 8 : hw;
+}
+
 class Run {
  public:
   Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff) {}
@@ -111,7 +203,15 @@ class Run {
   // Sets phaseError_ when a reader handed over the wrong file.
   int processFiles(const std::vector<std::string>& files);
   FileOutcome processFile(const std::string& name, const std::string& data, bool displayNames);
-  Result<build::Tree, build::ParseError> parse(const std::string& name, const std::string& data);
+  // Parses, lints and prints one file without writing anything; safe to call from any thread.
+  Formatted formatFile(const std::string& name, const std::string& data) const;
+  // Writes, diffs or reports one formatted file, as its mode says.
+  FileOutcome emitFile(const std::string& name, const std::string& data, Formatted& fm,
+                       bool displayNames);
+  // Reports a file that could not be read; returns its exit code.
+  int readFailed(const ReadResult& r);
+  Result<build::Tree, build::ParseError> parse(const std::string& name,
+                                               const std::string& data) const;
   // Writes the new text of a file in fix mode; returns the message of a failure.
   std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
 
@@ -202,35 +302,69 @@ int Run::processFiles(const std::vector<std::string>& files) {
   }
 
   int code = 0;
+  // Linting in fix mode with -v prints as it goes, so it stays on the main thread.
+  const size_t workers = n > 1 && !(cfg_.Lint == "fix" && cfg_.Verbose) ? formatThreads() : 1;
+  std::optional<FormatPool> pool;
+  if (workers > 1) {
+    pool.emplace(workers, [this](const ReadResult& r) { return formatFile(r.Name, r.Data); });
+  }
+  // Files handed to the pool and not yet written out, in argument order; at most `window`.
+  const size_t window = 4 * workers;
+  std::deque<std::unique_ptr<Job>> pending;
+  auto emitFirst = [&] {
+    Job& j = *pending.front();
+    if (j.Read.Err) {
+      code = readFailed(j.Read);
+    } else {
+      pool->Wait(&j);
+      FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1);
+      if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
+      if (out.Code != 0) code = out.Code;
+    }
+    pending.pop_front();
+  };
   for (size_t i = 0; i < n; ++i) {
     std::optional<ReadResult> r = channels[i % readers]->Receive();
     if (!r || r->Name != files[i]) {
+      while (!pending.empty()) emitFirst();
       writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
                files[i]);
       phaseError_ = true;
       break;
     }
-    if (r->Err) {
-      writeErr("tidyfmt: " + *r->Err + "\n");
-      code = 3;
-      // With a report format the file keeps a record, so that the report cannot claim success
-      // over a file that was never looked at.
-      if (!cfg_.Format.empty()) {
-        files_.push_back({.Filename = r->Name, .Formatted = false, .Valid = false, .Warnings = {}});
+    if (!pool) {
+      if (r->Err) {
+        code = readFailed(*r);
+        continue;
       }
+      FileOutcome out = processFile(r->Name, r->Data, n > 1);
+      if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
+      if (out.Code != 0) code = out.Code;
       continue;
     }
-    FileOutcome out = processFile(r->Name, r->Data, n > 1);
-    if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
-    if (out.Code != 0) code = out.Code;
+    pending.push_back(std::make_unique<Job>(Job{.Read = std::move(*r), .Out = {}, .Done = false}));
+    if (!pending.back()->Read.Err) pool->Submit(pending.back().get());
+    while (pending.size() > window) emitFirst();
   }
+  while (!pending.empty()) emitFirst();
+  pool.reset();
   for (auto& ch : channels) ch->Close();
   for (std::thread& t : threads) t.join();
   return code;
 }
 
+int Run::readFailed(const ReadResult& r) {
+  writeErr("tidyfmt: " + *r.Err + "\n");
+  // With a report format the file keeps a record, so that the report cannot claim success over
+  // a file that was never looked at.
+  if (!cfg_.Format.empty()) {
+    files_.push_back({.Filename = r.Name, .Formatted = false, .Valid = false, .Warnings = {}});
+  }
+  return 3;
+}
+
 Result<build::Tree, build::ParseError> Run::parse(const std::string& name,
-                                                  const std::string& data) {
+                                                  const std::string& data) const {
   const std::string& t = cfg_.InputType;
   if (t == "build") return build::ParseBuild(name, data);
   if (t == "tvl") return build::ParseTvl(name, data);
@@ -284,17 +418,22 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
 
 FileOutcome Run::processFile(const std::string& name, const std::string& data,
                              bool displayNames) {
+  Formatted fm = formatFile(name, data);
+  return emitFile(name, data, fm, displayNames);
+}
+
+Formatted Run::formatFile(const std::string& name, const std::string& data) const {
   const std::string parseName =
       cfg_.WorkspaceRelativePath.empty() ? name : cfg_.WorkspaceRelativePath;
+  Formatted fm;
   Result<build::Tree, build::ParseError> parsed = parse(parseName, data);
   if (!parsed.ok()) {
-    writeErr(parsed.error().Error() + "\n");
-    return {.Diagnostics = utils::FileDiagnostics{.Filename =
-                                                      parseName.empty() ? "<stdin>" : parseName,
-                                                  .Formatted = false,
-                                                  .Valid = false,
-                                                  .Warnings = {}},
-            .Code = 1};
+    fm.ParseError = parsed.error().Error();
+    fm.Diagnostics = utils::FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
+                                            .Formatted = false,
+                                            .Valid = false,
+                                            .Warnings = {}};
+    return fm;
   }
   build::Tree tree = std::move(parsed.value());
   build::File* f = tree.get();
@@ -311,7 +450,8 @@ FileOutcome Run::processFile(const std::string& name, const std::string& data,
 
   std::vector<warn::Finding> findings = utils::Lint(f, cfg_.Lint, cfg_.LintWarnings, cfg_.Verbose);
 
-  utils::FileDiagnostics diag{
+  utils::FileDiagnostics& diag = fm.Diagnostics;
+  diag = {
       .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
   for (const warn::Finding& w : findings) {
     diag.Warnings.push_back({.Start = {w.Start.Line, w.Start.LineRune},
@@ -323,9 +463,23 @@ FileOutcome Run::processFile(const std::string& name, const std::string& data,
                              .URL = w.URL});
   }
 
-  const std::string text = build::Format(f);
+  fm.Text = build::Format(f);
+  fm.Path = std::string(f->Path);
+  fm.DisplayPath = std::string(f->DisplayPath());
+  fm.HasFindings = !findings.empty();
+  return fm;
+}
+
+FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
+                          bool displayNames) {
+  if (fm.ParseError) {
+    writeErr(*fm.ParseError + "\n");
+    return {.Diagnostics = std::move(fm.Diagnostics), .Code = 1};
+  }
+  const std::string& text = fm.Text;
+  utils::FileDiagnostics& diag = fm.Diagnostics;
   const bool differs = text != data;
-  const int baseCode = findings.empty() ? 0 : 4;
+  const int baseCode = fm.HasFindings ? 4 : 0;
   FileOutcome out{.Diagnostics = std::nullopt, .Code = baseCode};
   const std::string& mode = cfg_.Mode;
 
@@ -335,7 +489,7 @@ FileOutcome Run::processFile(const std::string& name, const std::string& data,
         writeErr("tidyfmt: " + *err + "\n");
         out.Code = 3;
       } else if (cfg_.Verbose) {
-        writeErr("fixed " + std::string(f->DisplayPath()) + "\n");
+        writeErr("fixed " + fm.DisplayPath + "\n");
       }
     }
   } else if (mode == "pipe") {
@@ -356,7 +510,7 @@ FileOutcome Run::processFile(const std::string& name, const std::string& data,
         writeErr("tidyfmt: " + newName.error().message + "\n");
         out.Code = 3;
       } else {
-        if (displayNames) writeErr(std::string(f->Path) + ":\n");
+        if (displayNames) writeErr(fm.Path + ":\n");
         // The diff program writes to our standard output: what we wrote so far goes first.
         std::fflush(stdout);
         if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
