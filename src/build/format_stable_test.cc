@@ -3,7 +3,8 @@
 // comment of a merged load, named arguments that become trailing only once positional arguments
 // move to the front, a multi-line tuple without brackets, a blank line before a comment inside
 // an index, a blank line after a line break inside an index, a comment before the closing
-// bracket of an index or a slice, and nested prefix operators at the depth limit. Also the
+// bracket of an index or a slice, a one-line module call whose argument prints over several
+// lines, a suffix comment pending when comment lines start, and nested prefix operators. Also the
 // reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
@@ -56,6 +57,11 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
       {"comment before the closing bracket of an index or a slice", FileTypeDefault,
        "x = o[a\n  # t\n] + b\ny = o[:\n  # u\n]\n",
        "x = o[\n# t\na] + b\ny = o[:]\n# u\n"},
+      {"one-line module call whose argument prints over several lines", FileTypeModule,
+       "tovel_dep(name = \"o\", x = f(a = 1, b = 2))\n",
+       "tovel_dep(\n    name = \"o\",\n    x = f(\n        a = 1,\n        b = 2,\n    ),\n)\n"},
+      {"suffix comment waiting when comment lines start", FileTypeDefault,
+       "x[a + -(b  # s\n\n  # c\n  -d)]\n", ""},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,

@@ -137,6 +137,9 @@ void Printer::commentsBefore(const Expr* v) {
   if (needsNewline_) newline();
   const auto& before = v->Comments.Before;
   if (before.empty()) return;
+  // Suffix comments still waiting belong to the code line that ends here, not to the first of
+  // these comment lines.
+  flushComments();
   trimTrailingSpaces();
   if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
   spaces(margin_);
@@ -371,9 +374,26 @@ bool Printer::callForceCompact(const CallExpr* c) const {
   if (id->Name != "tovel_dep" && id->Name != "use_repo" && id->Name != "use_extension") {
     return c->ForceCompact;
   }
-  // These module-file calls keep the line layout of the source, whatever their arguments.
+  // These module-file calls keep the line layout of the source, whatever their arguments, as
+  // long as the arguments themselves print on one line: otherwise the printed call would span
+  // several lines and be laid out differently when read again.
   PosRange sp = Span(c);
-  return sp.Start.Line == sp.End.Line;
+  return sp.Start.Line == sp.End.Line && argumentsPrintOnOneLine(c);
+}
+
+bool Printer::argumentsPrintOnOneLine(const CallExpr* c) const {
+  auto& memo = sharedOneLineCalls_ != nullptr ? *sharedOneLineCalls_ : oneLineCalls_;
+  if (auto it = memo.find(c); it != memo.end()) return it->second;
+  Printer trial(fileType_);
+  trial.level_ = level_;
+  trial.depth_ = depth_ + 1;
+  trial.sharedOneLineCalls_ = &memo;
+  for (const Expr* arg : c->List) {
+    if (arg != nullptr) trial.expr(arg, kPrecLow);
+  }
+  const bool one = trial.out_.find('\n') == std::string::npos && trial.pending_.empty();
+  memo[c] = one;
+  return one;
 }
 
 // ---- Node kinds ----

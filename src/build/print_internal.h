@@ -5,6 +5,7 @@
 
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "build/arena.h"
@@ -73,6 +74,9 @@ class Printer {
                       bool forceCompact, bool forceMultiLine) const;
 
   bool callForceCompact(const CallExpr* c) const;
+  // Whether the arguments of c, each printed as the compact form of the call would print them,
+  // stay on one line (remembered per call, in the table shared with nested trial printers).
+  bool argumentsPrintOnOneLine(const CallExpr* c) const;
 
   FileType fileType_;
   std::string out_;
@@ -81,6 +85,8 @@ class Printer {
   int depth_ = 0;
   int level_ = 0;
   bool needsNewline_ = false;
+  mutable std::unordered_map<const CallExpr*, bool> oneLineCalls_;
+  std::unordered_map<const CallExpr*, bool>* sharedOneLineCalls_ = nullptr;
   // Holds the short-lived nodes a load statement's symbols are printed through.
   Arena scratch_;
 };

@@ -153,7 +153,12 @@ void formatDocstrings(File* f, const Rewriter&) {
       return;
     const int target = 4 * static_cast<int>(stack.size());
     const int current = doc->Start.LineRune - 1;
-    std::string_view token = doc->Token;
+    // The lines to normalise are the lines the printer writes: the token, or the freshly
+    // encoded literal that replaces a token the printer does not keep (whose lines can differ,
+    // as an escaped newline of the token becomes a line break).
+    std::string printed;
+    AppendStringText(printed, doc);
+    std::string_view token = printed;
     std::vector<std::string_view> lines;
     size_t pos = 0;
     while (true) {
