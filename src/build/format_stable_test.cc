@@ -4,7 +4,8 @@
 // move to the front, a multi-line tuple without brackets, a blank line before a comment inside
 // an index, a blank line after a line break inside an index, a comment before the closing
 // bracket of an index or a slice, a one-line module call whose argument prints over several
-// lines, a suffix comment pending when comment lines start, and nested prefix operators. Also the
+// lines, a suffix comment pending when comment lines start or at brackets holding only comments,
+// and nested prefix operators. Also the
 // reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
@@ -62,6 +63,9 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "tovel_dep(\n    name = \"o\",\n    x = f(\n        a = 1,\n        b = 2,\n    ),\n)\n"},
       {"suffix comment waiting when comment lines start", FileTypeDefault,
        "x[a + -(b  # s\n\n  # c\n  -d)]\n", ""},
+      {"suffix comment at the opening of brackets holding only comments", FileTypeBuild,
+       "package(x = a  # c\n  + [\n    # g\n  ])\n",
+       "package(x = a + [\n    # c\n    # g\n])\n"},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,

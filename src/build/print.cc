@@ -347,6 +347,12 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       }
       if (comma) out_.push_back(',');
     }
+    if (first && !pending_.empty() && end != nullptr && !end->Comments.Before.empty()) {
+      // Without items the comments waiting at the opening bracket go on a line of their own
+      // too, before the comments of the closing bracket.
+      out_.push_back('\n');
+      spaces(margin_ - 2);
+    }
     bool endComments = false;
     if (end != nullptr) {
       for (const Comment& c : end->Comments.Before) {
