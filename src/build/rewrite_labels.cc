@@ -102,9 +102,17 @@ void relabel(const LabelContext& c, Expr* e) {
       v.erase(0, p.size());
     }
   }
+  // The expression below changes a label only when it has a ":name" part (after the last colon)
+  // that repeats the end of the part before it, or when it names a repository: most labels are
+  // ruled out without running it.
+  const size_t colon = v.rfind(':');
+  const bool mayChange =
+      colon != std::string::npos &&
+      (v.starts_with('@') ||
+       std::string_view(v).substr(0, colon).ends_with(std::string_view(v).substr(colon + 1)));
   re2::StringPiece g[6];
   const RE2& re = labelRegexp(c.strip);
-  if (re.Match(v, 0, v.size(), RE2::UNANCHORED, g, 6)) {
+  if (mayChange && re.Match(v, 0, v.size(), RE2::UNANCHORED, g, 6)) {
     auto str = [&](int i) { return std::string_view(g[i].data(), g[i].size()); };
     if (!str(4).empty() && str(4) == str(5)) {
       v = std::string(str(1));
