@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 
 #include "build/parse.h"
 #include "build/print.h"
@@ -191,6 +192,47 @@ size_t formatThreads() {
   return hw > 8 ? 8 : hw;
 }
 
+// The workspace splits of the directories seen so far. Files of one directory share their
+// workspace root and package, so the marker files are looked up once per directory; a file's
+// label is its directory's path within the package followed by its base name. Safe to use from
+// several threads.
+class SplitCache {
+ public:
+  // Returns wspace::SplitFilePath(abs) for an absolute, cleaned path.
+  wspace::FilePath Split(const std::string& abs) {
+    const size_t slash = abs.rfind('/');
+    if (slash == std::string::npos) return wspace::SplitFilePath(abs);
+    std::string dir = abs.substr(0, slash);
+    std::string_view base = std::string_view(abs).substr(slash + 1);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      if (auto it = dirs_.find(dir); it != dirs_.end()) {
+        wspace::FilePath fp = it->second.Split;
+        if (!fp.WorkspaceRoot.empty()) fp.Label = it->second.LabelDir + std::string(base);
+        return fp;
+      }
+    }
+    wspace::FilePath fp = wspace::SplitFilePath(abs);
+    if (!fp.WorkspaceRoot.empty() && !std::string_view(fp.Label).ends_with(base)) return fp;
+    Entry e{.Split = fp, .LabelDir = {}};
+    if (!fp.WorkspaceRoot.empty()) {
+      e.LabelDir = fp.Label.substr(0, fp.Label.size() - base.size());
+      e.Split.Label.clear();
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    dirs_.emplace(std::move(dir), std::move(e));
+    return fp;
+  }
+
+ private:
+  struct Entry {
+    wspace::FilePath Split;  // with an empty label
+    std::string LabelDir;    // the directory's path within the package, "" or ending in '/'
+  };
+  std::mutex mu_;
+  std::unordered_map<std::string, Entry> dirs_;
+};
+
 class Run {
  public:
   Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff) {}
@@ -218,6 +260,7 @@ class Run {
   config::Config& cfg_;
   differ::Differ& diff_;
   utils::TempFile temps_;
+  mutable SplitCache splits_;
   std::vector<utils::FileDiagnostics> files_;
   bool phaseError_ = false;
 };
@@ -441,7 +484,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   // Standard input without -path has no location, so it gets no workspace either.
   if (!parseName.empty()) {
     if (std::optional<std::string> abs = absolutePath(parseName)) {
-      wspace::FilePath fp = wspace::SplitFilePath(*abs);
+      wspace::FilePath fp = splits_.Split(*abs);
       f->WorkspaceRoot = tree.arena().Str(fp.WorkspaceRoot);
       f->Pkg = tree.arena().Str(fp.Pkg);
       f->Label = tree.arena().Str(fp.Label);
