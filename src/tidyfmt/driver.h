@@ -1,7 +1,8 @@
 // The tidyfmt program as a function: start-up (flags, configuration file, validation, the
 // process-wide rewrite switches, the diff program), the run over standard input or the named
-// files (read on reader threads, processed on the calling thread in argument order), the report
-// and the exit code. tidyfmt.cc's main only supplies the arguments and the build stamp.
+// files (read on reader threads, formatted on a pool of threads when there is more than one core,
+// written out on the calling thread in argument order), the report and the exit code.
+// tidyfmt.cc's main only supplies the arguments and the build stamp.
 #pragma once
 
 #include <cstddef>
