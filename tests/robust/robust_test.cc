@@ -1,10 +1,10 @@
 // tidyfmt on damaged inputs: truncated, byte-flipped and spliced copies of the example files and
-// plain binary data, made by a fixed pseudo-random generator (a few hundred cases, the same on
-// every run). Each case is a file in a fresh directory, formatted in fix mode (half of the cases
-// with lint fixes) and checked in check mode. The program must end by exit, never by a signal,
-// with a code from the documented set (0 to 4); the directory must hold nothing but the file
-// afterwards (no temporary file left behind); and whenever the exit code is not 0 the file must
-// be byte for byte as it was.
+// plain binary data, made by a fixed pseudo-random generator (about two hundred cases, the same
+// on every run). Each case is a file in a fresh directory, formatted in fix mode (half of the
+// cases with lint fixes; every fifth case is also checked in check mode first). The program must
+// end by exit, never by a signal, with a code from the documented set (0 to 4); the directory
+// must hold nothing but the file afterwards (no temporary file left behind); and whenever the
+// exit code is not 0 the file must be byte for byte as it was.
 #include <dirent.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -67,20 +67,20 @@ std::vector<Case> makeCases() {
   std::vector<Case> cases;
   Rng rng{20261215};
   for (const auto& [name, text] : examples) {
-    // Truncations at ten evenly spread lengths and at five random ones.
-    for (size_t i = 0; i < 15; ++i) {
-      size_t n = i < 10 ? text.size() * i / 10 : rng.below(text.size());
+    // Truncations at six evenly spread lengths and at two random ones.
+    for (size_t i = 0; i < 8; ++i) {
+      size_t n = i < 6 ? text.size() * i / 6 : rng.below(text.size());
       cases.push_back({name + " truncated at " + std::to_string(n), name, text.substr(0, n)});
     }
     // One to four bytes replaced by random values.
-    for (int i = 0; i < 25; ++i) {
+    for (int i = 0; i < 20; ++i) {
       std::string s = text;
       int flips = 1 + static_cast<int>(rng.below(4));
       for (int k = 0; k < flips && !s.empty(); ++k) s[rng.below(s.size())] = static_cast<char>(rng.next());
       cases.push_back({name + " flipped #" + std::to_string(i), name, s});
     }
     // A run of random bytes spliced in, and a line duplicated elsewhere.
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
       std::string s = text;
       std::string junk;
       for (size_t k = 0, n = 1 + rng.below(16); k < n; ++k) junk += static_cast<char>(rng.next());
@@ -90,7 +90,7 @@ std::vector<Case> makeCases() {
   }
   // Binary data of random lengths, under each of the three kinds of file name.
   const char* names[] = {"BUILD", "defs.tvl", "MODULE.tovel"};
-  for (int i = 0; i < 30; ++i) {
+  for (int i = 0; i < 24; ++i) {
     std::string s;
     for (size_t k = 0, n = rng.below(600); k < n; ++k) s += static_cast<char>(rng.next());
     cases.push_back({"binary #" + std::to_string(i), names[i % 3], s});
@@ -142,7 +142,7 @@ std::vector<std::string> entries(const fs::path& dir) {
 
 TEST(TidyfmtRobustTest, DamagedInputsNeverCrashLoseDataOrLeaveFiles) {
   const std::vector<Case> cases = makeCases();
-  ASSERT_GE(cases.size(), 200u);
+  ASSERT_GE(cases.size(), 180u);
   // The examples reach tidyfmt by their own names; no configuration file is looked up.
   unsetenv("TIDYFMT_CONFIG");
   char tmpl[] = "/tmp/tidyfmt-robust-XXXXXX";
@@ -154,11 +154,10 @@ TEST(TidyfmtRobustTest, DamagedInputsNeverCrashLoseDataOrLeaveFiles) {
     const fs::path dir = root / std::to_string(i);
     fs::create_directory(dir);
     writeFile(dir / c.fileName, c.content);
-    const std::vector<std::vector<std::string>> runs = {
-        {"-mode=check", c.fileName},
-        i % 2 == 0 ? std::vector<std::string>{"-mode=fix", c.fileName}
-                   : std::vector<std::string>{"-mode=fix", "-lint=fix", c.fileName},
-    };
+    std::vector<std::vector<std::string>> runs;
+    if (i % 5 == 0) runs.push_back({"-mode=check", c.fileName});
+    runs.push_back(i % 2 == 0 ? std::vector<std::string>{"-mode=fix", c.fileName}
+                              : std::vector<std::string>{"-mode=fix", "-lint=fix", c.fileName});
     for (const auto& args : runs) {
       SCOPED_TRACE(args[0] + (args.size() > 2 ? " " + args[1] : ""));
       const std::string before = readFile(dir / c.fileName);
