@@ -76,7 +76,9 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
     std::string error;
     const std::string once = formatAs(c.type, c.input, &error);
     ASSERT_TRUE(error.empty()) << error;
-    if (!c.want.empty()) EXPECT_EQ(once, c.want);
+    if (!c.want.empty()) {
+      EXPECT_EQ(once, c.want);
+    }
     const std::string twice = formatAs(c.type, once, &error);
     ASSERT_TRUE(error.empty()) << error;
     EXPECT_EQ(twice, once);
