@@ -98,7 +98,8 @@ warn::SingleFileCheck deepestNodeCheck() {
   return [](File* f) {
     Expr** deepest = nullptr;
     size_t depth = 0;
-    WalkPointers(reinterpret_cast<Expr*&>(f), [&](Expr*& slot, Stack stack) {
+    Expr* root = f;  // the root slot is never the deepest node
+    WalkPointers(root, [&](Expr*& slot, Stack stack) {
       if (stack.size() >= depth && slot != f) {
         depth = stack.size();
         deepest = &slot;
