@@ -23,13 +23,15 @@ namespace {
 std::string repeat(std::string_view s, int n) {
   std::string out;
   out.reserve(s.size() * n);
-  for (int i = 0; i < n; ++i) out += s;
+  for (int i = 0; i < n; ++i)
+    out += s;
   return out;
 }
 
 std::string blocks(std::string_view head, int n) {
   std::string out;
-  for (int i = 0; i < n; ++i) out += std::string(4 * i, ' ') + std::string(head) + "\n";
+  for (int i = 0; i < n; ++i)
+    out += std::string(4 * i, ' ') + std::string(head) + "\n";
   return out + std::string(4 * n, ' ') + "pass\n";
 }
 
@@ -43,7 +45,9 @@ const std::vector<Shape>& shapes() {
   static const std::vector<Shape> all = {
       {"lists", [](int n) { return "x = " + repeat("[", n) + "1" + repeat("]", n) + "\n"; }},
       {"calls",
-       [](int n) { return "cc_library(deps = " + repeat("f(", n) + "\"//a:b\"" + repeat(")", n) + ")\n"; }},
+       [](int n) {
+         return "cc_library(deps = " + repeat("f(", n) + "\"//a:b\"" + repeat(")", n) + ")\n";
+       }},
       {"dicts", [](int n) { return "x = " + repeat("{\"k\": ", n) + "1" + repeat("}", n) + "\n"; }},
       {"parens", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; }},
       {"tuples", [](int n) { return "x = " + repeat("(1, ", n) + "1" + repeat(")", n) + "\n"; }},
@@ -71,7 +75,8 @@ const std::vector<Shape>& shapes() {
       {"commented lists",
        [](int n) {
          std::string out = "x = ";
-         for (int i = 0; i < n; ++i) out += "[  # c\n";
+         for (int i = 0; i < n; ++i)
+           out += "[  # c\n";
          return out + "1" + repeat("]", n) + "\n";
        }},
   };
@@ -106,7 +111,8 @@ warn::SingleFileCheck deepestNodeCheck() {
       }
     });
     std::vector<warn::LinterFinding> out;
-    if (deepest == nullptr) return out;
+    if (deepest == nullptr)
+      return out;
     warn::LinterFinding fd;
     fd.Start = SpanStart(*deepest);
     fd.End = SpanEnd(*deepest);
@@ -140,8 +146,8 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
   for (const Shape& s : shapes()) {
     SCOPED_TRACE(s.name);
     const std::string text = s.text(deepestReadable(s, kLimit));
-    for (FileType type : {FileTypeDefault, FileTypeBuild, FileTypeTvl, FileTypeModule,
-                          FileTypeWorkspace}) {
+    for (FileType type :
+         {FileTypeDefault, FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeWorkspace}) {
       SCOPED_TRACE(FileTypeString(type));
       auto r = ParseAs(type, "deep", text);
       ASSERT_TRUE(r.ok()) << r.error().Error();
@@ -165,10 +171,11 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
       });
       EXPECT_EQ(n3, nodes);
       size_t n4 = 0;
-      EXPECT_EQ(Edit(f, [&](Expr*, Stack) -> Expr* {
-                  ++n4;
-                  return nullptr;
-                }),
+      EXPECT_EQ(Edit(f,
+                     [&](Expr*, Stack) -> Expr* {
+                       ++n4;
+                       return nullptr;
+                     }),
                 f);
       EXPECT_EQ(n4, nodes);
       std::vector<Expr*> stmtStack;
@@ -192,8 +199,8 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
       for (warn::LintMode mode : {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
         auto t = ParseAs(type, "deep", text);
         ASSERT_TRUE(t.ok());
-        auto findings = warn::FileWarnings(checks, t.value().get(), {"deepest"}, std::nullopt,
-                                           mode, nullptr);
+        auto findings =
+            warn::FileWarnings(checks, t.value().get(), {"deepest"}, std::nullopt, mode, nullptr);
         EXPECT_EQ(findings.size(), mode == warn::LintModeFix ? 0u : 1u);
         if (mode == warn::LintModeFix) {
           EXPECT_NE(FormatString(t.value().get()).find("deep"), std::string::npos);

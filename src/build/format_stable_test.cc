@@ -48,24 +48,20 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "cc_library(\n    e = \"a\",\n    srcs = [\"//a\"],\n    data[\"//d\"],\n)\n",
        "cc_library(\n    data[\"//d\"],\n    srcs = [\"//a\"],\n    e = \"a\",\n)\n"},
       {"multi-line tuple without brackets has no trailing comma", FileTypeDefault,
-       "y = x[a,  # c\n  b]\n",
-       "y = x[\n    a,  # c\n    b\n]\n"},
+       "y = x[a,  # c\n  b]\n", "y = x[\n    a,  # c\n    b\n]\n"},
       {"blank line before a comment at the end of an index", FileTypeTvl,
-       "o[\n  a\n\n    # t\n]\next\n",
-       "o[\n\n# t\na]\next\n"},
+       "o[\n  a\n\n    # t\n]\next\n", "o[\n\n# t\na]\next\n"},
       {"blank line before a comment inside an index", FileTypeDefault,
        "x[\n  a\n\n  # c\n  + b\n]\n", "x[a +\n\n  # c\n  b]\n"},
       {"comment before the closing bracket of an index or a slice", FileTypeDefault,
-       "x = o[a\n  # t\n] + b\ny = o[:\n  # u\n]\n",
-       "x = o[\n# t\na] + b\ny = o[:]\n# u\n"},
+       "x = o[a\n  # t\n] + b\ny = o[:\n  # u\n]\n", "x = o[\n# t\na] + b\ny = o[:]\n# u\n"},
       {"one-line module call whose argument prints over several lines", FileTypeModule,
        "tovel_dep(name = \"o\", x = f(a = 1, b = 2))\n",
        "tovel_dep(\n    name = \"o\",\n    x = f(\n        a = 1,\n        b = 2,\n    ),\n)\n"},
       {"suffix comment waiting when comment lines start", FileTypeDefault,
        "x[a + -(b  # s\n\n  # c\n  -d)]\n", ""},
       {"suffix comment at the opening of brackets holding only comments", FileTypeBuild,
-       "package(x = a  # c\n  + [\n    # g\n  ])\n",
-       "package(x = a + [\n    # c\n    # g\n])\n"},
+       "package(x = a  # c\n  + [\n    # g\n  ])\n", "package(x = a + [\n    # c\n    # g\n])\n"},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,
@@ -85,10 +81,28 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
   }
 }
 
+// A suffix comment waiting at the end of a line goes into the brackets opened there, where it is
+// read back as a comment of the first element; a protection comment there takes effect in the
+// second pass, after which the text is stable.
+TEST(FormatStableTest, ProtectionCommentCarriedIntoBracketsSettlesInTwoPasses) {
+  const std::string input =
+      "Y = {\n    k  # keep sorted\n    : [\n        \"d\",\n        \"c\",\n    ],\n}\n";
+  std::string error;
+  const std::string once = formatAs(FileTypeBuild, input, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(once,
+            "Y = {\n    k: [\n        # keep sorted\n        \"d\",\n        \"c\",\n    ],\n}\n");
+  const std::string twice = formatAs(FileTypeBuild, once, &error);
+  EXPECT_EQ(twice,
+            "Y = {\n    k: [\n        # keep sorted\n        \"c\",\n        \"d\",\n    ],\n}\n");
+  EXPECT_EQ(formatAs(FileTypeBuild, twice, &error), twice);
+}
+
 // A block whose only line is a line continuation at the end of the text holds no statement: the
 // end of the text opens no block, so the reader reports the missing body.
 TEST(FormatStableTest, BlockOfOnlyALineContinuationIsAnError) {
-  for (const char* text : {"def g():\n    \\", "if x:\n    \\", "def f():\n    def g():\n       \\"}) {
+  for (const char* text :
+       {"def g():\n    \\", "if x:\n    \\", "def f():\n    def g():\n       \\"}) {
     SCOPED_TRACE(text);
     auto r = ParseTvl("t.tvl", text);
     ASSERT_FALSE(r.ok());

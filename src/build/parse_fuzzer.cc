@@ -1,7 +1,7 @@
 // libFuzzer target of the reader: any bytes, read as any file type, give either a File or a
 // ParseError with a message and a position inside the text, and nothing else (no crash, no hang,
-// no sanitizer report). The first byte chooses the file type ('0' default, '1' build, '2' workspace, '3' .tvl,
-// '4' module, '5' repo, '6' vendor); the rest is the content.
+// no sanitizer report). The first byte chooses the file type ('0' default, '1' build, '2'
+// workspace, '3' .tvl, '4' module, '5' repo, '6' vendor); the rest is the content.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,23 +16,27 @@ using namespace quendel::build;
 
 namespace {
 
-constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild,  FileTypeWorkspace, FileTypeTvl,
-                               FileTypeModule,  FileTypeRepo, FileTypeVendor};
+constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild, FileTypeWorkspace, FileTypeTvl,
+                               FileTypeModule,  FileTypeRepo,  FileTypeVendor};
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0) return 0;
+  if (size == 0)
+    return 0;
   const FileType type = kTypes[static_cast<uint8_t>(data[0] - '0') % std::size(kTypes)];
   const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
   ParseResult r = ParseAs(type, "fuzz", content);
   if (r.ok()) {
-    if (!r.value() || r.value()->Type != type) Fatal("parse succeeded without a file of the asked type");
+    if (!r.value() || r.value()->Type != type)
+      Fatal("parse succeeded without a file of the asked type");
     return 0;
   }
   const ParseError& e = r.error();
-  if (e.Message.empty()) Fatal("parse error without a message");
-  if (e.Filename != "fuzz") Fatal("parse error names another file: " + e.Filename);
+  if (e.Message.empty())
+    Fatal("parse error without a message");
+  if (e.Filename != "fuzz")
+    Fatal("parse error names another file: " + e.Filename);
   // Positions are 1-based; the byte offset may point just past the content (the added newline).
   if (e.Pos.Line < 1 || e.Pos.Byte < 0 || static_cast<size_t>(e.Pos.Byte) > content.size() + 1) {
     Fatal("parse error outside the text: " + e.Error());

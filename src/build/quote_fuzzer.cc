@@ -31,11 +31,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool triple = false;
   std::string error;
   const std::string_view view = UnquoteView(bytes, buf, triple, error);
-  if (error != r.error) Fatal("UnquoteView and Unquote disagree on the error: " + error + " / " + r.error);
+  if (error != r.error)
+    Fatal("UnquoteView and Unquote disagree on the error: " + error + " / " + r.error);
   if (r.error.empty()) {
-    if (view != r.value || triple != r.triple) Fatal("UnquoteView and Unquote disagree on the value");
+    if (view != r.value || triple != r.triple)
+      Fatal("UnquoteView and Unquote disagree on the value");
     UnquoteResult again = Unquote(quote(r.value, r.triple));
-    if (!again.error.empty() || again.value != r.value) Fatal("decoded value does not round trip");
+    if (!again.error.empty() || again.value != r.value)
+      Fatal("decoded value does not round trip");
   }
   return 0;
 }

@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   const Label l = Parse(text);
-  if (Parse(l.Format()) != l) Fatal("canonical text reads as another label: " + l.Format());
+  if (Parse(l.Format()) != l)
+    Fatal("canonical text reads as another label: " + l.Format());
   const Label r = ParseRelative(text, pkg);
   // The text form has no way to write a package holding ":" or an empty target, and a target
   // that begins with ":" loses it when written relative to its package (":" prefixes are
@@ -40,10 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (shortest.size() > text.size() && (text.starts_with("//") || text.starts_with('@'))) {
     // Shortening may canonicalise, but the canonical text never grows by more than "//" and ":".
-    if (shortest.size() > text.size() + 3) Fatal("shortened text is much longer: " + shortest);
+    if (shortest.size() > text.size() + 3)
+      Fatal("shortened text is much longer: " + shortest);
   }
-  if (!Equal(text, text, pkg)) Fatal("a label differs from itself");
-  if (Equal(text, shortest, pkg) != Equal(shortest, text, pkg)) Fatal("Equal is not symmetric");
+  if (!Equal(text, text, pkg))
+    Fatal("a label differs from itself");
+  if (Equal(text, shortest, pkg) != Equal(shortest, text, pkg))
+    Fatal("Equal is not symmetric");
   (void)LastElement(text);
   return 0;
 }

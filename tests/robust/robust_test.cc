@@ -5,14 +5,6 @@
 // end by exit, never by a signal, with a code from the documented set (0 to 4); the directory
 // must hold nothing but the file afterwards (no temporary file left behind); and whenever the
 // exit code is not 0 the file must be byte for byte as it was.
-#include <dirent.h>
-#include <spawn.h>
-#include <stdlib.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <fcntl.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -21,7 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -60,7 +58,8 @@ struct Case {
 std::vector<Case> makeCases() {
   std::vector<std::pair<std::string, std::string>> examples;  // file name, content
   for (const auto& e : fs::recursive_directory_iterator(QUENDEL_EXAMPLES)) {
-    if (!e.is_regular_file()) continue;
+    if (!e.is_regular_file())
+      continue;
     examples.emplace_back(e.path().filename().string(), readFile(e.path()));
   }
   std::sort(examples.begin(), examples.end());
@@ -76,14 +75,16 @@ std::vector<Case> makeCases() {
     for (int i = 0; i < 20; ++i) {
       std::string s = text;
       int flips = 1 + static_cast<int>(rng.below(4));
-      for (int k = 0; k < flips && !s.empty(); ++k) s[rng.below(s.size())] = static_cast<char>(rng.next());
+      for (int k = 0; k < flips && !s.empty(); ++k)
+        s[rng.below(s.size())] = static_cast<char>(rng.next());
       cases.push_back({name + " flipped #" + std::to_string(i), name, s});
     }
     // A run of random bytes spliced in, and a line duplicated elsewhere.
     for (int i = 0; i < 3; ++i) {
       std::string s = text;
       std::string junk;
-      for (size_t k = 0, n = 1 + rng.below(16); k < n; ++k) junk += static_cast<char>(rng.next());
+      for (size_t k = 0, n = 1 + rng.below(16); k < n; ++k)
+        junk += static_cast<char>(rng.next());
       s.insert(rng.below(s.size() + 1), junk);
       cases.push_back({name + " spliced #" + std::to_string(i), name, s});
     }
@@ -92,7 +93,8 @@ std::vector<Case> makeCases() {
   const char* names[] = {"BUILD", "defs.tvl", "MODULE.tovel"};
   for (int i = 0; i < 24; ++i) {
     std::string s;
-    for (size_t k = 0, n = rng.below(600); k < n; ++k) s += static_cast<char>(rng.next());
+    for (size_t k = 0, n = rng.below(600); k < n; ++k)
+      s += static_cast<char>(rng.next());
     cases.push_back({"binary #" + std::to_string(i), names[i % 3], s});
   }
   return cases;
@@ -109,7 +111,8 @@ Outcome runTidyfmt(const fs::path& dir, const std::vector<std::string>& args) {
   std::vector<std::string> argv = {QUENDEL_TIDYFMT};
   argv.insert(argv.end(), args.begin(), args.end());
   std::vector<char*> cargv;
-  for (auto& a : argv) cargv.push_back(a.data());
+  for (auto& a : argv)
+    cargv.push_back(a.data());
   cargv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -121,9 +124,11 @@ Outcome runTidyfmt(const fs::path& dir, const std::vector<std::string>& args) {
   Outcome o;
   int rc = posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return o;
+  if (rc != 0)
+    return o;
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return o;
+  if (waitpid(pid, &status, 0) != pid)
+    return o;
   if (WIFEXITED(status)) {
     o.exited = true;
     o.code = WEXITSTATUS(status);
@@ -135,7 +140,8 @@ Outcome runTidyfmt(const fs::path& dir, const std::vector<std::string>& args) {
 
 std::vector<std::string> entries(const fs::path& dir) {
   std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -155,7 +161,8 @@ TEST(TidyfmtRobustTest, DamagedInputsNeverCrashLoseDataOrLeaveFiles) {
     fs::create_directory(dir);
     writeFile(dir / c.fileName, c.content);
     std::vector<std::vector<std::string>> runs;
-    if (i % 5 == 0) runs.push_back({"-mode=check", c.fileName});
+    if (i % 5 == 0)
+      runs.push_back({"-mode=check", c.fileName});
     runs.push_back(i % 2 == 0 ? std::vector<std::string>{"-mode=fix", c.fileName}
                               : std::vector<std::string>{"-mode=fix", "-lint=fix", c.fileName});
     for (const auto& args : runs) {
