@@ -5,7 +5,8 @@
 // an index, a blank line after a line break inside an index, a comment before the closing
 // bracket of an index or a slice, a one-line module call whose argument prints over several
 // lines, a suffix comment pending when comment lines start or at brackets holding only comments,
-// and nested prefix operators. Also the
+// use_repo names that become a run only once a star argument moves last, and nested prefix
+// operators. Also the
 // reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "x[a + -(b  # s\n\n  # c\n  -d)]\n", ""},
       {"suffix comment at the opening of brackets holding only comments", FileTypeBuild,
        "package(x = a  # c\n  + [\n    # g\n  ])\n", "package(x = a + [\n    # c\n    # g\n])\n"},
+      {"suffix comment at the opening of empty multi-line brackets", FileTypeBuild,
+       "package(x = a  # c\n  + [\n\n  ])\n", "package(x = a + [\n    # c\n])\n"},
+      {"suffix comment at an index bracket followed by comment lines", FileTypeDefault,
+       "x[\n  # a\n  -b  # c\n  # d\n  -e\n]\n", ""},
+      {"use_repo names before a star argument", FileTypeModule, "use_repo(ext, \"b\", *x, \"a\")\n",
+       "use_repo(ext, \"a\", \"b\", *x)\n"},
       {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,

@@ -138,8 +138,23 @@ void Printer::commentsBefore(const Expr* v) {
   const auto& before = v->Comments.Before;
   if (before.empty()) return;
   // Suffix comments still waiting belong to the code line that ends here, not to the first of
-  // these comment lines.
-  flushComments();
+  // these comment lines; but after an opening bracket a comment reads as a comment line inside
+  // the brackets, so there they are written as such.
+  if (!pending_.empty()) {
+    size_t last = out_.find_last_not_of(' ');
+    if (last != std::string::npos &&
+        (out_[last] == '(' || out_[last] == '[' || out_[last] == '{')) {
+      trimTrailingSpaces();
+      for (const Comment& c : pending_) {
+        out_.push_back('\n');
+        spaces(margin_);
+        writeComment(c);
+      }
+      pending_.clear();
+    } else {
+      flushComments();
+    }
+  }
   trimTrailingSpaces();
   if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
   spaces(margin_);
@@ -347,9 +362,9 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       }
       if (comma) out_.push_back(',');
     }
-    if (first && !pending_.empty() && end != nullptr && !end->Comments.Before.empty()) {
+    if (first && !pending_.empty()) {
       // Without items the comments waiting at the opening bracket go on a line of their own
-      // too, before the comments of the closing bracket.
+      // too.
       out_.push_back('\n');
       spaces(margin_ - 2);
     }

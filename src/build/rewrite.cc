@@ -107,16 +107,22 @@ std::vector<const RewriteEntry*> selectRewrites(std::span<const RewriteEntry> ta
 void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r) {
   if (f == nullptr)
     return;
-  bool callsortRan = false;
+  bool callsortRan = false, useRepoSortRan = false;
   for (const RewriteEntry* e : selectRewrites(table, r, f->Type, disableList())) {
     e->Fn(f, r);
     if (e->Fn == sortCallArgs)
       callsortRan = true;
-    // Moving positional arguments to the front can give a call trailing named arguments that
-    // callsort, which ran earlier, did not see as trailing; ordering them now lets one run of
-    // the pipeline reach the form a second run would keep.
-    if (e->Fn == reorderArguments && callsortRan)
-      sortCallArgs(f, r);
+    if (e->Fn == sortUseRepoPositionals)
+      useRepoSortRan = true;
+    // Moving positional arguments to the front can give a call trailing named arguments, or a
+    // use_repo call a run of positional names, that the sorts which ran earlier did not see;
+    // ordering them now lets one run of the pipeline reach the form a second run would keep.
+    if (e->Fn == reorderArguments) {
+      if (callsortRan)
+        sortCallArgs(f, r);
+      if (useRepoSortRan)
+        sortUseRepoPositionals(f, r);
+    }
   }
 }
 
