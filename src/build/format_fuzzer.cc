@@ -10,10 +10,12 @@
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/check.h"
+#include "build/fuzz_input.h"
 #include "build/parse.h"
 #include "build/print.h"
 #include "build/syntax.h"
@@ -23,8 +25,6 @@ using namespace quendel::build;
 
 namespace {
 
-constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild, FileTypeWorkspace, FileTypeTvl,
-                               FileTypeModule,  FileTypeRepo,  FileTypeVendor};
 
 // Returns whether the text holds, in any letter case, a phrase of a protection comment.
 bool hasProtectionPhrase(std::string_view text) {
@@ -41,10 +41,11 @@ bool hasProtectionPhrase(std::string_view text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
+  const std::optional<FuzzInput> in = SplitFuzzInput(data, size);
+  if (!in)
     return 0;
-  const FileType type = kTypes[static_cast<uint8_t>(data[0] - '0') % std::size(kTypes)];
-  const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
+  const FileType type = in->type;
+  const std::string_view content = in->content;
   ParseResult first = ParseAs(type, "fuzz", content);
   if (!first.ok())
     return 0;

@@ -4,28 +4,24 @@
 // workspace, '3' .tvl, '4' module, '5' repo, '6' vendor); the rest is the content.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "base/check.h"
+#include "build/fuzz_input.h"
 #include "build/parse.h"
 #include "build/syntax.h"
 
 using namespace quendel;
 using namespace quendel::build;
 
-namespace {
-
-constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild, FileTypeWorkspace, FileTypeTvl,
-                               FileTypeModule,  FileTypeRepo,  FileTypeVendor};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size == 0)
+  const std::optional<FuzzInput> in = SplitFuzzInput(data, size);
+  if (!in)
     return 0;
-  const FileType type = kTypes[static_cast<uint8_t>(data[0] - '0') % std::size(kTypes)];
-  const std::string_view content(reinterpret_cast<const char*>(data + 1), size - 1);
+  const FileType type = in->type;
+  const std::string_view content = in->content;
   ParseResult r = ParseAs(type, "fuzz", content);
   if (r.ok()) {
     if (!r.value() || r.value()->Type != type)
