@@ -193,15 +193,16 @@ size_t formatThreads() {
 }
 
 // The workspace splits of the directories seen so far. Files of one directory share their
-// workspace root and package, so the marker files are looked up once per directory; a file's
-// label is its directory's path within the package followed by its base name. Safe to use from
-// several threads.
+// workspace root and package, so each directory is split once; a file's label is its directory's
+// path within the package followed by its base name. The marker lookups of those splits are
+// remembered too, so each directory of the tree is looked at once. Safe to use from several
+// threads.
 class SplitCache {
  public:
   // Returns wspace::SplitFilePath(abs) for an absolute, cleaned path.
   wspace::FilePath Split(const std::string& abs) {
     const size_t slash = abs.rfind('/');
-    if (slash == std::string::npos) return wspace::SplitFilePath(abs);
+    if (slash == std::string::npos) return wspace::SplitFilePath(abs, &markers_);
     std::string dir = abs.substr(0, slash);
     std::string_view base = std::string_view(abs).substr(slash + 1);
     {
@@ -212,7 +213,7 @@ class SplitCache {
         return fp;
       }
     }
-    wspace::FilePath fp = wspace::SplitFilePath(abs);
+    wspace::FilePath fp = wspace::SplitFilePath(abs, &markers_);
     if (!fp.WorkspaceRoot.empty() && !std::string_view(fp.Label).ends_with(base)) return fp;
     Entry e{.Split = fp, .LabelDir = {}};
     if (!fp.WorkspaceRoot.empty()) {
@@ -231,6 +232,7 @@ class SplitCache {
   };
   std::mutex mu_;
   std::unordered_map<std::string, Entry> dirs_;
+  wspace::MarkerCache markers_;
 };
 
 class Run {

@@ -130,7 +130,28 @@ std::optional<std::string> RelPath(std::string_view base, std::string_view targe
   return out.empty() ? "." : out;
 }
 
+std::optional<bool> MarkerCache::Get(std::span<const Marker> markers, const std::string& dir) {
+  std::lock_guard<std::mutex> lock(mu_);
+  auto list = known_.find(markers.data());
+  if (list == known_.end())
+    return std::nullopt;
+  auto it = list->second.find(dir);
+  if (it == list->second.end())
+    return std::nullopt;
+  return it->second;
+}
+
+void MarkerCache::Put(std::span<const Marker> markers, const std::string& dir, bool found) {
+  std::lock_guard<std::mutex> lock(mu_);
+  known_[markers.data()].insert_or_assign(dir, found);
+}
+
 Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers) {
+  return Find(dir, markers, nullptr);
+}
+
+Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers,
+                                          MarkerCache* cache) {
   std::vector<const Marker*> sorted;
   for (const Marker& m : markers)
     sorted.push_back(&m);
@@ -139,16 +160,30 @@ Result<std::string, file::PathError> Find(std::string_view dir, std::span<const 
 
   std::string current(dir);
   while (!isSearchEnd(current)) {
-    for (const Marker* m : sorted) {
-      std::string name = JoinPath(current, m->Name);
-      struct stat st;
-      if (::stat(name.c_str(), &st) == 0) {
-        if (m->Test(file::FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)})) {
-          return current;
+    std::optional<bool> known = cache != nullptr ? cache->Get(markers, current) : std::nullopt;
+    if (known) {
+      if (*known)
+        return current;
+    } else {
+      bool found = false;
+      for (const Marker* m : sorted) {
+        std::string name = JoinPath(current, m->Name);
+        struct stat st;
+        if (::stat(name.c_str(), &st) == 0) {
+          if (m->Test(
+                  file::FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)})) {
+            found = true;
+            break;
+          }
+        } else if (errno != ENOENT) {
+          // Not remembered: the next search reports it again.
+          return file::PathError{"stat", name, std::error_code(errno, std::generic_category())};
         }
-      } else if (errno != ENOENT) {
-        return file::PathError{"stat", name, std::error_code(errno, std::generic_category())};
       }
+      if (cache != nullptr)
+        cache->Put(markers, current, found);
+      if (found)
+        return current;
     }
     current = DirPath(current);
   }
@@ -179,11 +214,15 @@ std::pair<std::string, std::string> FindWorkspaceRoot(std::string_view dir) {
 }
 
 FilePath SplitFilePath(std::string_view path) {
+  return SplitFilePath(path, nullptr);
+}
+
+FilePath SplitFilePath(std::string_view path, MarkerCache* cache) {
   std::string d = DirPath(path);
-  auto root = Find(d, WorkspaceMarkers);
+  auto root = Find(d, WorkspaceMarkers, cache);
   if (!root.ok())
     return {};
-  auto pkgDir = Find(d, PackageMarkers);
+  auto pkgDir = Find(d, PackageMarkers, cache);
   // A package marker above the workspace root does not count: the package is then the root.
   std::string pkg = pkgDir.ok() && pkgDir->starts_with(*root) ? *pkgDir : *root;
   std::optional<std::string> pkgRel = RelPath(*root, pkg);

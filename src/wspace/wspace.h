@@ -6,10 +6,12 @@
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 #include "base/result.h"
@@ -34,6 +36,26 @@ extern const std::span<const Marker> PackageMarkers;
 // root is never a result), or with the first status error other than "does not exist".
 Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers);
 
+// Remembers, for each directory looked at and each marker list, whether the directory holds a
+// marker, so that searches from many files of one tree look at every directory once. A run
+// over a workspace keeps one; results are not refreshed when files change. Safe to share
+// between threads.
+class MarkerCache {
+ public:
+  // Returns the remembered answer for dir and the marker list, if any.
+  std::optional<bool> Get(std::span<const Marker> markers, const std::string& dir);
+  void Put(std::span<const Marker> markers, const std::string& dir, bool found);
+
+ private:
+  std::mutex mu_;
+  // Keyed by the marker list's first element, then by directory.
+  std::unordered_map<const Marker*, std::unordered_map<std::string, bool>> known_;
+};
+
+// Find with the answers of earlier searches taken from cache, and new ones stored there.
+Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers,
+                                          MarkerCache* cache);
+
 // Returns the workspace root above dir (the working directory when dir is empty) and the path of
 // dir relative to that root ("" when dir is the root); both empty when no root is found or the
 // working directory cannot be read.
@@ -48,6 +70,8 @@ struct FilePath {
 // Splits a file path into its workspace root, package and path within the package. A package
 // marker above the root is ignored: the package is then the root.
 FilePath SplitFilePath(std::string_view path);
+// SplitFilePath with the marker lookups remembered in cache.
+FilePath SplitFilePath(std::string_view path, MarkerCache* cache);
 
 // Reads root/WORKSPACE and returns, for each git_repository, new_local_repository,
 // new_git_repository and new_http_archive rule with a non-empty string "build_file", the rule's

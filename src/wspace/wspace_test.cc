@@ -238,13 +238,32 @@ TEST(SplitFilePathTest, RootPackageAndName) {
       {t / "up/inner/g/BUILD.tovel", {t / "up/inner", "g", "BUILD.tovel"}},
       {t / "loose/f.tvl", {}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    FilePath got = SplitFilePath(c.path);
-    EXPECT_EQ(got.WorkspaceRoot, c.want.WorkspaceRoot);
-    EXPECT_EQ(got.Pkg, c.want.Pkg);
-    EXPECT_EQ(got.Label, c.want.Label);
+  // One cache shared by every case, asked twice, answers as the uncached search does.
+  MarkerCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path + " round " + std::to_string(round));
+      for (MarkerCache* mc : {static_cast<MarkerCache*>(nullptr), &cache}) {
+        FilePath got = SplitFilePath(c.path, mc);
+        EXPECT_EQ(got.WorkspaceRoot, c.want.WorkspaceRoot);
+        EXPECT_EQ(got.Pkg, c.want.Pkg);
+        EXPECT_EQ(got.Label, c.want.Label);
+      }
+    }
   }
+}
+
+TEST(SplitFilePathTest, CacheLooksAtEachDirectoryOnce) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.File("ws/a/BUILD");
+  t.File("ws/a/b/x.tvl");
+  MarkerCache cache;
+  EXPECT_EQ(SplitFilePath(t / "ws/a/b/x.tvl", &cache).Label, "b/x.tvl");
+  // Once looked at, a directory's answer comes from the cache, not the disk.
+  ASSERT_EQ(::unlink((t / "ws/a/BUILD").c_str()), 0);
+  EXPECT_EQ(SplitFilePath(t / "ws/a/b/y.tvl", &cache).Label, "b/y.tvl");
+  EXPECT_EQ(SplitFilePath(t / "ws/a/b/y.tvl").Label, "a/b/y.tvl");
 }
 
 TEST(SplitFilePathTest, RelativePath) {
