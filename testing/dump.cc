@@ -65,16 +65,16 @@ class Dumper {
   }
 
   void comments(const Comments& c) {
-    if (c.Before.empty() && c.Suffix.empty() && c.After.empty()) return;
+    if (c.Before().empty() && c.Suffix().empty() && c.After().empty()) return;
     out += "{";
     size_t mark = out.size();
-    commentList("b:", c.Before);
-    if (!c.Suffix.empty() && out.size() != mark) out += ' ';
+    commentList("b:", c.Before());
+    if (!c.Suffix().empty() && out.size() != mark) out += ' ';
     size_t mark2 = out.size();
-    commentList("s:", c.Suffix);
-    if (!c.After.empty() && out.size() != mark) out += ' ';
+    commentList("s:", c.Suffix());
+    if (!c.After().empty() && out.size() != mark) out += ' ';
     (void)mark2;
-    commentList("a:", c.After);
+    commentList("a:", c.After());
     out += "}";
   }
 
@@ -84,7 +84,7 @@ class Dumper {
   }
 
   void end(const End& e) {
-    if (e.Comments.Before.empty() && e.Comments.Suffix.empty() && e.Comments.After.empty()) return;
+    if (e.Comments.Before().empty() && e.Comments.Suffix().empty() && e.Comments.After().empty()) return;
     out += " End";
     comments(e.Comments);
   }
@@ -391,8 +391,8 @@ class Dumper {
           node(x->Type);
         }
         if (x->ParamsEnd != nullptr) comments(x->ParamsEnd->Comments);
-        if (x->ColonPos != nullptr && !(x->ColonPos->Comments.Before.empty() &&
-                                        x->ColonPos->Comments.Suffix.empty())) {
+        if (x->ColonPos != nullptr && !(x->ColonPos->Comments.Before().empty() &&
+                                        x->ColonPos->Comments.Suffix().empty())) {
           out += " Colon";
           comments(x->ColonPos->Comments);
         }

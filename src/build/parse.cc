@@ -380,14 +380,17 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
       int32_t end = SpanEnd(x).Byte;
       bool any = false;
       while (i > 0 && suffix[i - 1].Start.Byte >= end) {
-        x->Comments.Suffix.push_back(arena, suffix[i - 1]);
+        x->Comments.Mut(arena).Suffix.push_back(arena, suffix[i - 1]);
         i--;
         any = true;
       }
       if (any) touched.push_back(x);
     }
-    for (Expr* x : touched) std::reverse(x->Comments.Suffix.begin(), x->Comments.Suffix.end());
-    for (size_t k = 0; k < i; k++) f->Comments.Before.push_back(arena, suffix[k]);
+    for (Expr* x : touched) {
+      Slice<Comment>& s = x->Comments.Mut(arena).Suffix;
+      std::reverse(s.begin(), s.end());
+    }
+    for (size_t k = 0; k < i; k++) f->Comments.Mut(arena).Before.push_back(arena, suffix[k]);
   }
 
   if (!line.empty()) {
@@ -426,11 +429,10 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
     for (size_t k = 0; k < line.size(); k++) {
       if (!moved[k]) continue;
       if (movedTo[k] == nullptr) {
-        f->Comments.After.push_back(arena, line[k]);
+        f->Comments.Mut(arena).After.push_back(arena, line[k]);
         continue;
       }
-      Slice<Comment>& before = movedTo[k]->Comments.Before;
-      before.push_back(arena, line[k]);
+      movedTo[k]->Comments.Mut(arena).Before.push_back(arena, line[k]);
     }
 
     size_t i = 0;
@@ -440,20 +442,21 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
         if (!moved[i]) {
-          x->Comments.Before.push_back(arena, line[i]);
+          x->Comments.Mut(arena).Before.push_back(arena, line[i]);
           any = true;
         }
         i++;
       }
       if (any) {
-        std::stable_sort(x->Comments.Before.begin(), x->Comments.Before.end(),
+        Slice<Comment>& before = x->Comments.Mut(arena).Before;
+        std::stable_sort(before.begin(), before.end(),
                          [](const Comment& a, const Comment& b) {
                            return a.Start.Byte < b.Start.Byte;
                          });
       }
     }
     for (; i < line.size(); i++) {
-      if (!moved[i]) f->Comments.After.push_back(arena, line[i]);
+      if (!moved[i]) f->Comments.Mut(arena).After.push_back(arena, line[i]);
     }
   }
 }

@@ -186,6 +186,11 @@ Expr* parenOrTuple(ParseState* ps, Position open, const Val& items, Position clo
   return t;
 }
 
+// Sets the Before comments of x, giving it comment lists only when there is something to hold.
+void setBefore(Arena& a, Expr* x, const Slice<Comment>& comments) {
+  if (!comments.empty() || !x->Comments.Before().empty()) x->Comments.Mut(a).Before = comments;
+}
+
 // A statement line: a comment block standing last is folded into the Before list of the first
 // new statement; otherwise the After comments of the last statement move there.
 void appendStmts(ParseState* ps, Val& list, const Val& line) {
@@ -193,10 +198,10 @@ void appendStmts(ParseState* ps, Val& list, const Val& line) {
   Expr* first = line.exprs[0];
   if (auto* cb = As<CommentBlock>(list.lastStmt)) {
     list.exprs.truncate(list.exprs.size() - 1);
-    first->Comments.Before = cb->Comments.After;
+    setBefore(ps->arena, first, cb->Comments.After());
   } else if (list.lastStmt != nullptr) {
-    first->Comments.Before = list.lastStmt->Comments.After;
-    list.lastStmt->Comments.After = {};
+    setBefore(ps->arena, first, list.lastStmt->Comments.After());
+    if (!list.lastStmt->Comments.After().empty()) list.lastStmt->Comments.Mut(ps->arena).After = {};
   }
   list.exprs.append(ps->arena, line.exprs);
   list.lastStmt = line.lastStmt;
@@ -213,7 +218,7 @@ void appendComment(ParseState* ps, Val& list, Position pos, std::string_view tex
     last = cb;
     list.lastStmt = cb;
   }
-  last->Comments.After.push_back(ps->arena, Comment{pos, text});
+  last->Comments.Mut(ps->arena).After.push_back(ps->arena, Comment{pos, text});
 }
 
 // The body that ends a compound statement.
@@ -254,13 +259,14 @@ Slice<Expr*> extractTrailingComments(ParseState* ps, Expr* stmt) {
   int32_t col = Span((*body)[0]).Start.LineRune;
   for (size_t i = static_cast<size_t>(b); i < body->size(); i++) {
     Expr* el = (*body)[i];
-    Slice<Comment>& after = el->Comments.After;
+    if (el->Comments.After().empty()) continue;
+    Slice<Comment>& after = el->Comments.Mut(ps->arena).After;
     for (size_t k = 0; k < after.size(); k++) {
       int32_t c = after[k].Start.LineRune;
       if (c > 0 && c < col) {
         auto* cb = ps->arena.New<CommentBlock>();
         cb->Start = after[k].Start;
-        cb->Comments.After =
+        cb->Comments.Mut(ps->arena).After =
             Slice<Comment>::From(ps->arena, std::span<const Comment>(after.data() + k,
                                                                      after.size() - k));
         after.truncate(k);
@@ -504,9 +510,9 @@ suite:
     Slice<Expr*> stmts = $4.exprs;
     if (!comments.empty() && !stmts.empty()) {
       auto* cb = As<CommentBlock>(comments.back());
-      if (cb != nullptr && !cb->Comments.After.empty() &&
-          Span(stmts[0]).Start.Line == cb->Comments.After.back().Start.Line + 1) {
-        stmts[0]->Comments.Before = cb->Comments.After;
+      if (cb != nullptr && !cb->Comments.After().empty() &&
+          Span(stmts[0]).Start.Line == cb->Comments.After().back().Start.Line + 1) {
+        setBefore(ps->arena, stmts[0], cb->Comments.After());
         comments.truncate(comments.size() - 1);
       }
     }

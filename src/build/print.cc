@@ -122,7 +122,7 @@ int Printer::column() const {
 }
 
 void Printer::addPending(const Comments& c) {
-  for (const Comment& x : c.Suffix) pending_.push_back(x);
+  for (const Comment& x : c.Suffix()) pending_.push_back(x);
 }
 
 // Returns whether the text, ignoring the margin of its last line, ends with an empty line or
@@ -135,7 +135,7 @@ static bool atEmptyLine(const std::string& out) {
 
 void Printer::commentsBefore(const Expr* v) {
   if (needsNewline_) newline();
-  const auto& before = v->Comments.Before;
+  const auto& before = v->Comments.Before();
   if (before.empty()) return;
   // Suffix comments still waiting belong to the code line that ends here, not to the first of
   // these comment lines; but after an opening bracket a comment reads as a comment line inside
@@ -171,12 +171,12 @@ void Printer::commentsBefore(const Expr* v) {
 // ---- Files and statements ----
 
 void Printer::file(const File* f) {
-  for (const Comment& c : f->Comments.Before) {
+  for (const Comment& c : f->Comments.Before()) {
     writeComment(c);
     newline();
   }
   statements(f->Stmt);
-  for (const Comment& c : f->Comments.After) {
+  for (const Comment& c : f->Comments.After()) {
     if (needsNewline_) newline();
     writeComment(c);
     needsNewline_ = true;
@@ -191,7 +191,7 @@ void Printer::statements(std::span<Expr* const> stmts) {
     if (stmt == nullptr) continue;
     expr(stmt, kPrecLow);
     if (stmt->kind != Kind::CommentBlock) needsNewline_ = true;
-    for (const Comment& c : stmt->Comments.After) {
+    for (const Comment& c : stmt->Comments.After()) {
       if (needsNewline_) newline();
       writeComment(c);
       needsNewline_ = true;
@@ -245,7 +245,7 @@ void Printer::ifStmt(const IfStmt* s) {
     out_.push_back(':');
     nestedBlock(s->True);
     const IfStmt* next = s->False.size() == 1 ? As<IfStmt>(s->False[0]) : nullptr;
-    if (next != nullptr && s->ElsePos.Comments.Suffix.empty() && next->Comments.Before.empty()) {
+    if (next != nullptr && s->ElsePos.Comments.Suffix().empty() && next->Comments.Before().empty()) {
       prevEnd = StmtsEnd(s->True);
       keyword = s->ElsePos.Pos;
       s = next;
@@ -272,9 +272,9 @@ bool Printer::useCompactMode(Position start, std::span<T* const> items, const En
   for (const T* item : items) {
     if (item == nullptr) continue;
     ++count;
-    if (!item->Comments.Before.empty() || !item->Comments.Suffix.empty()) return false;
+    if (!item->Comments.Before().empty() || !item->Comments.Suffix().empty()) return false;
   }
-  if (end != nullptr && !end->Comments.Before.empty()) return false;
+  if (end != nullptr && !end->Comments.Before().empty()) return false;
   if (mode == SeqMode::BareTuple) return true;
   if ((mode == SeqMode::Call || mode == SeqMode::TypeApp) && count == 0 && !forceMultiLine) {
     return true;
@@ -370,7 +370,7 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     }
     bool endComments = false;
     if (end != nullptr) {
-      for (const Comment& c : end->Comments.Before) {
+      for (const Comment& c : end->Comments.Before()) {
         newline();
         writeComment(c);
         endComments = true;
@@ -443,10 +443,11 @@ void Printer::loadStmt(const LoadStmt* l) {
       a->RHS = s;
       items[i + 1] = a;
     } else {
-      if (to != nullptr && to != from && !to->Comments.Before.empty()) {
-        Slice<Comment> before = to->Comments.Before.Clone(scratch_);
-        before.append(scratch_, std::span<const Comment>(from->Comments.Before));
-        s->Comments.Before = before;
+      if (to != nullptr && to != from && !to->Comments.Before().empty()) {
+        Slice<Comment> before = to->Comments.Before().Clone(scratch_);
+        before.append(scratch_, std::span<const Comment>(from->Comments.Before()));
+        s->Comments = from->Comments.Clone(scratch_);
+        s->Comments.Mut(scratch_).Before = before;
       }
       items[i + 1] = s;
     }
@@ -456,7 +457,7 @@ void Printer::loadStmt(const LoadStmt* l) {
 }
 
 void Printer::comprehension(const Comprehension* c) {
-  const bool multi = c->ForceMultiLine || !c->End.Comments.Before.empty();
+  const bool multi = c->ForceMultiLine || !c->End.Comments.Before().empty();
   ++depth_;
   out_.push_back(c->Curly ? '{' : '[');
   if (multi) {
@@ -474,7 +475,7 @@ void Printer::comprehension(const Comprehension* c) {
     expr(clause, kPrecLow);
   }
   if (multi) {
-    for (const Comment& x : c->End.Comments.Before) {
+    for (const Comment& x : c->End.Comments.Before()) {
       newline();
       writeComment(x);
     }

@@ -99,7 +99,7 @@ bool useSameModuleExtensionProxy(const Expr* first, const Expr* next) {
 }  // namespace
 
 bool Printer::compactStmt(const Expr* first, const Expr* next) const {
-  if (!next->Comments.Before.empty() || !first->Comments.After.empty()) return false;
+  if (!next->Comments.Before().empty() || !first->Comments.After().empty()) return false;
   const bool firstLoad = Is<LoadStmt>(first);
   const bool nextLoad = Is<LoadStmt>(next);
   if (firstLoad && nextLoad) return true;

@@ -197,13 +197,13 @@ TEST(PrintTest, ElifWithCommentsBecomesNestedIf) {
   b.tree->Stmt.push_back(b.a, outer);
   EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelif b:\n    y\n");
 
-  inner->Comments.Before.push_back(b.a, b.comment("# about b"));
+  inner->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# about b"));
   EXPECT_EQ(FormatString(b.tree.get()),
             "if a:\n    x\nelse:\n    # about b\n    if b:\n        y\n");
 
   // A comment after "else:" also keeps the nested form and follows the colon.
-  inner->Comments.Before.clear();
-  outer->ElsePos.Comments.Suffix.push_back(b.a, b.comment("# other"));
+  inner->Comments.Mut(b.a).Before.clear();
+  outer->ElsePos.Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# other"));
   EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelse:  # other\n    if b:\n        y\n");
 }
 
@@ -225,8 +225,8 @@ TEST(PrintTest, LoadSymbols) {
 TEST(PrintTest, SuffixCommentsFlushAtLineEnd) {
   Builder b;
   Expr* x = b.assign(b.id("x"), b.id("y"));
-  x->Comments.Suffix.push_back(b.a, b.comment("  # one  "));
-  x->Comments.Suffix.push_back(b.a, b.comment("# two"));
+  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("  # one  "));
+  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# two"));
   b.tree->Stmt.push_back(b.a, x);
   EXPECT_EQ(FormatString(b.tree.get()), "x = y  # one\n# two\n");
 }
@@ -234,7 +234,7 @@ TEST(PrintTest, SuffixCommentsFlushAtLineEnd) {
 TEST(PrintTest, PendingCommentsMoveInsideBrackets) {
   Builder b;
   CallExpr* c = b.call("foo", {b.id("a"), b.id("b")});
-  c->X->Comments.Suffix.push_back(b.a, b.comment("# c"));
+  c->X->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# c"));
   EXPECT_EQ(FormatString(c), "foo(\n    # c\n    a,\n    b,\n)");
 }
 

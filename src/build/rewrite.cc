@@ -168,7 +168,7 @@ bool hasComment(const Expr* node, std::string_view text) {
   if (node == nullptr)
     return false;
   const Comments& c = node->Comments;
-  return anyContains(c.Before, text) || anyContains(c.After, text) || anyContains(c.Suffix, text);
+  return anyContains(c.Before(), text) || anyContains(c.After(), text) || anyContains(c.Suffix(), text);
 }
 
 bool leaveAlone(Stack stack, const Expr* node) {

@@ -70,9 +70,13 @@ Expr* join(Arena& a, Expr* e) {
   std::string v(l->Value);
   v += r->Value;
   s->Value = a.Str(v);
-  s->Comments.Before = concat(a, {&bin->Comments.Before, &l->Comments.Before, &r->Comments.Before});
-  s->Comments.Suffix = concat(a, {&bin->Comments.Suffix, &l->Comments.Suffix, &r->Comments.Suffix});
-  s->Comments.After = bin->Comments.After.Clone(a);
+  CommentLists joined{
+      .Before = concat(a, {&bin->Comments.Before(), &l->Comments.Before(), &r->Comments.Before()}),
+      .Suffix = concat(a, {&bin->Comments.Suffix(), &l->Comments.Suffix(), &r->Comments.Suffix()}),
+      .After = bin->Comments.After().Clone(a)};
+  s->Comments = Comments{};
+  if (!joined.Before.empty() || !joined.Suffix.empty() || !joined.After.empty())
+    s->Comments.Mut(a) = joined;
   return s;
 }
 

@@ -33,17 +33,23 @@ bool passedOver(const Expr* s) {
   return false;
 }
 
-void appendComments(Arena& arena, Comments& to, const Comments& from) {
-  auto add = [&](Slice<Comment>& dst, const Slice<Comment>& src) {
+void appendComments(Arena& arena, Comments& to, const Slice<Comment>& before,
+                    const Slice<Comment>& suffix, const Slice<Comment>& after) {
+  auto add = [&](Slice<Comment> CommentLists::*list, const Slice<Comment>& src) {
     if (src.empty())
       return;
+    Slice<Comment>& dst = to.Mut(arena).*list;
     Slice<Comment> out = dst.Clone(arena);
     out.append(arena, std::span<const Comment>(src));
     dst = out;
   };
-  add(to.Before, from.Before);
-  add(to.Suffix, from.Suffix);
-  add(to.After, from.After);
+  add(&CommentLists::Before, before);
+  add(&CommentLists::Suffix, suffix);
+  add(&CommentLists::After, after);
+}
+
+void appendComments(Arena& arena, Comments& to, const Comments& from) {
+  appendComments(arena, to, from.Before(), from.Suffix(), from.After());
 }
 
 char lower(char c) {
@@ -151,11 +157,9 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
     // suffix comment goes below that load: a statement holds at most one suffix comment, since a
     // second one would be printed on a line of its own and read back as a comment of the next
     // statement.
-    Comments moved = load->Comments;
-    moved.After = load->Comments.Suffix.Clone(arena);
-    moved.After.append(arena, std::span<const Comment>(load->Comments.After));
-    moved.Suffix = {};
-    appendComments(arena, kept->Comments, moved);
+    Slice<Comment> after = load->Comments.Suffix().Clone(arena);
+    after.append(arena, std::span<const Comment>(load->Comments.After()));
+    appendComments(arena, kept->Comments, load->Comments.Before(), {}, after);
     appendComments(arena, kept->Module->Comments, load->Module->Comments);
     appendComments(arena, kept->Rparen.Comments, load->Rparen.Comments);
     stmt = nullptr;

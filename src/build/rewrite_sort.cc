@@ -79,9 +79,12 @@ bool keyLess(const stringSortKey& a, const stringSortKey& b) {
   return a.value < b.value;
 }
 
-void appendComments(Arena& arena, Slice<Comment>& to, const Slice<Comment>& from) {
+// Appends from to one of the comment lists of x.
+void appendComments(Arena& arena, Expr* x, Slice<Comment> CommentLists::*list,
+                    const Slice<Comment>& from) {
   if (from.empty())
     return;
+  Slice<Comment>& to = x->Comments.Mut(arena).*list;
   Slice<Comment> out = to.Clone(arena);
   out.append(arena, std::span<const Comment>(from));
   to = out;
@@ -89,9 +92,9 @@ void appendComments(Arena& arena, Slice<Comment>& to, const Slice<Comment>& from
 
 // Moves every comment of a dropped duplicate onto the literal that stays in its place.
 void mergeComments(Arena& arena, Expr* kept, Expr* dropped) {
-  appendComments(arena, kept->Comments.Before, dropped->Comments.Before);
-  appendComments(arena, kept->Comments.Suffix, dropped->Comments.Suffix);
-  appendComments(arena, kept->Comments.After, dropped->Comments.After);
+  appendComments(arena, kept, &CommentLists::Before, dropped->Comments.Before());
+  appendComments(arena, kept, &CommentLists::Suffix, dropped->Comments.Suffix());
+  appendComments(arena, kept, &CommentLists::After, dropped->Comments.After());
 }
 
 // The value of a string literal, for the expression that is one.
@@ -102,12 +105,12 @@ const StringExpr* str(const Expr* e) {
 }  // namespace
 
 bool hasComments(const ListExpr* list) {
-  if (!list->Comments.Before.empty() || !list->Comments.After.empty())
+  if (!list->Comments.Before().empty() || !list->Comments.After().empty())
     return true;
-  if (!list->End.Comments.Before.empty())
+  if (!list->End.Comments.Before().empty())
     return true;
   for (const Expr* x : list->List) {
-    if (x != nullptr && !x->Comments.Before.empty())
+    if (x != nullptr && !x->Comments.Before().empty())
       return true;
   }
   return false;
@@ -127,7 +130,7 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
     }
     // A run: consecutive string literals, each after the first without before-comments.
     size_t end = i + 1;
-    while (end < n && str(list[end]) != nullptr && list[end]->Comments.Before.empty())
+    while (end < n && str(list[end]) != nullptr && list[end]->Comments.Before().empty())
       ++end;
     keys.clear();
     for (size_t k = i; k < end; ++k) {
@@ -144,8 +147,9 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
         out.push_back(list[k]);
     } else {
       changed = true;
-      Slice<Comment> taken = keys[0].x->Comments.Before;
-      keys[0].x->Comments.Before = {};
+      Slice<Comment> taken = keys[0].x->Comments.Before();
+      if (!taken.empty())
+        keys[0].x->Comments.Mut(arena).Before = {};
       std::sort(keys.begin(), keys.end(), keyLess);
       size_t first = out.size();
       StringExpr* last = nullptr;
@@ -159,8 +163,8 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
       }
       if (!taken.empty()) {
         Slice<Comment> before = taken.Clone(arena);
-        before.append(arena, std::span<const Comment>(out[first]->Comments.Before));
-        out[first]->Comments.Before = before;
+        before.append(arena, std::span<const Comment>(out[first]->Comments.Before()));
+        out[first]->Comments.Mut(arena).Before = before;
       }
     }
     i = end;
@@ -184,15 +188,15 @@ Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
     auto [it, fresh] = seen.emplace(s->Value, s);
     if (!fresh) {
       changed = true;
-      pending.append(arena, std::span<const Comment>(s->Comments.Before));
-      pending.append(arena, std::span<const Comment>(s->Comments.After));
+      pending.append(arena, std::span<const Comment>(s->Comments.Before()));
+      pending.append(arena, std::span<const Comment>(s->Comments.After()));
       // A comment on the removed literal's line stays with the literal of that value.
-      appendComments(arena, it->second->Comments.Suffix, s->Comments.Suffix);
+      appendComments(arena, it->second, &CommentLists::Suffix, s->Comments.Suffix());
       continue;
     }
     if (!pending.empty()) {
-      pending.append(arena, std::span<const Comment>(s->Comments.Before));
-      s->Comments.Before = pending;
+      pending.append(arena, std::span<const Comment>(s->Comments.Before()));
+      s->Comments.Mut(arena).Before = pending;
       pending = {};
     }
     out.push_back(s);
@@ -201,10 +205,10 @@ Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
     return list;
   if (!pending.empty()) {
     if (end != nullptr) {
-      pending.append(arena, std::span<const Comment>(end->Comments.Before));
-      end->Comments.Before = pending;
+      pending.append(arena, std::span<const Comment>(end->Comments.Before()));
+      end->Comments.Mut(arena).Before = pending;
     } else if (!out.empty()) {
-      appendComments(arena, out.back()->Comments.After, pending);
+      appendComments(arena, out.back(), &CommentLists::After, pending);
     }
   }
   return Slice<Expr*>::From(arena, std::span<Expr* const>(out));

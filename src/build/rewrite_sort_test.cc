@@ -77,13 +77,13 @@ TEST(SortStringExprsTest, NonStringsSplitRunsAndDroppedCommentsStay) {
   Builder b;
   StringExpr* d1 = b.str("d");
   StringExpr* d2 = b.str("d");
-  d2->Comments.Suffix.push_back(b.a, b.comment("# dup"));
+  d2->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# dup"));
   Slice<Expr*> list =
       Slice<Expr*>::From(b.a, {d1, b.str("c"), d2, b.id("X"), b.str("b"), b.str("a")});
   Slice<Expr*> out = sortStringExprs(b.a, list, false);
   EXPECT_EQ(values(out), (std::vector<std::string>{"c", "d", "<X>", "a", "b"}));
-  ASSERT_EQ(d1->Comments.Suffix.size(), 1u);
-  EXPECT_EQ(d1->Comments.Suffix[0].Token, "# dup");
+  ASSERT_EQ(d1->Comments.Suffix().size(), 1u);
+  EXPECT_EQ(d1->Comments.Suffix()[0].Token, "# dup");
 }
 
 TEST(SortStringExprsTest, SortedRunIsLeftAsItWas) {
@@ -97,25 +97,25 @@ TEST(DeduplicateStringExprsTest, CommentsOfRemovedLiteralsAreKept) {
   Builder b;
   StringExpr* a1 = b.str("a");
   StringExpr* a2 = b.str("a");
-  a2->Comments.Before.push_back(b.a, b.comment("# before"));
-  a2->Comments.Suffix.push_back(b.a, b.comment("# suffix"));
+  a2->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# before"));
+  a2->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# suffix"));
   StringExpr* c = b.str("c");
-  c->Comments.Before.push_back(b.a, b.comment("# own"));
+  c->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# own"));
   StringExpr* c2 = b.str("c");
-  c2->Comments.Before.push_back(b.a, b.comment("# last"));
+  c2->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# last"));
   End end;
   Slice<Expr*> list = Slice<Expr*>::From(b.a, {a1, a2, b.id("X"), c, c2});
   Slice<Expr*> out = deduplicateStringExprs(b.a, list, &end);
   EXPECT_EQ(values(out), (std::vector<std::string>{"a", "<X>", "c"}));
-  ASSERT_EQ(a1->Comments.Suffix.size(), 1u);
-  EXPECT_EQ(a1->Comments.Suffix[0].Token, "# suffix");
+  ASSERT_EQ(a1->Comments.Suffix().size(), 1u);
+  EXPECT_EQ(a1->Comments.Suffix()[0].Token, "# suffix");
   // Pending comments go before the next kept new string, ahead of its own.
-  ASSERT_EQ(c->Comments.Before.size(), 2u);
-  EXPECT_EQ(c->Comments.Before[0].Token, "# before");
-  EXPECT_EQ(c->Comments.Before[1].Token, "# own");
+  ASSERT_EQ(c->Comments.Before().size(), 2u);
+  EXPECT_EQ(c->Comments.Before()[0].Token, "# before");
+  EXPECT_EQ(c->Comments.Before()[1].Token, "# own");
   // Comments no later string takes go before the closing bracket.
-  ASSERT_EQ(end.Comments.Before.size(), 1u);
-  EXPECT_EQ(end.Comments.Before[0].Token, "# last");
+  ASSERT_EQ(end.Comments.Before().size(), 1u);
+  EXPECT_EQ(end.Comments.Before()[0].Token, "# last");
 }
 
 TEST(HasCommentsTest, LineCommentsOnly) {
@@ -124,12 +124,12 @@ TEST(HasCommentsTest, LineCommentsOnly) {
   StringExpr* x = b.str("x");
   l->List = Slice<Expr*>::From(b.a, {b.str("y"), x});
   EXPECT_FALSE(hasComments(l));
-  x->Comments.Suffix.push_back(b.a, b.comment("# s"));
+  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# s"));
   EXPECT_FALSE(hasComments(l));
-  x->Comments.Before.push_back(b.a, b.comment("# b"));
+  x->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# b"));
   EXPECT_TRUE(hasComments(l));
-  x->Comments.Before.clear();
-  l->End.Comments.Before.push_back(b.a, b.comment("# e"));
+  x->Comments.Mut(b.a).Before.clear();
+  l->End.Comments.Mut(b.a).Before.push_back(b.a, b.comment("# e"));
   EXPECT_TRUE(hasComments(l));
 }
 
@@ -189,7 +189,7 @@ TEST(RemoveParensTest, CommentsAndHintsKeepParentheses) {
   };
   ParenExpr* plain = paren(b.id("a"));
   ParenExpr* commented = paren(b.id("b"));
-  commented->Comments.Suffix.push_back(b.a, b.comment("# keep"));
+  commented->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# keep"));
   ParenExpr* multi = paren(b.id("c"));
   multi->ForceMultiLine = true;
   for (Expr* e :

@@ -300,11 +300,11 @@ TEST_F(RewriteTest, HasComment) {
     auto* x = a.New<Ident>();
     x->Name = "x";
     for (auto s : c.before)
-      x->Comments.Before.push_back(a, Comment{{}, s});
+      x->Comments.Mut(a).Before.push_back(a, Comment{{}, s});
     for (auto s : c.suffix)
-      x->Comments.Suffix.push_back(a, Comment{{}, s});
+      x->Comments.Mut(a).Suffix.push_back(a, Comment{{}, s});
     for (auto s : c.after)
-      x->Comments.After.push_back(a, Comment{{}, s});
+      x->Comments.Mut(a).After.push_back(a, Comment{{}, s});
     EXPECT_EQ(hasComment(x, c.text), c.want);
   }
   EXPECT_FALSE(hasComment(nullptr, "keep sorted"));
@@ -318,9 +318,9 @@ TEST_F(RewriteTest, LeaveAlone) {
   auto* str = a.New<StringExpr>();
   auto* plain = a.New<Ident>();
   auto* marked = a.New<Ident>();
-  marked->Comments.Suffix = comments(a, {"# tidyfmt: leave-alone"});
+  marked->Comments.Mut(a).Suffix = comments(a, {"# tidyfmt: leave-alone"});
   auto* shouting = a.New<Ident>();
-  shouting->Comments.Before = comments(a, {"# TIDYFMT: LEAVE-ALONE because"});
+  shouting->Comments.Mut(a).Before = comments(a, {"# TIDYFMT: LEAVE-ALONE because"});
 
   struct Case {
     std::string label;
@@ -369,13 +369,13 @@ TEST_F(RewriteTest, IsCommentAnywhere) {
   EXPECT_FALSE(isCommentAnywhere(t.get(), "keep sorted"));
 
   // A comment deep in the tree.
-  s2->Comments.Suffix = comments(a, {"# Keep Sorted"});
+  s2->Comments.Mut(a).Suffix = comments(a, {"# Keep Sorted"});
   EXPECT_TRUE(isCommentAnywhere(t.get(), "keep sorted"));
   EXPECT_FALSE(isCommentAnywhere(t.get(), "do not sort"));
 
   // A comment on the file itself.
   Tree t2 = NewTree(FileTypeBuild);
-  t2->Comments.After = comments(t2.arena(), {"# disable=load-on-top"});
+  t2->Comments.Mut(t2.arena()).After = comments(t2.arena(), {"# disable=load-on-top"});
   EXPECT_TRUE(isCommentAnywhere(t2.get(), "disable=load-on-top"));
 }
 
@@ -392,7 +392,7 @@ TEST_F(RewriteTest, IsCommentAnywhereOnDeepTree) {
   }
   t->Stmt.push_back(a, inner);
   EXPECT_FALSE(isCommentAnywhere(t.get(), "keep sorted"));
-  innermost->Comments.Before = comments(a, {"# keep sorted"});
+  innermost->Comments.Mut(a).Before = comments(a, {"# keep sorted"});
   EXPECT_TRUE(isCommentAnywhere(t.get(), "keep sorted"));
 }
 

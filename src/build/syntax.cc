@@ -349,17 +349,16 @@ PosRange HeaderSpan(const DefStmt* d) {
 
 namespace {
 
+void cloneEnd(Arena& a, End& e) {
+  e.Comments = e.Comments.Clone(a);
+}
+
 template <typename T>
 Expr* copyNode(Arena& a, const Expr* e) {
   T* c = a.New<T>(*static_cast<const T*>(e));
   return c;
 }
 
-void shareComments(Comments& c) {
-  c.Before = c.Before.Shared();
-  c.Suffix = c.Suffix.Shared();
-  c.After = c.After.Shared();
-}
 
 }  // namespace
 
@@ -373,7 +372,8 @@ Expr* Copy(Arena& a, const Expr* e) {
 #include "build/node_kinds.def"
   }
   if (c == nullptr) Fatal("Copy: unexpected type " + TypeName(e->kind));
-  shareComments(c->Comments);
+  // The copy's comments, and those of the End nodes it holds, are lists of its own.
+  c->Comments = c->Comments.Clone(a);
   // Lists are shared element for element; the copy grows into storage of its own.
   switch (c->kind) {
     case Kind::File: {
@@ -383,24 +383,31 @@ Expr* Copy(Arena& a, const Expr* e) {
     }
     case Kind::TypeAppExpr:
       static_cast<TypeAppExpr*>(c)->Args = static_cast<TypeAppExpr*>(c)->Args.Shared();
+      cloneEnd(a, static_cast<TypeAppExpr*>(c)->End);
       break;
     case Kind::CallExpr:
       static_cast<CallExpr*>(c)->List = static_cast<CallExpr*>(c)->List.Shared();
+      cloneEnd(a, static_cast<CallExpr*>(c)->End);
       break;
     case Kind::Comprehension:
       static_cast<Comprehension*>(c)->Clauses = static_cast<Comprehension*>(c)->Clauses.Shared();
+      cloneEnd(a, static_cast<Comprehension*>(c)->End);
       break;
     case Kind::DictExpr:
       static_cast<DictExpr*>(c)->List = static_cast<DictExpr*>(c)->List.Shared();
+      cloneEnd(a, static_cast<DictExpr*>(c)->End);
       break;
     case Kind::ListExpr:
       static_cast<ListExpr*>(c)->List = static_cast<ListExpr*>(c)->List.Shared();
+      cloneEnd(a, static_cast<ListExpr*>(c)->End);
       break;
     case Kind::SetExpr:
       static_cast<SetExpr*>(c)->List = static_cast<SetExpr*>(c)->List.Shared();
+      cloneEnd(a, static_cast<SetExpr*>(c)->End);
       break;
     case Kind::TupleExpr:
       static_cast<TupleExpr*>(c)->List = static_cast<TupleExpr*>(c)->List.Shared();
+      cloneEnd(a, static_cast<TupleExpr*>(c)->End);
       break;
     case Kind::Function: {
       auto* x = static_cast<Function*>(c);
@@ -424,6 +431,7 @@ Expr* Copy(Arena& a, const Expr* e) {
       auto* x = static_cast<LoadStmt*>(c);
       x->From = x->From.Shared();
       x->To = x->To.Shared();
+      cloneEnd(a, x->Rparen);
       break;
     }
     case Kind::ForStmt:
@@ -433,8 +441,12 @@ Expr* Copy(Arena& a, const Expr* e) {
       auto* x = static_cast<IfStmt*>(c);
       x->True = x->True.Shared();
       x->False = x->False.Shared();
+      cloneEnd(a, x->ElsePos);
       break;
     }
+    case Kind::ParenExpr:
+      cloneEnd(a, static_cast<ParenExpr*>(c)->End);
+      break;
     default:
       break;
   }

@@ -55,12 +55,46 @@ struct Comment {
   }
 };
 
-// The three comment lists every node carries.
-struct Comments {
+// The three comment lists of a node.
+struct CommentLists {
   Slice<build::Comment> Before;  // whole-line comments above the node
   Slice<build::Comment> Suffix;  // comments after the node on its line
   Slice<build::Comment> After;   // whole-line comments below the node
+};
+
+inline constexpr CommentLists kNoComments{};
+
+// The comments every node carries. Most nodes have none, so the lists live in the arena and a
+// node holds one pointer, null until its first comment: reading gives empty lists then, and
+// changing a list needs the tree's arena. Copying a Comments shares the lists; Clone does not.
+class Comments {
+ public:
+  const Slice<build::Comment>& Before() const { return lists().Before; }
+  const Slice<build::Comment>& Suffix() const { return lists().Suffix; }
+  const Slice<build::Comment>& After() const { return lists().After; }
+  // Tells whether all three lists are empty.
+  bool empty() const {
+    return p_ == nullptr || (p_->Before.empty() && p_->Suffix.empty() && p_->After.empty());
+  }
+  // Returns the lists for change, allocated in a on first use.
+  CommentLists& Mut(Arena& a) {
+    if (p_ == nullptr) p_ = a.New<CommentLists>();
+    return *p_;
+  }
+  // Returns a copy whose lists are its own: growing them never touches these.
+  Comments Clone(Arena& a) const {
+    Comments c;
+    if (p_ != nullptr) {
+      c.p_ = a.New<CommentLists>(CommentLists{
+          .Before = p_->Before.Shared(), .Suffix = p_->Suffix.Shared(), .After = p_->After.Shared()});
+    }
+    return c;
+  }
   Comments& Comment() { return *this; }
+
+ private:
+  const CommentLists& lists() const { return p_ != nullptr ? *p_ : kNoComments; }
+  CommentLists* p_ = nullptr;
 };
 
 struct Expr {

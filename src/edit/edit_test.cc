@@ -35,7 +35,7 @@ TEST(ContainsCommentsTest, ReadsAfterCommentsAndToleratesNull) {
   auto* id = a.New<build::Ident>();
   id->Name = "x";
   EXPECT_FALSE(ContainsComments(id, "@unused"));
-  id->Comments.After.push_back(a, build::Comment{{3, 1, 20}, "# Marked @UNUSED here"});
+  id->Comments.Mut(a).After.push_back(a, build::Comment{{3, 1, 20}, "# Marked @UNUSED here"});
   EXPECT_TRUE(ContainsComments(id, "@unused"));
   EXPECT_FALSE(ContainsComments(nullptr, "@unused"));
 }

@@ -37,15 +37,15 @@ struct LineRange {
 LineRange lineRange(const build::Expr* x) {
   const build::Comments& c = x->Comments;
   LineRange r;
-  r.Start = c.Before.empty() ? build::SpanStart(x).Line : c.Before.front().Start.Line;
-  r.End = c.After.empty() ? build::SpanEnd(x).Line
-                          : build::add(c.After.back().Start, c.After.back().Token).Line;
+  r.Start = c.Before().empty() ? build::SpanStart(x).Line : c.Before().front().Start.Line;
+  r.End = c.After().empty() ? build::SpanEnd(x).Line
+                          : build::add(c.After().back().Start, c.After().back().Token).Line;
   return r;
 }
 
 bool hasComments(const build::Expr* x) {
   const build::Comments& c = x->Comments;
-  return !c.Before.empty() || !c.Suffix.empty() || !c.After.empty();
+  return !c.Before().empty() || !c.Suffix().empty() || !c.After().empty();
 }
 
 // Returns whether some comment of x holds a suppression marker of either tool word, in any
@@ -53,7 +53,7 @@ bool hasComments(const build::Expr* x) {
 bool hasDisableMarker(const build::Expr* x) {
   if (!hasComments(x)) return false;
   const build::Comments& c = x->Comments;
-  for (const auto* list : {&c.Before, &c.Suffix, &c.After}) {
+  for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
     for (const build::Comment& com : *list) {
       if (com.Token.find('=') == std::string_view::npos) continue;  // cheap common case
       std::string text = lower(com.Token);
@@ -293,7 +293,7 @@ bool ContainsDisableComment(const build::Expr* node, std::string_view category) 
   if (node == nullptr || !hasComments(node)) return false;
   std::vector<std::string> texts;
   const build::Comments& c = node->Comments;
-  for (const auto* list : {&c.Before, &c.Suffix, &c.After}) {
+  for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
     for (const build::Comment& com : *list) texts.push_back(lower(com.Token));
   }
   const std::string cat = lower(category);

@@ -475,9 +475,9 @@ TEST(ContainsDisableCommentTest, ReadsEveryCommentListInAnyCase) {
     build::Arena& a = t.arena();
     auto* id = a.New<build::Ident>();
     id->Name = "x";
-    if (!c.before.empty()) id->Comments.Before.push_back(a, {{1, 1, 0}, c.before});
-    if (!c.suffix.empty()) id->Comments.Suffix.push_back(a, {{2, 5, 10}, c.suffix});
-    if (!c.after.empty()) id->Comments.After.push_back(a, {{3, 1, 40}, c.after});
+    if (!c.before.empty()) id->Comments.Mut(a).Before.push_back(a, {{1, 1, 0}, c.before});
+    if (!c.suffix.empty()) id->Comments.Mut(a).Suffix.push_back(a, {{2, 5, 10}, c.suffix});
+    if (!c.after.empty()) id->Comments.Mut(a).After.push_back(a, {{3, 1, 40}, c.after});
     EXPECT_EQ(ContainsDisableComment(id, c.category), c.want)
         << c.before << "|" << c.suffix << "|" << c.after;
   }
@@ -513,7 +513,7 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
 TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
   build::Tree t = parse("x = 1\ny = 2\nz = 3\n");
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "print"));
-  t->Comments.After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
+  t->Comments.Mut(t.arena()).After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
   for (int line : {0, 1, 2, 3, 4}) EXPECT_TRUE(DisabledWarning(t.get(), line, "print")) << line;
   EXPECT_FALSE(DisabledWarning(t.get(), 5, "print"));
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "load"));
