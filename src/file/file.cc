@@ -131,6 +131,32 @@ bool FileInfo::IsDir() const {
   return S_ISDIR(Mode);
 }
 
+Result<std::string, std::error_code> ReadAll(int fd) {
+  std::string data;
+  struct stat st;
+  size_t want = 64 << 10;
+  // One byte more than the size, so that the read that finds the end needs no growth.
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+    want = static_cast<size_t>(st.st_size) + 1;
+  size_t len = 0;
+  data.resize(want);
+  while (true) {
+    if (len == data.size())
+      data.resize(data.size() * 2);
+    ssize_t n = ::read(fd, data.data() + len, data.size() - len);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return std::error_code(errno, std::generic_category());
+    }
+    if (n == 0)
+      break;
+    len += static_cast<size_t>(n);
+  }
+  data.resize(len);
+  return data;
+}
+
 Result<Contents, PathError> RealReadFile(const std::string& name) {
   struct stat st;
   if (::stat(name.c_str(), &st) != 0)
@@ -140,23 +166,11 @@ Result<Contents, PathError> RealReadFile(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
-  if (S_ISREG(st.st_mode))
-    out.Data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR)
-        continue;
-      PathError err = pathError("read", name);
-      ::close(fd);
-      return err;
-    }
-    if (n == 0)
-      break;
-    out.Data.append(buf, static_cast<size_t>(n));
-  }
+  Result<std::string, std::error_code> data = ReadAll(fd);
   ::close(fd);
+  if (!data.ok())
+    return PathError{"read", name, data.error()};
+  out.Data = std::move(data.value());
   return out;
 }
 

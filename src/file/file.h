@@ -91,6 +91,10 @@ inline std::unique_ptr<std::istream> OpenReadFile(const std::string& name) {
   return Ops().openReadFile(name);
 }
 
+// Reads everything from an open descriptor until its end. A regular file is read into storage of
+// its size, without copies; other descriptors (pipes, terminals) grow as they deliver.
+Result<std::string, std::error_code> ReadAll(int fd);
+
 // The real operations, usable directly.
 Result<Contents, PathError> RealReadFile(const std::string& name);
 // Crash-safe write as described at the top of this file. An existing file that the process may

@@ -10,6 +10,7 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -270,15 +271,12 @@ class Run {
 int Run::operator()(const std::vector<std::string>& args) {
   int code = 0;
   if (args.empty() || (args.size() == 1 && args[0] == "-")) {
-    std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, stdin)) > 0) data.append(buf, n);
-    if (std::ferror(stdin)) {
-      writeErr("tidyfmt: reading stdin: read /dev/stdin: " + std::string(std::strerror(errno)) +
-               "\n");
+    Result<std::string, std::error_code> read = file::ReadAll(STDIN_FILENO);
+    if (!read.ok()) {
+      writeErr("tidyfmt: reading stdin: read /dev/stdin: " + read.error().message() + "\n");
       return 2;
     }
+    std::string data = std::move(read.value());
     if (cfg_.Mode == "fix") cfg_.Mode = "pipe";
     FileOutcome out = processFile("", data, false);
     if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
