@@ -9,7 +9,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -89,6 +91,44 @@ TEST(ReadFileTest, ReadsContentAndStatus) {
   EXPECT_TRUE(got->Info.IsRegular());
   EXPECT_EQ(got->Info.Perm(), 0640u);
   EXPECT_EQ(got->Info.Size, 23);
+}
+
+// Whole contents whatever their size, from a regular file (read into storage of its size) and
+// from a pipe (grown as it delivers), across the sizes where storage would have to grow.
+TEST(ReadAllTest, RegularFilesAndPipes) {
+  TempDir dir;
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{300001}}) {
+    SCOPED_TRACE(size);
+    std::string want(size, '\0');
+    for (size_t i = 0; i < size; ++i) want[i] = static_cast<char>('a' + i % 26);
+    put(dir / "f", want);
+    int fd = ::open((dir / "f").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    auto got = ReadAll(fd);
+    ::close(fd);
+    ASSERT_TRUE(got.ok());
+    EXPECT_EQ(got.value(), want);
+
+    int p[2];
+    ASSERT_EQ(::pipe(p), 0);
+    std::thread writer([&] {
+      size_t off = 0;
+      while (off < want.size()) {
+        ssize_t n = ::write(p[1], want.data() + off, want.size() - off);
+        if (n <= 0) break;
+        off += static_cast<size_t>(n);
+      }
+      ::close(p[1]);
+    });
+    auto piped = ReadAll(p[0]);
+    writer.join();
+    ::close(p[0]);
+    ASSERT_TRUE(piped.ok());
+    EXPECT_EQ(piped.value(), want);
+  }
+  auto bad = ReadAll(-1);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), std::errc::bad_file_descriptor);
 }
 
 TEST(ReadFileTest, FollowsSymbolicLinks) {
