@@ -319,8 +319,10 @@ void unknownKind(Lexer& lex, const Expr* n) {
 // Rejects trees nested deeper than the limit (long operator chains, prefix operator runs).
 // Parenthesised expressions do not count: the printer adds parentheses of its own (a prefix
 // operation under another is written -(-x)), and the canonical text of a file that reads must
-// read again; their nesting is bounded by the limit on open brackets.
-bool checkDepth(File* f, Lexer& lex) {
+// read again; their nesting is bounded by the limit on open brackets. The same traversal lists
+// the nodes in attachment order for the comments: in pre-order into pre and in post-order into
+// post, each when not null.
+bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post) {
   bool ok = true;
   size_t parens = 0;  // parenthesised expressions among the ancestors of the node entered
   Expr* unknown = traverse(
@@ -333,10 +335,12 @@ bool checkDepth(File* f, Lexer& lex) {
           return false;
         }
         if (n->kind == Kind::ParenExpr) ++parens;
+        if (pre != nullptr) pre->push_back(n);
         return true;
       },
       [&](Expr* n) {
         if (n->kind == Kind::ParenExpr) --parens;
+        if (post != nullptr) post->push_back(n);
       });
   if (unknown != nullptr) {
     unknownKind(lex, unknown);
@@ -346,21 +350,13 @@ bool checkDepth(File* f, Lexer& lex) {
 }
 
 // Attaches the comments the lexer collected: suffix comments to the outermost non-compound node
-// that ends before them, line comments to the first node that starts after them.
+// that ends before them, line comments to the first node that starts after them. pre and post
+// list the nodes in attachment order (checkDepth), pre-order when there are line comments and
+// post-order when there are suffix comments.
 void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
-                    std::vector<Comment>& suffix) {
+                    std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
+                    const std::vector<Expr*>& post) {
   if (line.empty() && suffix.empty()) return;
-  std::vector<Expr*> pre, post;
-  // Unknown kinds were already reported by checkDepth.
-  (void)traverse(
-      f,
-      [&](Expr* n, size_t) {
-        if (!line.empty()) pre.push_back(n);
-        return true;
-      },
-      [&](Expr* n) {
-        if (!suffix.empty()) post.push_back(n);
-      });
 
   if (!suffix.empty()) {
     size_t i = suffix.size();
@@ -500,8 +496,13 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   }
   File* f = ps.file;
   f->Path = name;
-  if (!checkDepth(f, ps.lex)) return ps.lex.error();
-  assignComments(f, *arena, ps.lex.lineComments(), ps.lex.suffixComments());
+  std::vector<Comment>& line = ps.lex.lineComments();
+  std::vector<Comment>& suffix = ps.lex.suffixComments();
+  std::vector<Expr*> pre, post;
+  if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post)) {
+    return ps.lex.error();
+  }
+  assignComments(f, *arena, line, suffix, pre, post);
   if (!checkTypeAliases(f, ps.lex)) return ps.lex.error();
   f->Type = type;
   return Tree(std::move(arena), f);

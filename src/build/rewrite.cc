@@ -165,7 +165,7 @@ const std::vector<std::string>& AllowSort() {
 }
 
 bool hasComment(const Expr* node, std::string_view text) {
-  if (node == nullptr)
+  if (node == nullptr || node->Comments.empty())
     return false;
   const Comments& c = node->Comments;
   return anyContains(c.Before(), text) || anyContains(c.After(), text) || anyContains(c.Suffix(), text);

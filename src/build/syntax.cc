@@ -1,5 +1,6 @@
 #include "build/syntax.h"
 
+#include <cstring>
 #include <span>
 
 #include "base/check.h"
@@ -43,6 +44,18 @@ Position add(Position pos, std::string_view s) {
   int32_t runes = 0;
   bool newline = false;
   for (size_t i = 0; i < s.size();) {
+    // Eight plain ASCII characters at a time, when none of them is a line break.
+    if (i + 8 <= s.size()) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      const uint64_t nl = w ^ 0x0A0A0A0A0A0A0A0AULL;  // a zero byte where w has '\n'
+      if ((w & 0x8080808080808080ULL) == 0 &&
+          ((nl - 0x0101010101010101ULL) & ~nl & 0x8080808080808080ULL) == 0) {
+        runes += 8;
+        i += 8;
+        continue;
+      }
+    }
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c == '\n') {
       pos.Line++;

@@ -304,6 +304,23 @@ void withSlot(const ChildRef& c, Use&& use) {
   }
 }
 
+// Tells whether nodes of kind k never have children. Leaves are most of a tree; the walks visit
+// them without a frame of their own.
+bool isLeaf(Kind k) {
+  switch (k) {
+    case Kind::Ident:
+    case Kind::StringExpr:
+    case Kind::LiteralExpr:
+    case Kind::EllipsisExpr:
+    case Kind::BranchStmt:
+    case Kind::CommentBlock:
+    case Kind::End:
+      return true;
+    default:
+      return false;
+  }
+}
+
 // The common engine of the depth-first walks. visit(slot, stack) is called for every non-null
 // slot in pre-order and returns whether to descend into the node then in the slot.
 template <typename Visit>
@@ -315,7 +332,8 @@ void walkEngine(Expr*& root, Visit&& visit) {
   auto enter = [&](Expr*& slot) {
     if (slot == nullptr)
       return;
-    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr) {
+    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr &&
+        !isLeaf(slot->kind)) {
       stack.push_back(slot);
       next.push_back(0);
     }
