@@ -5,9 +5,10 @@
 // an index, a blank line after a line break inside an index, a comment before the closing
 // bracket of an index or a slice, a one-line module call whose argument prints over several
 // lines, a suffix comment pending when comment lines start or at brackets holding only comments,
-// use_repo names that become a run only once a star argument moves last, and nested prefix
+// use_repo names that become a run only once a star argument moves last, nested prefix
 // operators, a comment line after a line continuation at the end of the file, several suffix
-// comments on one node (written as comment lines) and duplicates merged into such a node. Also
+// comments on one node (written as comment lines), duplicates merged into such a node and a
+// comment waiting after the last element of a tuple without brackets. Also
 // the reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
@@ -99,6 +100,8 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "        \"//b\",  # y\n        \"//a\",\n    ],\n)\n",
        "cc_library(\n    name = \"x\",\n    deps = [\n        \"//a\",\n"
        "        \"//b\",  # x\n        # y\n    ],\n)\n"},
+      {"comment waiting after the last element of an index tuple", FileTypeDefault,
+       "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -404,10 +404,15 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       }
     }
     const bool hadPending = !pending_.empty();
+    // A comment after the last element of a tuple without brackets reads back as a comment of
+    // the tuple, which is written after the bracket that closes around it: keep it waiting.
+    std::vector<Comment> held;
+    if (bare) held.swap(pending_);
     flushComments();
     margin_ -= indent;
     // A multi-line parameter list closes on its last parameter's line.
     if (mode != SeqMode::Def || endComments || hadPending) newline();
+    pending_.insert(pending_.end(), held.begin(), held.end());
   }
   if (!bare) {
     out_.push_back(brack[1]);
