@@ -5,9 +5,11 @@
 // an index, a blank line after a line break inside an index, a comment before the closing
 // bracket of an index or a slice, a one-line module call whose argument prints over several
 // lines, a suffix comment pending when comment lines start or at brackets holding only comments,
-// use_repo names that become a run only once a star argument moves last, and nested prefix
-// operators. Also the
-// reader's refusal of a block that holds only a line continuation.
+// use_repo names that become a run only once a star argument moves last, nested prefix
+// operators, a comment line after a line continuation at the end of the file, several suffix
+// comments on one node (written as comment lines), duplicates merged into such a node and a
+// comment waiting after the last element of a tuple without brackets. Also
+// the reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
 
@@ -73,6 +75,33 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "x = -(-(-1))\ny = not (not z)\n"},
       {"nested prefix operators at the depth limit", FileTypeDefault,
        "x = " + std::string(295, '-') + "1\n", ""},
+      {"comment line after a line continuation at the end of an if-else", FileTypeTvl,
+       "if a:\n    x = 1\nelse:\n    y \\\n# c\n", "if a:\n    x = 1\nelse:\n    y\n\n# c\n"},
+      {"comment line after a line continuation at the end of a def", FileTypeDefault,
+       "def f():\n    pass \\\n# c\n", "def f():\n    pass\n\n# c\n"},
+      {"comment line after a line continuation of a simple statement", FileTypeTvl,
+       "x = 1 \\\n# c\n", "x = 1\n# c\n"},
+      {"two suffix comments on a statement followed by another", FileTypeTvl,
+       "x = o[a  # one\n  :  # two\n]\ny = 1\n", "x = o[a:]  # one\n# two\n\ny = 1\n"},
+      {"two suffix comments at the end of a block", FileTypeTvl,
+       "if c:\n    x = o[a  # one\n      :  # two\n    ]\nz = 1\n",
+       "if c:\n    x = o[a:]  # one\n    # two\n\nz = 1\n"},
+      {"two suffix comments at the end of a branch before else", FileTypeTvl,
+       "if c:\n    x = o[a  # one\n      :  # two\n    ]\nelse:\n    y\n",
+       "if c:\n    x = o[a:]  # one\n    # two\n\nelse:\n    y\n"},
+      {"merged duplicates stack suffix comments: the list is de-duplicated as a whole",
+       FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    srcs = [\n        \"b.cc\",  # one\n"
+       "        \"a.cc\",\n        \"b.cc\",  # two\n        VAR,\n        \"a.cc\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    srcs = [\n        \"a.cc\",\n"
+       "        \"b.cc\",  # one\n        # two\n        VAR,\n    ],\n)\n"},
+      {"merged duplicates of the last literal", FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \"//b\",  # x\n"
+       "        \"//b\",  # y\n        \"//a\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \"//a\",\n"
+       "        \"//b\",  # x\n        # y\n    ],\n)\n"},
+      {"comment waiting after the last element of an index tuple", FileTypeDefault,
+       "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

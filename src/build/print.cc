@@ -176,6 +176,20 @@ void Printer::file(const File* f) {
     newline();
   }
   statements(f->Stmt);
+  // Comment lines left after the last statement (a line continuation followed by a comment line)
+  // start at column 1. Below a "def", "for" or "if" such a line reads back as a comment block
+  // after that statement, which is written after an empty line: write that empty line now.
+  if (!f->Comments.After().empty()) {
+    const Expr* last = nullptr;
+    for (const Expr* stmt : f->Stmt) {
+      if (stmt != nullptr) last = stmt;
+    }
+    if (last != nullptr && (last->kind == Kind::DefStmt || last->kind == Kind::ForStmt ||
+                            last->kind == Kind::IfStmt)) {
+      newline();
+      needsNewline_ = true;
+    }
+  }
   for (const Comment& c : f->Comments.After()) {
     if (needsNewline_) newline();
     writeComment(c);
@@ -189,6 +203,7 @@ void Printer::statements(std::span<Expr* const> stmts) {
   for (size_t i = 0; i < n; ++i) {
     const Expr* stmt = stmts[i];
     if (stmt == nullptr) continue;
+    blockEndedWithCommentLines_ = false;
     expr(stmt, kPrecLow);
     if (stmt->kind != Kind::CommentBlock) needsNewline_ = true;
     for (const Comment& c : stmt->Comments.After()) {
@@ -199,8 +214,12 @@ void Printer::statements(std::span<Expr* const> stmts) {
     size_t j = i + 1;
     while (j < n && stmts[j] == nullptr) ++j;
     if (j < n) {
+      // Suffix comments past the first are written on lines of their own below the statement;
+      // they read back as comment lines after it, which an empty line then separates from the
+      // next statement.
+      const bool commentLines = pending_.size() > 1 || blockEndedWithCommentLines_;
       newline();
-      if (!compactStmt(stmt, stmts[j])) newline();
+      if (commentLines || !compactStmt(stmt, stmts[j])) newline();
     }
   }
 }
@@ -210,6 +229,10 @@ void Printer::nestedBlock(std::span<Expr* const> stmts) {
   ++level_;
   newline();
   statements(stmts);
+  // Suffix comments still waiting at the end of the block are written now, so that those past
+  // the first stand at the block's margin, where they read back inside the block.
+  blockEndedWithCommentLines_ = blockEndedWithCommentLines_ || pending_.size() > 1;
+  flushComments();
   margin_ -= 4;
   --level_;
 }
@@ -237,7 +260,9 @@ void Printer::ifStmt(const IfStmt* s) {
   for (;;) {
     if (needsNewline_) newline();
     if (elif) {
-      if (emptyLineBefore(prevEnd, keyword)) newline();
+      // Suffix comments written as lines at the end of the previous body read back as comment
+      // lines after its last statement, which an empty line separates from the keyword.
+      if (emptyLineBefore(prevEnd, keyword) || blockEndedWithCommentLines_) newline();
       out_.append("el");
     }
     out_.append("if ");
@@ -254,7 +279,9 @@ void Printer::ifStmt(const IfStmt* s) {
     }
     if (!s->False.empty()) {
       if (needsNewline_) newline();
-      if (emptyLineBefore(StmtsEnd(s->True), s->ElsePos.Pos)) newline();
+      if (emptyLineBefore(StmtsEnd(s->True), s->ElsePos.Pos) || blockEndedWithCommentLines_) {
+        newline();
+      }
       out_.append("else:");
       addPending(s->ElsePos.Comments);
       nestedBlock(s->False);
@@ -377,10 +404,15 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       }
     }
     const bool hadPending = !pending_.empty();
+    // A comment after the last element of a tuple without brackets reads back as a comment of
+    // the tuple, which is written after the bracket that closes around it: keep it waiting.
+    std::vector<Comment> held;
+    if (bare) held.swap(pending_);
     flushComments();
     margin_ -= indent;
     // A multi-line parameter list closes on its last parameter's line.
     if (mode != SeqMode::Def || endComments || hadPending) newline();
+    pending_.insert(pending_.end(), held.begin(), held.end());
   }
   if (!bare) {
     out_.push_back(brack[1]);

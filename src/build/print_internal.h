@@ -85,6 +85,8 @@ class Printer {
   int depth_ = 0;
   int level_ = 0;
   bool needsNewline_ = false;
+  // Set when a nested block ended by writing suffix comments on lines of their own.
+  bool blockEndedWithCommentLines_ = false;
   mutable std::unordered_map<const CallExpr*, bool> oneLineCalls_;
   std::unordered_map<const CallExpr*, bool>* sharedOneLineCalls_ = nullptr;
   // Holds the short-lived nodes a load statement's symbols are printed through.

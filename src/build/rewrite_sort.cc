@@ -102,6 +102,17 @@ const StringExpr* str(const Expr* e) {
   return As<StringExpr>(e);
 }
 
+// Returns whether an element of the list carries more than one suffix comment. The printer
+// writes the first after the element and each further one on a line of its own, where it reads
+// back as a line comment: such a list is treated like one with line comments.
+bool hasStackedSuffixComments(const ListExpr* list) {
+  for (const Expr* x : list->List) {
+    if (x != nullptr && x->Comments.Suffix().size() > 1)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool hasComments(const ListExpr* list) {
@@ -219,11 +230,15 @@ void sortStringList(Arena& arena, Expr* e, bool strip) {
   if (list == nullptr || list->List.size() < 2)
     return;
   Expr* first = list->List[0];
+  const bool keepSorted = hasComment(list, kKeepSorted) || hasComment(first, kKeepSorted);
   if (hasComment(first, kDoNotSort)) {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
-  } else if (hasComment(list, kKeepSorted) || hasComment(first, kKeepSorted) ||
-             !hasComments(list)) {
+  } else if (keepSorted || (!hasComments(list) && !hasStackedSuffixComments(list))) {
     list->List = sortStringExprs(arena, list->List, strip);
+    // Merging duplicates can stack suffix comments on one literal; all but the first are then
+    // written as comment lines, and a list with comment lines is de-duplicated as a whole.
+    if (!keepSorted && hasStackedSuffixComments(list))
+      list->List = deduplicateStringExprs(arena, list->List, &list->End);
   } else {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
   }
