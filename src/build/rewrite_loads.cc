@@ -111,7 +111,7 @@ bool compareLoadLabels(std::string_view a, std::string_view b) {
 }
 
 void moveLoadOnTop(File* f, const Rewriter&) {
-  if (f->Type == FileTypeWorkspace || isCommentAnywhere(f, "disable=load-on-top"))
+  if (f->Type == FileTypeWorkspace)
     return;
   Slice<Expr*>& stmts = f->Stmt;
   size_t first = 0;
@@ -122,7 +122,9 @@ void moveLoadOnTop(File* f, const Rewriter&) {
   for (size_t i = first; i < stmts.size(); ++i) {
     (Is<LoadStmt>(stmts[i]) ? loads : rest).push_back(stmts[i]);
   }
-  if (loads.empty())
+  // The search for the disabling comment looks at the whole tree, so it waits until there is
+  // something to move.
+  if (loads.empty() || isCommentAnywhere(f, "disable=load-on-top"))
     return;
   Slice<Expr*> out = Slice<Expr*>::From(*f->arena, std::span<Expr* const>(stmts.data(), first));
   out.append(*f->arena, loads);
@@ -167,11 +169,12 @@ void compressSameOriginLoads(File* f, const Rewriter&) {
 }
 
 void sortLoadStatements(File* f, const Rewriter&) {
-  if (isCommentAnywhere(f, "disable=out-of-order-load"))
-    return;
   Slice<Expr*>& stmts = f->Stmt;
   Slice<Expr*> out;
   bool changed = false;
+  // Nothing changes until the end, so the disabling comment (a search of the whole tree) is
+  // looked for only once a block is found out of order.
+  bool disabled = false;
   std::vector<size_t> slots;
   std::vector<LoadStmt*> block;
   auto flush = [&] {
@@ -183,7 +186,13 @@ void sortLoadStatements(File* f, const Rewriter&) {
     auto less = [](const LoadStmt* x, const LoadStmt* y) {
       return compareLoadLabels(x->Module->Value, y->Module->Value);
     };
-    if (!std::is_sorted(block.begin(), block.end(), less)) {
+    if (!disabled && !std::is_sorted(block.begin(), block.end(), less)) {
+      if (!changed && isCommentAnywhere(f, "disable=out-of-order-load")) {
+        disabled = true;
+        block.clear();
+        slots.clear();
+        return;
+      }
       std::stable_sort(block.begin(), block.end(), less);
       if (!changed) {
         out = stmts.Clone(*f->arena);
@@ -208,7 +217,7 @@ void sortLoadStatements(File* f, const Rewriter&) {
     slots.push_back(i);
   }
   flush();
-  if (changed)
+  if (changed && !disabled)
     stmts = out;
 }
 
