@@ -28,13 +28,13 @@ constexpr RewriteEntry kRewrites[] = {
     {"loadTop", moveLoadOnTop, kScopeAll},
     {"sameOriginLoad", compressSameOriginLoads, kScopeAll},
     {"sortLoadStatements", sortLoadStatements, kScopeAll},
-    {"loadsort", sortAllLoadArgs, kScopeAll},
-    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule},
-    {"formatdocstrings", formatDocstrings, kScopeAll},
-    {"reorderarguments", reorderArguments, kScopeAll},
-    {"editoctal", editOctals, kScopeAll},
-    {"editfloat", editFloats, kScopeAll},
-    {"collapseEmpty", collapseEmpty, kScopeAll},
+    {"loadsort", sortAllLoadArgs, kScopeAll, sortLoadArgsAt},
+    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule, sortUseRepoPositionalsAt},
+    {"formatdocstrings", formatDocstrings, kScopeAll, formatDocstringAt},
+    {"reorderarguments", reorderArguments, kScopeAll, reorderArgumentsAt},
+    {"editoctal", editOctals, kScopeAll, editOctalAt},
+    {"editfloat", editFloats, kScopeAll, editFloatAt},
+    {"collapseEmpty", collapseEmpty, kScopeAll, collapseEmptyAt},
 };
 
 // Set once at start-up, read afterwards.
@@ -108,22 +108,55 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
   if (f == nullptr)
     return;
   bool callsortRan = false, useRepoSortRan = false;
-  for (const RewriteEntry* e : selectRewrites(table, r, f->Type, disableList())) {
-    e->Fn(f, r);
-    if (e->Fn == sortCallArgs)
-      callsortRan = true;
-    if (e->Fn == sortUseRepoPositionals)
-      useRepoSortRan = true;
+  const std::vector<const RewriteEntry*> run = selectRewrites(table, r, f->Type, disableList());
+  for (size_t i = 0; i < run.size();) {
+    bool reordered = false;
+    if (run[i]->Visit == nullptr) {
+      run[i]->Fn(f, r);
+      reordered = run[i]->Fn == reorderArguments;
+      if (run[i]->Fn == sortCallArgs)
+        callsortRan = true;
+      ++i;
+    } else {
+      // A run of node rewrites: one walk, each node seeing them in table order.
+      size_t end = i;
+      while (end < run.size() && run[end]->Visit != nullptr) {
+        if (run[end]->Visit == sortUseRepoPositionalsAt)
+          useRepoSortRan = true;
+        ++end;
+      }
+      NodeRewriteContext c{.f = f, .r = r, .changed = false};
+      Walk(f, [&](Expr* x, Stack stack) {
+        for (size_t k = i; k < end; ++k) {
+          if (run[k]->Visit != reorderArgumentsAt) {
+            run[k]->Visit(x, stack, c);
+            continue;
+          }
+          c.changed = false;
+          reorderArgumentsAt(x, stack, c);
+          reordered = reordered || c.changed;
+        }
+      });
+      i = end;
+    }
     // Moving positional arguments to the front can give a call trailing named arguments, or a
     // use_repo call a run of positional names, that the sorts which ran earlier did not see;
     // ordering them now lets one run of the pipeline reach the form a second run would keep.
-    if (e->Fn == reorderArguments) {
+    // The rewrites that may share the walk with the move leave both untouched, so the sorts can
+    // wait until the walk is over.
+    if (reordered) {
       if (callsortRan)
         sortCallArgs(f, r);
       if (useRepoSortRan)
         sortUseRepoPositionals(f, r);
     }
   }
+}
+
+bool walkNodes(File* f, const Rewriter& r, NodeFn visit) {
+  NodeRewriteContext c{.f = f, .r = r, .changed = false};
+  Walk(f, [&](Expr* x, Stack stack) { visit(x, stack, c); });
+  return c.changed;
 }
 
 void Rewriter::Rewrite(File* f) const {

@@ -96,19 +96,21 @@ void sortCallArgs(File* f, const Rewriter& r) {
   });
 }
 
-void reorderArguments(File* f, const Rewriter&) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack) {
-    auto* call = As<CallExpr>(x);
-    if (call == nullptr || call->List.size() < 2)
-      return;
-    auto less = [](const Expr* a, const Expr* b) { return argClass(a) < argClass(b); };
-    if (std::is_sorted(call->List.begin(), call->List.end(), less))
-      return;
-    Slice<Expr*> list = call->List.Clone(arena);
-    std::stable_sort(list.begin(), list.end(), less);
-    call->List = list;
-  });
+void reorderArguments(File* f, const Rewriter& r) {
+  walkNodes(f, r, reorderArgumentsAt);
+}
+
+void reorderArgumentsAt(Expr* x, Stack, NodeRewriteContext& c) {
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || call->List.size() < 2)
+    return;
+  auto less = [](const Expr* a, const Expr* b) { return argClass(a) < argClass(b); };
+  if (std::is_sorted(call->List.begin(), call->List.end(), less))
+    return;
+  Slice<Expr*> list = call->List.Clone(*c.f->arena);
+  std::stable_sort(list.begin(), list.end(), less);
+  call->List = list;
+  c.changed = true;
 }
 
 }  // namespace quendel::build

@@ -2,8 +2,10 @@
 // formatted as a file of the directory's type and compared with NAME.golden. An optional
 // NAME.args sets, one per line, the parse path ("path=foo/bar/BUILD"), the disable list
 // ("disable=label,unsafesort"), the allow-sort list ("allowsort=cc_library.foo"), table flags
-// ("strip", "shorten") and priorities ("priority=cc_library.copts=-100"). The property test
-// checks that each canonical text reads back and formats to itself.
+// ("strip", "shorten") and priorities ("priority=cc_library.copts=-100"). The property tests
+// check that each canonical text reads back and formats to itself, and that the pipeline, whose
+// rewrites of single nodes share one walk, gives what running each rewrite over the whole tree
+// in turn gives.
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -14,6 +16,7 @@
 #include "build/parse.h"
 #include "build/print.h"
 #include "build/rewrite.h"
+#include "build/rewrite_internal.h"
 #include "tables/tables.h"
 #include "testing/golden.h"
 
@@ -119,6 +122,67 @@ TEST_F(RewriteGoldenTest, CanonicalTextIsStable) {
     EXPECT_EQ(formatText(type, path, once), once);
     std::string golden = testing::ReadFileOrDie(c + ".golden");
     EXPECT_EQ(formatText(type, path, golden), golden);
+  }
+}
+
+// Runs the selected rewrites one after another, each over the whole tree, sorting call
+// arguments and use_repo names again after the arguments are reordered.
+void rewriteOneByOne(File* f, const Rewriter& r) {
+  bool callsortRan = false, useRepoSortRan = false;
+  for (const RewriteEntry* e : selectRewrites(rewriteTable(), r, f->Type, DisableRewrites())) {
+    e->Fn(f, r);
+    callsortRan = callsortRan || e->Fn == sortCallArgs;
+    useRepoSortRan = useRepoSortRan || e->Fn == sortUseRepoPositionals;
+    if (e->Fn == reorderArguments) {
+      if (callsortRan)
+        sortCallArgs(f, r);
+      if (useRepoSortRan)
+        sortUseRepoPositionals(f, r);
+    }
+  }
+}
+
+TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
+  // Besides the golden inputs, a file where every rewrite of single nodes has work, several of
+  // them on the same nodes.
+  const std::string mixed =
+      "load(\"//b:defs.tvl\", \"z\", \"a\", \"a\")\n"
+      "def f():\n"
+      "        \"\"\"Doc.\n"
+      "\n"
+      "        More.\n"
+      "        \"\"\"\n"
+      "        return g(x = 010, *args, 1.50E+05, y = .5, **kw)\n"
+      "use_repo(ext, \"zz\", \"aa\", \"aa\", name = \"n\", \"mm\")\n"
+      "cc_library(\n"
+      "    srcs = [],\n"
+      "    name = \"x\",\n"
+      "    deps = h(\n"
+      "    ),\n"
+      ")\n";
+  struct Input {
+    std::string name;
+    FileType type;
+    std::string path;
+    std::string text;
+  };
+  std::vector<Input> inputs;
+  for (const std::string& c : testing::GoldenCases(testdataDir())) {
+    inputs.push_back({c, caseType(c), "", testing::ReadFileOrDie(c + ".in")});
+  }
+  for (FileType t : {FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeDefault}) {
+    inputs.push_back({"mixed " + std::string(FileTypeString(t)), t, "", mixed});
+  }
+  for (const Input& in : inputs) {
+    SCOPED_TRACE(in.name);
+    std::string path = in.name.starts_with("mixed") ? "BUILD" : applyArgs(in.name);
+    ParseResult shared = ParseAs(in.type, path, in.text);
+    ParseResult single = ParseAs(in.type, path, in.text);
+    ASSERT_TRUE(shared.ok() && single.ok());
+    const Rewriter r = CurrentRewriter();
+    r.Rewrite(shared.value().get());
+    rewriteOneByOne(single.value().get(), r);
+    EXPECT_EQ(FormatString(shared.value().get()), FormatString(single.value().get()));
   }
 }
 

@@ -25,12 +25,29 @@ inline constexpr int32_t kScopeAll = FileTypeDefault | FileTypeBuild | FileTypeW
 inline constexpr int32_t kScopeNotDefaultNotTvl = kScopeAll & ~(FileTypeDefault | FileTypeTvl);
 inline constexpr int32_t kScopeModule = FileTypeModule;
 
+// What a rewrite of one node sees besides the node and its enclosing nodes: the file, the
+// settings, and a flag the rewrite sets when it changed something.
+struct NodeRewriteContext {
+  File* f;
+  const Rewriter& r;
+  bool changed = false;
+};
+
+// A rewrite that looks at one node at a time and changes nothing outside it. Consecutive such
+// rewrites share one walk of the tree: at each node they run in table order, which gives the
+// result of running them one after another over the whole tree.
+using NodeFn = void (*)(Expr* x, Stack stack, NodeRewriteContext& c);
+
+// Runs visit over every node of f; returns whether it changed something.
+bool walkNodes(File* f, const Rewriter& r, NodeFn visit);
+
 // One entry of the rewrite table: the name the disable list and RewriteSet use, the operation,
-// and the file types it runs for.
+// the file types it runs for, and for a rewrite of single nodes its node operation.
 struct RewriteEntry {
   std::string_view Name;
   RewriteFn Fn = nullptr;
   int32_t Scope = 0;
+  NodeFn Visit = nullptr;
 };
 
 // Returns the pipeline's table, in running order.
@@ -78,18 +95,25 @@ void compressSameOriginLoads(File* f, const Rewriter& r);
 void sortLoadStatements(File* f, const Rewriter& r);
 // Sorts and de-duplicates the symbols of every load ("loadsort").
 void sortAllLoadArgs(File* f, const Rewriter& r);
+void sortLoadArgsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Sorts the repository names of use_repo calls ("useRepoPositionalsSort").
 void sortUseRepoPositionals(File* f, const Rewriter& r);
+void sortUseRepoPositionalsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Re-indents docstrings of function definitions ("formatdocstrings").
 void formatDocstrings(File* f, const Rewriter& r);
+void formatDocstringAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Orders call arguments: positional, named, *args, **kwargs ("reorderarguments").
 void reorderArguments(File* f, const Rewriter& r);
+void reorderArgumentsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Writes octal literals with the "0o" prefix ("editoctal").
 void editOctals(File* f, const Rewriter& r);
+void editOctalAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Normalises float literals: leading "0", lower-case "e", short exponent ("editfloat").
 void editFloats(File* f, const Rewriter& r);
+void editFloatAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Lets calls without arguments print on one line ("collapseEmpty").
 void collapseEmpty(File* f, const Rewriter& r);
+void collapseEmptyAt(Expr* x, Stack stack, NodeRewriteContext& c);
 
 // ---- Helpers shared by the string and label rewrites. ----
 

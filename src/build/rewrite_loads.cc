@@ -269,30 +269,36 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
   return true;
 }
 
-void sortAllLoadArgs(File* f, const Rewriter&) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack) {
-    if (auto* load = As<LoadStmt>(x))
-      SortLoadArgs(arena, load);
-  });
+void sortAllLoadArgs(File* f, const Rewriter& r) {
+  walkNodes(f, r, sortLoadArgsAt);
+}
+
+void sortLoadArgsAt(Expr* x, Stack, NodeRewriteContext& c) {
+  if (auto* load = As<LoadStmt>(x); load != nullptr && SortLoadArgs(*c.f->arena, load))
+    c.changed = true;
 }
 
 void sortUseRepoPositionals(File* f, const Rewriter& r) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack) {
-    auto* call = As<CallExpr>(x);
-    if (call == nullptr || call->List.size() < 3)
-      return;
-    auto* fn = As<Ident>(call->X);
-    if (fn == nullptr || fn->Name != "use_repo")
-      return;
-    if (hasComment(call, kDoNotSort) || hasComment(call->List[0], kDoNotSort) ||
-        hasComment(call->List[1], kDoNotSort)) {
-      call->List = deduplicateStringExprs(arena, call->List, &call->End);
-    } else {
-      call->List = sortStringExprs(arena, call->List, r.StripLabelLeadingSlashes);
-    }
-  });
+  walkNodes(f, r, sortUseRepoPositionalsAt);
+}
+
+void sortUseRepoPositionalsAt(Expr* x, Stack, NodeRewriteContext& c) {
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || call->List.size() < 3)
+    return;
+  auto* fn = As<Ident>(call->X);
+  if (fn == nullptr || fn->Name != "use_repo")
+    return;
+  const Expr* const* before = call->List.data();
+  if (hasComment(call, kDoNotSort) || hasComment(call->List[0], kDoNotSort) ||
+      hasComment(call->List[1], kDoNotSort)) {
+    call->List = deduplicateStringExprs(*c.f->arena, call->List, &call->End);
+  } else {
+    call->List = sortStringExprs(*c.f->arena, call->List, c.r.StripLabelLeadingSlashes);
+  }
+  // Both return the list itself when nothing changes.
+  if (call->List.data() != before)
+    c.changed = true;
 }
 
 }  // namespace quendel::build

@@ -142,106 +142,117 @@ void fixMultilinePlus(File* f, const Rewriter&) {
   });
 }
 
-void formatDocstrings(File* f, const Rewriter&) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack stack) {
-    auto* def = As<DefStmt>(x);
-    if (def == nullptr || def->Function.Body.empty())
-      return;
-    auto* doc = As<StringExpr>(def->Function.Body[0]);
-    if (doc == nullptr || !doc->TripleQuote)
-      return;
-    const int target = 4 * static_cast<int>(stack.size());
-    const int current = doc->Start.LineRune - 1;
-    // The lines to normalise are the lines the printer writes: the token, or the freshly
-    // encoded literal that replaces a token the printer does not keep (whose lines can differ,
-    // as an escaped newline of the token becomes a line break).
-    std::string printed;
-    AppendStringText(printed, doc);
-    std::string_view token = printed;
-    std::vector<std::string_view> lines;
-    size_t pos = 0;
-    while (true) {
-      size_t nl = token.find('\n', pos);
-      if (nl == std::string_view::npos) {
-        lines.push_back(token.substr(pos));
-        break;
-      }
-      lines.push_back(token.substr(pos, nl - pos));
-      pos = nl + 1;
-    }
-    std::string out(lines[0]);
-    for (size_t i = 1; i < lines.size(); ++i) {
-      std::string line(lines[i]);
-      if (target > current) {
-        line.insert(0, static_cast<size_t>(target - current), ' ');
-      } else {
-        size_t lead = line.find_first_not_of(' ');
-        bool allBlank = lead == std::string::npos;
-        size_t want = static_cast<size_t>(current - target);
-        if (!(allBlank && line.size() < want)) {
-          size_t cut = std::min(want, allBlank ? line.size() : lead);
-          line.erase(0, cut);
-        }
-      }
-      if (i + 1 < lines.size()) {
-        size_t keep = line.find_last_not_of(' ');
-        line.erase(keep == std::string::npos ? 0 : keep + 1);
-      }
-      out += '\n';
-      out += line;
-    }
-    if (out == token)
-      return;
-    UnquoteResult u = Unquote(out);
-    if (!u.error.empty())
-      return;
-    doc->Token = arena.Str(out);
-    doc->Value = arena.Str(u.value);
-  });
+void formatDocstrings(File* f, const Rewriter& r) {
+  walkNodes(f, r, formatDocstringAt);
 }
 
-void editOctals(File* f, const Rewriter&) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack) {
-    auto* lit = As<LiteralExpr>(x);
-    if (lit == nullptr || lit->Token.size() < 2)
-      return;
-    std::string_view t = lit->Token;
-    if (t[0] != '0' || t[1] < '0' || t[1] > '9')
-      return;
-    lit->Token = arena.Str("0o" + std::string(t.substr(1)));
-  });
-}
-
-void editFloats(File* f, const Rewriter&) {
-  Arena& arena = *f->arena;
-  Walk(f, [&](Expr* x, Stack) {
-    auto* lit = As<LiteralExpr>(x);
-    if (lit == nullptr || lit->Token.find('.') == std::string_view::npos)
-      return;
-    std::string t(lit->Token);
-    if (t[0] == '.')
-      t = "0" + t;
-    size_t e = t.find('e');
-    if (e == std::string::npos)
-      e = t.find('E');
-    if (e != std::string::npos) {
-      std::string exp = t.substr(e + 1);
-      size_t keep = exp.find_first_not_of("0+");
-      exp = keep == std::string::npos ? "0" : exp.substr(keep);
-      t = t.substr(0, e) + "e" + exp;
+void formatDocstringAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+  auto* def = As<DefStmt>(x);
+  if (def == nullptr || def->Function.Body.empty())
+    return;
+  auto* doc = As<StringExpr>(def->Function.Body[0]);
+  if (doc == nullptr || !doc->TripleQuote)
+    return;
+  const int target = 4 * static_cast<int>(stack.size());
+  const int current = doc->Start.LineRune - 1;
+  // The lines to normalise are the lines the printer writes: the token, or the freshly
+  // encoded literal that replaces a token the printer does not keep (whose lines can differ,
+  // as an escaped newline of the token becomes a line break).
+  std::string printed;
+  AppendStringText(printed, doc);
+  std::string_view token = printed;
+  std::vector<std::string_view> lines;
+  size_t pos = 0;
+  while (true) {
+    size_t nl = token.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      lines.push_back(token.substr(pos));
+      break;
     }
-    if (t != lit->Token)
-      lit->Token = arena.Str(t);
-  });
+    lines.push_back(token.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  std::string out(lines[0]);
+  for (size_t i = 1; i < lines.size(); ++i) {
+    std::string line(lines[i]);
+    if (target > current) {
+      line.insert(0, static_cast<size_t>(target - current), ' ');
+    } else {
+      size_t lead = line.find_first_not_of(' ');
+      bool allBlank = lead == std::string::npos;
+      size_t want = static_cast<size_t>(current - target);
+      if (!(allBlank && line.size() < want)) {
+        size_t cut = std::min(want, allBlank ? line.size() : lead);
+        line.erase(0, cut);
+      }
+    }
+    if (i + 1 < lines.size()) {
+      size_t keep = line.find_last_not_of(' ');
+      line.erase(keep == std::string::npos ? 0 : keep + 1);
+    }
+    out += '\n';
+    out += line;
+  }
+  if (out == token)
+    return;
+  UnquoteResult u = Unquote(out);
+  if (!u.error.empty())
+    return;
+  doc->Token = c.f->arena->Str(out);
+  doc->Value = c.f->arena->Str(u.value);
+  c.changed = true;
 }
 
-void collapseEmpty(File* f, const Rewriter&) {
-  Walk(f, [](Expr* x, Stack) {
-    if (auto* c = As<CallExpr>(x); c != nullptr && c->List.empty())
-      c->ForceMultiLine = false;
-  });
+void editOctals(File* f, const Rewriter& r) {
+  walkNodes(f, r, editOctalAt);
+}
+
+void editOctalAt(Expr* x, Stack, NodeRewriteContext& c) {
+  auto* lit = As<LiteralExpr>(x);
+  if (lit == nullptr || lit->Token.size() < 2)
+    return;
+  std::string_view t = lit->Token;
+  if (t[0] != '0' || t[1] < '0' || t[1] > '9')
+    return;
+  lit->Token = c.f->arena->Str("0o" + std::string(t.substr(1)));
+  c.changed = true;
+}
+
+void editFloats(File* f, const Rewriter& r) {
+  walkNodes(f, r, editFloatAt);
+}
+
+void editFloatAt(Expr* x, Stack, NodeRewriteContext& c) {
+  auto* lit = As<LiteralExpr>(x);
+  if (lit == nullptr || lit->Token.find('.') == std::string_view::npos)
+    return;
+  std::string t(lit->Token);
+  if (t[0] == '.')
+    t = "0" + t;
+  size_t e = t.find('e');
+  if (e == std::string::npos)
+    e = t.find('E');
+  if (e != std::string::npos) {
+    std::string exp = t.substr(e + 1);
+    size_t keep = exp.find_first_not_of("0+");
+    exp = keep == std::string::npos ? "0" : exp.substr(keep);
+    t = t.substr(0, e) + "e" + exp;
+  }
+  if (t != lit->Token) {
+    lit->Token = c.f->arena->Str(t);
+    c.changed = true;
+  }
+}
+
+void collapseEmpty(File* f, const Rewriter& r) {
+  walkNodes(f, r, collapseEmptyAt);
+}
+
+void collapseEmptyAt(Expr* x, Stack, NodeRewriteContext& c) {
+  if (auto* call = As<CallExpr>(x); call != nullptr && call->List.empty() && call->ForceMultiLine) {
+    call->ForceMultiLine = false;
+    c.changed = true;
+  }
 }
 
 }  // namespace quendel::build
