@@ -224,7 +224,13 @@ Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
   // Every comment starts with a "#": reserving that many entries spares the comment lists their
   // regrowth on comment-heavy files (untouched reserved memory costs no pages). The cap keeps a
   // text full of "#" inside strings from reserving more than a few times its own size.
-  const auto hashes = static_cast<size_t>(std::count(text.begin(), text.end(), '#'));
+  size_t hashes = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    ++hashes;
+  }
   const size_t reserve = std::min(hashes, text.size() / 16);
   lineComments_.reserve(reserve);
   suffixComments_.reserve(reserve);
