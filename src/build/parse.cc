@@ -373,7 +373,7 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
         default:
           break;
       }
-      int32_t end = SpanEnd(x).Byte;
+      int32_t end = spanEndByte(x);
       bool any = false;
       while (i > 0 && suffix[i - 1].Start.Byte >= end) {
         x->Comments.Mut(arena).Suffix.push_back(arena, suffix[i - 1]);

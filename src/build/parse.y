@@ -30,7 +30,7 @@ namespace {
 // Builds an AssignExpr for "=" and the augmented operators, else a BinaryExpr. LineBreak records
 // that y starts on a later line than the one on which x ends.
 Expr* binary(ParseState* ps, Expr* x, Position pos, std::string_view op, Expr* y) {
-  bool lineBreak = SpanEnd(x).Line < SpanStart(y).Line;
+  bool lineBreak = spanEndLine(x) < SpanStart(y).Line;
   if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "//=" ||
       op == "%=" || op == "&=" || op == "|=" || op == "^=" || op == "<<=" || op == ">>=") {
     auto* a = ps->arena.New<AssignExpr>();

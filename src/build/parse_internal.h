@@ -13,6 +13,22 @@
 
 namespace quendel::build {
 
+// SpanEnd(x).Byte and SpanEnd(x).Line of a node built by the reader, without counting the
+// characters of an identifier's or a literal's text: the reader's names and number literals
+// never hold a line break.
+inline int32_t spanEndByte(const Expr* x) {
+  if (const auto* id = As<Ident>(x)) return id->NamePos.Byte + static_cast<int32_t>(id->Name.size());
+  if (const auto* lit = As<LiteralExpr>(x)) {
+    return lit->Start.Byte + static_cast<int32_t>(lit->Token.size());
+  }
+  return SpanEnd(x).Byte;
+}
+inline int32_t spanEndLine(const Expr* x) {
+  if (const auto* id = As<Ident>(x)) return id->NamePos.Line;
+  if (const auto* lit = As<LiteralExpr>(x)) return lit->Start.Line;
+  return SpanEnd(x).Line;
+}
+
 // The value of a grammar symbol; only the parts meaningful for the symbol are used. The parser
 // copies values at every reduction, so the record is kept small: dictionary entries and load
 // symbols travel in exprs (load symbols as local/loaded pairs) and are given their typed lists
