@@ -62,12 +62,22 @@ BlockPool& pool() {
 Block newBlock(size_t size) {
   if (size >= kHugeBlock) {
     size = (size + kHugeBlock - 1) & ~(kHugeBlock - 1);
-    void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) Fatal("out of memory");
+    // Mapped with room to start on a huge-page boundary, so that every part of the block can be
+    // backed by huge pages; the unaligned ends are given back.
+    void* m = mmap(nullptr, size + kHugeBlock, PROT_READ | PROT_WRITE,
+                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) Fatal("out of memory");
+    const uintptr_t start = reinterpret_cast<uintptr_t>(m);
+    const uintptr_t aligned = (start + kHugeBlock - 1) & ~(uintptr_t(kHugeBlock) - 1);
+    if (aligned > start) munmap(m, aligned - start);
+    if (const uintptr_t tail = start + size + kHugeBlock - (aligned + size); tail > 0) {
+      munmap(reinterpret_cast<void*>(aligned + size), tail);
+    }
+    char* p = reinterpret_cast<char*>(aligned);
 #ifdef MADV_HUGEPAGE
     madvise(p, size, MADV_HUGEPAGE);
 #endif
-    return {static_cast<char*>(p), size};
+    return {p, size};
   }
   char* p = static_cast<char*>(std::malloc(size));
   if (p == nullptr) Fatal("out of memory");
