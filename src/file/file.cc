@@ -131,13 +131,15 @@ bool FileInfo::IsDir() const {
   return S_ISDIR(Mode);
 }
 
-Result<std::string, std::error_code> ReadAll(int fd) {
+Result<std::string, std::error_code> ReadAll(int fd, int64_t sizeHint) {
   std::string data;
-  struct stat st;
-  size_t want = 64 << 10;
+  if (sizeHint < 0) {
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      sizeHint = st.st_size;
+  }
   // One byte more than the size, so that the read that finds the end needs no growth.
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    want = static_cast<size_t>(st.st_size) + 1;
+  const size_t want = sizeHint > 0 ? static_cast<size_t>(sizeHint) + 1 : size_t{64} << 10;
   size_t len = 0;
   data.resize(want);
   while (true) {
@@ -166,7 +168,8 @@ Result<Contents, PathError> RealReadFile(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
-  Result<std::string, std::error_code> data = ReadAll(fd);
+  Result<std::string, std::error_code> data =
+      ReadAll(fd, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1);
   ::close(fd);
   if (!data.ok())
     return PathError{"read", name, data.error()};

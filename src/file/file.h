@@ -92,8 +92,9 @@ inline std::unique_ptr<std::istream> OpenReadFile(const std::string& name) {
 }
 
 // Reads everything from an open descriptor until its end. A regular file is read into storage of
-// its size, without copies; other descriptors (pipes, terminals) grow as they deliver.
-Result<std::string, std::error_code> ReadAll(int fd);
+// its size, without copies; other descriptors (pipes, terminals) grow as they deliver. sizeHint,
+// when not negative, is the size the caller already knows the file to have.
+Result<std::string, std::error_code> ReadAll(int fd, int64_t sizeHint = -1);
 
 // The real operations, usable directly.
 Result<Contents, PathError> RealReadFile(const std::string& name);

@@ -1,12 +1,12 @@
 // Quendel file names, the recursive expansion of directory arguments, and the lint entry.
 #include "tidyfmt/utils/utils.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <optional>
 #include <system_error>
 
@@ -21,33 +21,44 @@ std::string errorText(std::string_view op, const std::string& path, int err) {
 }
 
 // Appends the Quendel files below dir (a directory, already known to be one) to out, walking in
-// lexical order. path is the directory's name as the walk forms it.
+// lexical order. path is the directory's name as the walk forms it. The type of an entry comes
+// from the listing where the file system gives it, else from lstat.
 Status<> walkDirectory(const std::string& path, std::vector<std::string>& out) {
   if (platform::BaseName(path) == ".git") return {};
-  std::error_code ec;
-  std::filesystem::directory_iterator it(path, ec);
-  if (ec) return Error{errorText("open", path, ec.value())};
-  std::vector<std::string> names;
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    names.push_back(it->path().filename().string());
+  DIR* dir = ::opendir(path.c_str());
+  if (dir == nullptr) return Error{errorText("open", path, errno)};
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  while (true) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (e == nullptr) break;
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..") continue;
+    entries.emplace_back(std::string(name), e->d_type);
   }
-  if (ec) return Error{errorText("readdirent", path, ec.value())};
-  std::sort(names.begin(), names.end());
-  for (const std::string& name : names) {
+  const int readErr = errno;
+  ::closedir(dir);
+  if (readErr != 0) return Error{errorText("readdirent", path, readErr)};
+  std::sort(entries.begin(), entries.end());
+  for (const auto& [name, listed] : entries) {
     std::string child = platform::JoinPath(path, name);
-    struct stat st;
-    if (lstat(child.c_str(), &st) != 0) {
-      // An entry that vanished between the listing and now is no longer part of the tree.
-      if (errno == ENOENT) continue;
-      return Error{errorText("lstat", child, errno)};
+    unsigned char type = listed;
+    if (type == DT_UNKNOWN) {
+      struct stat st;
+      if (lstat(child.c_str(), &st) != 0) {
+        // An entry that vanished between the listing and now is no longer part of the tree.
+        if (errno == ENOENT) continue;
+        return Error{errorText("lstat", child, errno)};
+      }
+      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (type == DT_DIR) {
       if (name == ".git") continue;
       if (Status<> s = walkDirectory(child, out); !s.ok()) return s;
       continue;
     }
     if (!isQuendelFile(name)) continue;
-    if (S_ISLNK(st.st_mode)) {
+    if (type == DT_LNK) {
       // A link counts only when it leads to something that exists and is not a directory.
       struct stat target;
       if (stat(child.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
