@@ -27,6 +27,15 @@ constexpr std::array<bool, 256> makeWordTable() {
 }
 constexpr std::array<bool, 256> kWordByte = makeWordTable();
 
+// Bytes that need a look inside a one-line string literal: the quotes, the backslash, the line
+// break, and every byte of a character above code point 127.
+constexpr std::array<bool, 256> makeStringStopTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++) t[c] = c == '"' || c == '\'' || c == '\\' || c == '\n' || c >= 0x80;
+  return t;
+}
+constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
+
 // Returns the length in bytes of the UTF-8 character at p, n bytes being available, or 1 when the
 // bytes there are not a valid encoding (overlong forms, surrogates and values above U+10FFFF are
 // invalid), so that an invalid byte counts as one character.
@@ -531,7 +540,9 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
     // Up to the next unescaped quote, on one line unless a backslash escapes a newline.
     i++;
     bool simple = true;  // ASCII only and no escaped newline: the column grows by the length
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
     for (;;) {
+      while (i < n && !kStringStop[u[i]]) i++;
       if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
       const char c = s[i];
       if (c == q) {
