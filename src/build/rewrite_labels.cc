@@ -106,14 +106,19 @@ void relabel(const LabelContext& c, Expr* e) {
       v.erase(0, p.size());
     }
   }
-  // The expression below changes a label only when it has a ":name" part (after the last colon)
-  // that repeats the end of the part before it, or when it names a repository: most labels are
-  // ruled out without running it.
+  // The expression below changes a label only when its ":name" part (after the last colon)
+  // repeats the last element of the part before it (the name ends that part and stands at its
+  // start or right after a "/"), or when the label names a repository and the part before the
+  // colon ends with "/". Most labels are ruled out without running it.
   const size_t colon = v.rfind(':');
-  const bool mayChange =
-      colon != std::string::npos &&
-      (v.starts_with('@') ||
-       std::string_view(v).substr(0, colon).ends_with(std::string_view(v).substr(colon + 1)));
+  bool mayChange = false;
+  if (colon != std::string::npos) {
+    const std::string_view before = std::string_view(v).substr(0, colon);
+    const std::string_view name = std::string_view(v).substr(colon + 1);
+    mayChange = (before.ends_with(name) && (before.size() == name.size() ||
+                                            before[before.size() - name.size() - 1] == '/')) ||
+                (v.starts_with('@') && before.ends_with('/'));
+  }
   re2::StringPiece g[6];
   const RE2& re = labelRegexp(c.strip);
   if (mayChange && re.Match(v, 0, v.size(), RE2::UNANCHORED, g, 6)) {
