@@ -41,32 +41,31 @@ int phaseOf(std::string_view v, bool strip) {
   return 0;
 }
 
-// Returns the next part of v at or after pos, where ":" and "." both end a part; pos moves past
-// the separator. The split list of a value has one more part than it has separators.
-std::string_view nextPart(std::string_view v, size_t& pos) {
-  size_t start = pos;
-  size_t i = start;
-  while (i < v.size() && v[i] != '.' && v[i] != ':')
-    ++i;
-  pos = i + 1;
-  return v.substr(start, i - start);
-}
-
-// Compares the split lists of a and b: negative, zero or positive.
+// Compares the split lists of a and b, where ":" and "." both end a part: negative, zero or
+// positive. Walking both texts at once gives the same answer without forming the parts: the
+// first place where they differ decides, a part that ends there (a separator, or the end of the
+// text) being the smaller, and two different separators counting as equal.
 int compareSplit(std::string_view a, std::string_view b) {
-  size_t pa = 0, pb = 0;
-  // Each value has at least one part; a position past the end means its parts are used up.
-  while (pa <= a.size() && pb <= b.size()) {
-    std::string_view x = nextPart(a, pa);
-    std::string_view y = nextPart(b, pb);
-    int c = x.compare(y);
-    if (c != 0)
-      return c;
+  auto separator = [](char c) { return c == '.' || c == ':'; };
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  while (true) {
+    while (i < n && a[i] == b[i])
+      ++i;
+    if (i == n)
+      break;
+    const bool sa = separator(a[i]), sb = separator(b[i]);
+    if (sa && sb) {
+      ++i;
+      continue;
+    }
+    if (sa || sb)
+      return sa ? -1 : 1;
+    return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
   }
-  bool aDone = pa > a.size(), bDone = pb > b.size();
-  if (aDone && bDone)
+  if (a.size() == b.size())
     return 0;
-  return aDone ? -1 : 1;
+  return a.size() < b.size() ? -1 : 1;
 }
 
 bool keyLess(const stringSortKey& a, const stringSortKey& b) {

@@ -1,6 +1,7 @@
 // Unit tests of the rewrite helpers that goldens reach only indirectly: the label-aware string
 // order and where comments of removed duplicates go, the load-label and path orders, the symbol
 // sort of one load, and the parenthesis rule for parentheses that carry comments.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,50 @@ TEST(SortStringExprsTest, LabelAwareOrder) {
       list.push_back(b.a, b.str(v));
     EXPECT_EQ(values(sortStringExprs(b.a, list, false)), c.want);
   }
+}
+
+// The order within a phase, stated from its definition: the values split at every ":" and "."
+// compare as lists of parts, then equal lists by the whole text. Checked on many short values
+// built from separators and a few letters, where parts end, start and run empty in every way.
+TEST(SortStringExprsTest, SplitOrderMatchesThePartLists) {
+  auto split = [](const std::string& v) {
+    std::vector<std::string> parts(1);
+    for (char c : v) {
+      if (c == '.' || c == ':') {
+        parts.emplace_back();
+      } else {
+        parts.back() += c;
+      }
+    }
+    return parts;
+  };
+  auto less = [&](const std::string& a, const std::string& b) {
+    std::vector<std::string> pa = split(a), pb = split(b);
+    return pa != pb ? pa < pb : a < b;
+  };
+  std::vector<std::string> texts;
+  const std::string alphabet = ".:ab\xc3";
+  for (size_t n = 0; n <= 4; ++n) {
+    std::vector<size_t> digit(n, 0);
+    while (true) {
+      std::string v = "x";  // a plain name: every value in the same phase
+      for (size_t d : digit)
+        v += alphabet[d];
+      texts.push_back(v);
+      size_t k = 0;
+      while (k < n && ++digit[k] == alphabet.size())
+        digit[k++] = 0;
+      if (k == n)
+        break;
+    }
+  }
+  std::vector<std::string> want = texts;
+  std::sort(want.begin(), want.end(), less);
+  Builder b;
+  Slice<Expr*> list;
+  for (auto it = texts.rbegin(); it != texts.rend(); ++it)
+    list.push_back(b.a, b.str(*it));
+  EXPECT_EQ(values(sortStringExprs(b.a, list, false)), want);
 }
 
 TEST(SortStringExprsTest, StripPutsPlainNamesWithLabels) {
