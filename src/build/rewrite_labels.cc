@@ -87,23 +87,26 @@ struct LabelContext {
   bool shorten;
 };
 
-// The relabel step on one string literal.
+// The relabel step on one string literal. The label is looked at through a view; text is built
+// only for the rare label that changes.
 void relabel(const LabelContext& c, Expr* e) {
   auto* s = As<StringExpr>(e);
   if (s == nullptr)
     return;
-  std::string v(s->Value);
+  std::string built;  // holds v when it is no part of the original value
+  std::string_view v = s->Value;
   if (c.strip && v.starts_with("//")) {
     if (c.dir == "." || !v.starts_with("//:"))
-      v.erase(0, 2);
+      v.remove_prefix(2);
   }
   if (c.shorten) {
     std::string p = c.strip ? "" : "//";
     p += c.dir;
     if (v == p) {
-      v = ":" + std::string(labels::LastElement(v));
+      built = ":" + std::string(labels::LastElement(v));
+      v = built;
     } else if (v.size() > p.size() && v.starts_with(p) && v[p.size()] == ':') {
-      v.erase(0, p.size());
+      v.remove_prefix(p.size());
     }
   }
   // The expression below changes a label only when its ":name" part (after the last colon)
@@ -112,21 +115,24 @@ void relabel(const LabelContext& c, Expr* e) {
   // colon ends with "/". Most labels are ruled out without running it.
   const size_t colon = v.rfind(':');
   bool mayChange = false;
-  if (colon != std::string::npos) {
-    const std::string_view before = std::string_view(v).substr(0, colon);
-    const std::string_view name = std::string_view(v).substr(colon + 1);
+  if (colon != std::string_view::npos) {
+    const std::string_view before = v.substr(0, colon);
+    const std::string_view name = v.substr(colon + 1);
     mayChange = (before.ends_with(name) && (before.size() == name.size() ||
                                             before[before.size() - name.size() - 1] == '/')) ||
                 (v.starts_with('@') && before.ends_with('/'));
   }
   re2::StringPiece g[6];
   const RE2& re = labelRegexp(c.strip);
-  if (mayChange && re.Match(v, 0, v.size(), RE2::UNANCHORED, g, 6)) {
+  if (mayChange && re.Match(re2::StringPiece(v.data(), v.size()), 0, v.size(), RE2::UNANCHORED,
+                            g, 6)) {
     auto str = [&](int i) { return std::string_view(g[i].data(), g[i].size()); };
     if (!str(4).empty() && str(4) == str(5)) {
-      v = std::string(str(1));
+      v = str(1);
     } else if (!str(3).empty() && str(4).empty() && str(3) == str(5)) {
-      v = "@" + std::string(str(3));
+      std::string repo = "@" + std::string(str(3));
+      built = std::move(repo);
+      v = built;
     }
   }
   if (v != s->Value)
