@@ -127,9 +127,11 @@ bool hasComments(const ListExpr* list) {
 }
 
 Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
-  std::vector<Expr*> out;
+  // Scratch lists kept from call to call: most files hold many short lists.
+  thread_local std::vector<Expr*> out;
+  thread_local std::vector<stringSortKey> keys;
+  out.clear();
   bool changed = false;
-  std::vector<stringSortKey> keys;
   size_t i = 0;
   const size_t n = list.size();
   while (i < n) {
@@ -186,7 +188,9 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
 
 Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
   std::unordered_map<std::string_view, StringExpr*> seen;
-  std::vector<Expr*> out;
+  // A scratch list kept from call to call: most files hold many short lists.
+  thread_local std::vector<Expr*> out;
+  out.clear();
   Slice<Comment> pending;
   bool changed = false;
   for (Expr* x : list) {

@@ -59,7 +59,32 @@ std::vector<std::string_view> elements(std::string_view path) {
 const std::span<const Marker> WorkspaceMarkers(kWorkspaceMarkers);
 const std::span<const Marker> PackageMarkers(kPackageMarkers);
 
+namespace {
+
+// Tells whether CleanPath would return path unchanged for a reason that is quick to see: no
+// empty, "." or ".." element, and no separator at the end (the root itself aside).
+bool isClean(std::string_view path) {
+  if (path.empty())
+    return false;
+  if (path == "/")
+    return true;
+  size_t start = path.front() == '/' ? 1 : 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    std::string_view e = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (e.empty() || e == "." || e == "..")
+      return false;
+    if (slash == std::string_view::npos)
+      return true;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::string CleanPath(std::string_view path) {
+  if (isClean(path))
+    return std::string(path);
   if (path.empty())
     return ".";
   bool rooted = path.front() == '/';
@@ -88,6 +113,8 @@ std::string CleanPath(std::string_view path) {
 
 std::string DirPath(std::string_view path) {
   size_t slash = path.rfind('/');
+  if (slash != std::string_view::npos && isClean(path))
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
   return CleanPath(slash == std::string_view::npos ? std::string_view()
                                                    : path.substr(0, slash + 1));
 }
