@@ -117,6 +117,13 @@ void collapseEmptyAt(Expr* x, Stack stack, NodeRewriteContext& c);
 
 // ---- Helpers shared by the string and label rewrites. ----
 
+// The simplification step of the label rewrite, as the label expression defines it: a label
+// whose target repeats the last element of its package ("//pkg/name:name") loses the target, and
+// a repository label whose target repeats the repository name and whose part before the colon
+// ends in "/" ("@repo//:repo") becomes "@repo". strip selects the forms without the leading "//".
+// Returns v itself when nothing changes, else text in v or in buf.
+std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf);
+
 // Applies visit to slot; then descends into both operands of a "+" expression, or into each
 // entry value of a select call whose first argument is a dictionary literal.
 void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit);

@@ -28,6 +28,108 @@ const RE2& labelRegexp(bool strip) {
   return strip ? *stripped : *normal;
 }
 
+bool isWordByte(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// The groups of the label expression for the usual label: ASCII, on one line, with one colon and
+// a target without "/".
+// Returns false when v is not of that kind (the expression itself must then decide); else sets
+// matched, and when it is set the groups (1 whole, 3 repository, 4 last component, 5 target).
+bool quickGroups(std::string_view v, bool strip, bool& matched, std::string_view g[6]) {
+  size_t colon = std::string_view::npos;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const char c = v[i];
+    if (static_cast<unsigned char>(c) >= 0x80 || c == '\n')
+      return false;
+    if (c == ':') {
+      if (colon != std::string_view::npos)
+        return false;
+      colon = i;
+    }
+  }
+  // Without a target, or with a "/" in it (where "(?:.+/)?" reaches past the colon), the
+  // expression gives groups this path does not.
+  if (colon == std::string_view::npos || colon + 1 == v.size() ||
+      v.find('/', colon) != std::string_view::npos) {
+    return false;
+  }
+  matched = false;
+  // The prefix: "@repo//" with a word-character repository, or "//", or (stripped) nothing.
+  size_t prefix = 0;
+  std::string_view repo;
+  if (v.starts_with('@')) {
+    size_t i = 1;
+    while (i < v.size() && isWordByte(v[i]))
+      ++i;
+    if (i > 1 && v.substr(i).starts_with("//")) {
+      repo = v.substr(1, i - 1);
+      prefix = i + 2;
+    } else if (!strip) {
+      return true;
+    }
+  } else if (v.starts_with("//")) {
+    prefix = 2;
+  } else if (!strip) {
+    return true;
+  }
+  if (prefix > colon)
+    return true;  // the prefix would run into the target
+  const std::string_view whole = v.substr(0, colon);
+  const std::string_view rest = whole.substr(prefix);
+  // "(?:.+/)?" takes the rest up to its last "/" when at least one character precedes it.
+  const size_t slash = rest.rfind('/');
+  const std::string_view last =
+      slash != std::string_view::npos && slash >= 1 ? rest.substr(slash + 1) : rest;
+  matched = true;
+  g[1] = whole;
+  g[3] = repo;
+  g[4] = last;
+  g[5] = v.substr(colon + 1);
+  return true;
+}
+
+}  // namespace
+
+std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf) {
+  // A label changes only when its target (after the last colon) repeats the last element of the
+  // part before it (the target ends that part and stands at its start or right after a "/"), or
+  // when it names a repository and the part before the colon ends with "/". Most labels are
+  // ruled out here.
+  const size_t colon = v.rfind(':');
+  if (colon == std::string_view::npos)
+    return v;
+  const std::string_view before = v.substr(0, colon);
+  const std::string_view name = v.substr(colon + 1);
+  const bool mayChange =
+      (before.ends_with(name) &&
+       (before.size() == name.size() || before[before.size() - name.size() - 1] == '/')) ||
+      (v.starts_with('@') && before.ends_with('/'));
+  if (!mayChange)
+    return v;
+  std::string_view g[6];
+  bool matched = false;
+  if (!quickGroups(v, strip, matched, g)) {
+    re2::StringPiece m[6];
+    matched = labelRegexp(strip).Match(re2::StringPiece(v.data(), v.size()), 0, v.size(),
+                                       RE2::UNANCHORED, m, 6);
+    for (int i = 0; i < 6; ++i)
+      g[i] = std::string_view(m[i].data(), m[i].size());
+  }
+  if (!matched)
+    return v;
+  if (!g[4].empty() && g[4] == g[5])
+    return g[1];
+  if (!g[3].empty() && g[4].empty() && g[3] == g[5]) {
+    std::string repo = "@" + std::string(g[3]);
+    buf = std::move(repo);
+    return buf;
+  }
+  return v;
+}
+
+namespace {
+
 bool hasBlank(std::string_view s) {
   return s.find(' ') != std::string_view::npos;
 }
@@ -109,32 +211,7 @@ void relabel(const LabelContext& c, Expr* e) {
       v.remove_prefix(p.size());
     }
   }
-  // The expression below changes a label only when its ":name" part (after the last colon)
-  // repeats the last element of the part before it (the name ends that part and stands at its
-  // start or right after a "/"), or when the label names a repository and the part before the
-  // colon ends with "/". Most labels are ruled out without running it.
-  const size_t colon = v.rfind(':');
-  bool mayChange = false;
-  if (colon != std::string_view::npos) {
-    const std::string_view before = v.substr(0, colon);
-    const std::string_view name = v.substr(colon + 1);
-    mayChange = (before.ends_with(name) && (before.size() == name.size() ||
-                                            before[before.size() - name.size() - 1] == '/')) ||
-                (v.starts_with('@') && before.ends_with('/'));
-  }
-  re2::StringPiece g[6];
-  const RE2& re = labelRegexp(c.strip);
-  if (mayChange && re.Match(re2::StringPiece(v.data(), v.size()), 0, v.size(), RE2::UNANCHORED,
-                            g, 6)) {
-    auto str = [&](int i) { return std::string_view(g[i].data(), g[i].size()); };
-    if (!str(4).empty() && str(4) == str(5)) {
-      v = str(1);
-    } else if (!str(3).empty() && str(4).empty() && str(3) == str(5)) {
-      std::string repo = "@" + std::string(str(3));
-      built = std::move(repo);
-      v = built;
-    }
-  }
+  v = SimplifyLabel(v, c.strip, built);
   if (v != s->Value)
     s->Value = c.arena.Str(v);
 }

@@ -1,11 +1,12 @@
 // Unit tests of the rewrite helpers that goldens reach only indirectly: the label-aware string
-// order and where comments of removed duplicates go, the load-label and path orders, the symbol
+// order and where comments of removed duplicates go, the label simplification, the load-label and path orders, the symbol
 // sort of one load, and the parenthesis rule for parentheses that carry comments.
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <re2/re2.h>
 
 #include "build/parse.h"
 #include "build/print.h"
@@ -108,6 +109,57 @@ TEST(SortStringExprsTest, SplitOrderMatchesThePartLists) {
   for (auto it = texts.rbegin(); it != texts.rend(); ++it)
     list.push_back(b.a, b.str(*it));
   EXPECT_EQ(values(sortStringExprs(b.a, list, false)), want);
+}
+
+// The label simplification against its definition: the label expression with its groups (1 the
+// label without ":target", 3 the repository, 4 the last package element, 5 the target), run on
+// every short text over characters that make or break labels, alone and behind each prefix.
+TEST(SimplifyLabelTest, FollowsTheLabelExpression) {
+  const RE2 normal(R"(^(((?:@(\w+))?//|//)(?:.+/)?([^:]*))(?::([^:]+))?$)");
+  const RE2 stripped(R"(^(((?:@(\w+))?//|)(?:.+/)?([^:]*))(?::([^:]+))?$)");
+  auto want = [&](const std::string& v, bool strip) {
+    re2::StringPiece g[6];
+    if (!(strip ? stripped : normal).Match(v, 0, v.size(), RE2::UNANCHORED, g, 6))
+      return v;
+    auto str = [&](int i) { return std::string(g[i].data(), g[i].size()); };
+    if (!str(4).empty() && str(4) == str(5))
+      return str(1);
+    if (!str(3).empty() && str(4).empty() && str(3) == str(5))
+      return "@" + str(3);
+    return v;
+  };
+  const std::string alphabet = "/:@a_-\n\xc3";
+  std::vector<std::string> bodies;
+  for (size_t n = 0; n <= 5; ++n) {
+    std::vector<size_t> digit(n, 0);
+    while (true) {
+      std::string v;
+      for (size_t d : digit)
+        v += alphabet[d];
+      bodies.push_back(v);
+      size_t k = 0;
+      while (k < n && ++digit[k] == alphabet.size())
+        digit[k++] = 0;
+      if (k == n)
+        break;
+    }
+  }
+  size_t dropped = 0, toRepository = 0;
+  for (std::string_view prefix : {"", "//", "@a//", "@a_//x/"}) {
+    for (const std::string& body : bodies) {
+      const std::string v = std::string(prefix) + body;
+      for (bool strip : {false, true}) {
+        std::string buf;
+        const std::string got(SimplifyLabel(v, strip, buf));
+        ASSERT_EQ(got, want(v, strip)) << "label \"" << v << "\" strip " << strip;
+        if (got != v)
+          (got.find('/') == std::string::npos && got.starts_with('@') ? toRepository : dropped)++;
+      }
+    }
+  }
+  // The texts reach both simplifications many times.
+  EXPECT_GT(dropped, 100u);
+  EXPECT_GT(toRepository, 20u);
 }
 
 TEST(SortStringExprsTest, StripPutsPlainNamesWithLabels) {
