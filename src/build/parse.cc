@@ -499,6 +499,10 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   std::vector<Comment>& line = ps.lex.lineComments();
   std::vector<Comment>& suffix = ps.lex.suffixComments();
   std::vector<Expr*> pre, post;
+  // Room for about one node per eight bytes of text, so that the lists of a large file are not
+  // copied as they grow; room that is never filled costs no memory pages.
+  if (!line.empty()) pre.reserve(text.size() / 8);
+  if (!suffix.empty()) post.reserve(text.size() / 8);
   if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post)) {
     return ps.lex.error();
   }
