@@ -102,6 +102,10 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "        \"//b\",  # x\n        # y\n    ],\n)\n"},
       {"comment waiting after the last element of an index tuple", FileTypeDefault,
        "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
+      {"suffix comment waiting at the start of an index tuple", FileTypeDefault,
+       "x[+#\nx,#\nx]\n", "x[\n#\n    +x,  #\n    x\n]\n"},
+      {"comment line before an index tuple", FileTypeDefault,
+       "x[\n  # c\n  a,  # d\n  b]\n", "x[\n# c\n    a,  # d\n    b\n]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -116,6 +116,11 @@ void Printer::breakline() {
 
 void Printer::writeComment(const Comment& c) { out_.append(trimBlanks(c.Token)); }
 
+bool Printer::atLineStart() const {
+  size_t last = out_.find_last_not_of(' ');
+  return last != std::string::npos && out_[last] == '\n';
+}
+
 int Printer::column() const {
   size_t nl = out_.rfind('\n');
   return static_cast<int>(nl == std::string::npos ? out_.size() : out_.size() - nl - 1);
@@ -366,14 +371,36 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     for (size_t i = 0; i < items.size(); ++i) {
       const T* item = items[i];
       if (item == nullptr) continue;
-      if (first && !pending_.empty()) {
-        // Comments waiting for the end of the opening line go on a line of their own inside
-        // the brackets.
-        out_.push_back('\n');
-        spaces(margin_ - 2);
+      if (first && bare) {
+        // A tuple without brackets opens no line of its own: comments waiting here read back as
+        // comment lines before the tuple, which stand at the outer margin; and after such lines
+        // (written by commentsBefore) the first item starts on the line already begun.
+        if (!pending_.empty()) {
+          trimTrailingSpaces();
+          for (const Comment& c : pending_) {
+            out_.push_back('\n');
+            spaces(margin_ - indent);
+            writeComment(c);
+          }
+          pending_.clear();
+        }
+        if (atLineStart()) {
+          trimTrailingSpaces();
+          spaces(margin_);
+          needsNewline_ = false;
+        } else {
+          newline();
+        }
+      } else {
+        if (first && !pending_.empty()) {
+          // Comments waiting for the end of the opening line go on a line of their own inside
+          // the brackets.
+          out_.push_back('\n');
+          spaces(margin_ - 2);
+        }
+        newline();
       }
       first = false;
-      newline();
       expr(item, kPrecLow);
       bool comma = true;
       if (i == last) {

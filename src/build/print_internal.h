@@ -56,6 +56,8 @@ class Printer {
   void writeComment(const Comment& c);
   void spaces(int n) { out_.append(static_cast<size_t>(n), ' '); }
   int column() const;
+  // Whether the current line holds nothing but margin spaces after at least one line break.
+  bool atLineStart() const;
   void addPending(const Comments& c);
 
   void commentsBefore(const Expr* v);
