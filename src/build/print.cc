@@ -9,6 +9,7 @@
 #include "build/print_internal.h"
 #include "build/quote.h"
 #include "build/rewrite.h"
+#include "build/walk.h"
 
 namespace quendel::build {
 
@@ -838,6 +839,27 @@ void Printer::expr(const Expr* v, int outerPrec) {
     --depth_;
   }
   addPending(v->Comments);
+}
+
+size_t Printer::trailingComments(const Expr* v) {
+  ++depth_;
+  margin_ += 4;
+  expr(v, kPrecLow);
+  return pending_.size();
+}
+
+bool StacksSuffixComments(const Expr* item, FileType t) {
+  if (item == nullptr) return false;
+  // Without two suffix comments anywhere in the item none can be left stacked; counting is
+  // cheaper than a trial print.
+  size_t count = 0;
+  WalkInterruptable(const_cast<Expr*>(item), [&](Expr* x, Stack) {
+    count += x->Comments.Suffix().size();
+    return count > 1 ? WalkControl::kStopTraversal : WalkControl::kContinue;
+  });
+  if (count < 2) return false;
+  Printer trial(t);
+  return trial.trailingComments(item) > 1;
 }
 
 // ---- Entry points ----
