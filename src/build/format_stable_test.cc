@@ -102,6 +102,16 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "        \"//b\",  # x\n        # y\n    ],\n)\n"},
       {"comment waiting after the last element of an index tuple", FileTypeDefault,
        "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
+      {"suffix comment waiting at the start of an index tuple", FileTypeDefault,
+       "x[+#\nx,#\nx]\n", "x[\n#\n    +x,  #\n    x\n]\n"},
+      {"suffix comments stacked inside a list element: the list is de-duplicated as a whole",
+       FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n        a + -  # one\n"
+       "        -  # two\n        b,\n        \":a\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n"
+       "        a + -(-b),  # one\n        # two\n    ],\n)\n"},
+      {"comment line before an index tuple", FileTypeDefault,
+       "x[\n  # c\n  a,  # d\n  b]\n", "x[\n# c\n    a,  # d\n    b\n]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "build/print_internal.h"
 #include "build/quote.h"
 #include "build/rewrite.h"
+#include "build/walk.h"
 
 namespace quendel::build {
 
@@ -115,6 +116,11 @@ void Printer::breakline() {
 }
 
 void Printer::writeComment(const Comment& c) { out_.append(trimBlanks(c.Token)); }
+
+bool Printer::atLineStart() const {
+  size_t last = out_.find_last_not_of(' ');
+  return last != std::string::npos && out_[last] == '\n';
+}
 
 int Printer::column() const {
   size_t nl = out_.rfind('\n');
@@ -366,14 +372,36 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     for (size_t i = 0; i < items.size(); ++i) {
       const T* item = items[i];
       if (item == nullptr) continue;
-      if (first && !pending_.empty()) {
-        // Comments waiting for the end of the opening line go on a line of their own inside
-        // the brackets.
-        out_.push_back('\n');
-        spaces(margin_ - 2);
+      if (first && bare) {
+        // A tuple without brackets opens no line of its own: comments waiting here read back as
+        // comment lines before the tuple, which stand at the outer margin; and after such lines
+        // (written by commentsBefore) the first item starts on the line already begun.
+        if (!pending_.empty()) {
+          trimTrailingSpaces();
+          for (const Comment& c : pending_) {
+            out_.push_back('\n');
+            spaces(margin_ - indent);
+            writeComment(c);
+          }
+          pending_.clear();
+        }
+        if (atLineStart()) {
+          trimTrailingSpaces();
+          spaces(margin_);
+          needsNewline_ = false;
+        } else {
+          newline();
+        }
+      } else {
+        if (first && !pending_.empty()) {
+          // Comments waiting for the end of the opening line go on a line of their own inside
+          // the brackets.
+          out_.push_back('\n');
+          spaces(margin_ - 2);
+        }
+        newline();
       }
       first = false;
-      newline();
       expr(item, kPrecLow);
       bool comma = true;
       if (i == last) {
@@ -811,6 +839,27 @@ void Printer::expr(const Expr* v, int outerPrec) {
     --depth_;
   }
   addPending(v->Comments);
+}
+
+size_t Printer::trailingComments(const Expr* v) {
+  ++depth_;
+  margin_ += 4;
+  expr(v, kPrecLow);
+  return pending_.size();
+}
+
+bool StacksSuffixComments(const Expr* item, FileType t) {
+  if (item == nullptr) return false;
+  // Without two suffix comments anywhere in the item none can be left stacked; counting is
+  // cheaper than a trial print.
+  size_t count = 0;
+  WalkInterruptable(const_cast<Expr*>(item), [&](Expr* x, Stack) {
+    count += x->Comments.Suffix().size();
+    return count > 1 ? WalkControl::kStopTraversal : WalkControl::kContinue;
+  });
+  if (count < 2) return false;
+  Printer trial(t);
+  return trial.trailingComments(item) > 1;
 }
 
 // ---- Entry points ----

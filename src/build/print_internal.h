@@ -32,6 +32,11 @@ enum class SeqMode : uint8_t {
 // vendor), whose top level gets the stricter layout.
 bool IsDeclarative(FileType t);
 
+// Returns whether printing the item inside brackets leaves more than one suffix comment waiting
+// at its end: the first is written after the item, each further one on a line of its own, where
+// it reads back as a comment line of the brackets.
+bool StacksSuffixComments(const Expr* item, FileType t);
+
 class Printer {
  public:
   explicit Printer(FileType fileType) : fileType_(fileType) {}
@@ -40,6 +45,10 @@ class Printer {
   void file(const File* f);
   // Prints one node at the given precedence context.
   void expr(const Expr* v, int outerPrec);
+
+  // Prints v as an item inside brackets and returns how many suffix comments are still waiting
+  // for the end of its last line.
+  size_t trailingComments(const Expr* v);
 
   std::string& output() { return out_; }
   void reserve(size_t n) { out_.reserve(n); }
@@ -56,6 +65,8 @@ class Printer {
   void writeComment(const Comment& c);
   void spaces(int n) { out_.append(static_cast<size_t>(n), ' '); }
   int column() const;
+  // Whether the current line holds nothing but margin spaces after at least one line break.
+  bool atLineStart() const;
   void addPending(const Comments& c);
 
   void commentsBefore(const Expr* v);

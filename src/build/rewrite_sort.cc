@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "build/rewrite.h"
+#include "build/print_internal.h"
 #include "build/rewrite_internal.h"
 #include "build/rule.h"
 #include "tables/tables.h"
@@ -101,18 +102,27 @@ const StringExpr* str(const Expr* e) {
   return As<StringExpr>(e);
 }
 
-// Returns whether an element of the list carries more than one suffix comment. The printer
-// writes the first after the element and each further one on a line of its own, where it reads
-// back as a line comment: such a list is treated like one with line comments.
-bool hasStackedSuffixComments(const ListExpr* list) {
+// Returns whether an element of the list ends with more than one suffix comment waiting, its own
+// or those of nodes on its last line. The printer writes the first after the element and each
+// further one on a line of its own, where it reads back as a line comment: such a list is
+// treated like one with line comments.
+bool hasStackedSuffixComments(const ListExpr* list, FileType type) {
   for (const Expr* x : list->List) {
-    if (x != nullptr && x->Comments.Suffix().size() > 1)
+    if (x == nullptr)
+      continue;
+    if (x->Comments.Suffix().size() > 1)
+      return true;
+    if (x->kind != Kind::StringExpr && StacksSuffixComments(x, type))
       return true;
   }
   return false;
 }
 
 }  // namespace
+
+// sortStringList for a list in a file of the given type, whose layout decides where stacked
+// suffix comments are written.
+static void sortStringListOf(Arena& arena, Expr* e, bool strip, FileType type);
 
 bool hasComments(const ListExpr* list) {
   if (!list->Comments.Before().empty() || !list->Comments.After().empty())
@@ -229,6 +239,10 @@ Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
 }
 
 void sortStringList(Arena& arena, Expr* e, bool strip) {
+  sortStringListOf(arena, e, strip, FileTypeBuild);
+}
+
+static void sortStringListOf(Arena& arena, Expr* e, bool strip, FileType type) {
   auto* list = As<ListExpr>(e);
   if (list == nullptr || list->List.size() < 2)
     return;
@@ -236,11 +250,11 @@ void sortStringList(Arena& arena, Expr* e, bool strip) {
   const bool keepSorted = hasComment(list, kKeepSorted) || hasComment(first, kKeepSorted);
   if (hasComment(first, kDoNotSort)) {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
-  } else if (keepSorted || (!hasComments(list) && !hasStackedSuffixComments(list))) {
+  } else if (keepSorted || (!hasComments(list) && !hasStackedSuffixComments(list, type))) {
     list->List = sortStringExprs(arena, list->List, strip);
     // Merging duplicates can stack suffix comments on one literal; all but the first are then
     // written as comment lines, and a list with comment lines is de-duplicated as a whole.
-    if (!keepSorted && hasStackedSuffixComments(list))
+    if (!keepSorted && hasStackedSuffixComments(list, type))
       list->List = deduplicateStringExprs(arena, list->List, &list->End);
   } else {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
@@ -256,7 +270,7 @@ void sortStringLists(File* f, const Rewriter& r) {
   const bool strip = r.StripLabelLeadingSlashes;
   const bool unsafe = IsRewriteDisabled(kUnsafeSort);
   const auto& allowSort = AllowSort();
-  auto visit = [&](Expr*& slot) { sortStringList(arena, slot, strip); };
+  auto visit = [&](Expr*& slot) { sortStringListOf(arena, slot, strip, f->Type); };
   Walk(f, [&](Expr* x, Stack stack) {
     switch (x->kind) {
       case Kind::KeyValueExpr: {
@@ -277,7 +291,7 @@ void sortStringLists(File* f, const Rewriter& r) {
         auto* l = As<ListExpr>(x);
         if (!unsafe && !l->List.empty() &&
             (hasComment(l, kKeepSorted) || hasComment(l->List[0], kKeepSorted))) {
-          sortStringList(arena, l, strip);
+          sortStringListOf(arena, l, strip, f->Type);
         }
         return;
       }
