@@ -21,9 +21,9 @@ namespace {
 // types it runs for.
 constexpr RewriteEntry kRewrites[] = {
     {"removeParens", removeParens, kScopeNotDefaultNotTvl},
-    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl},
-    {"label", fixLabels, kScopeNotDefaultNotTvl},
-    {"listsort", sortStringLists, kScopeAll},
+    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl, sortCallArgsAt},
+    {"label", fixLabels, kScopeNotDefaultNotTvl, fixLabelsAt},
+    {"listsort", sortStringLists, kScopeAll, sortStringListsAt},
     {"multiplus", fixMultilinePlus, kScopeNotDefaultNotTvl},
     {"loadTop", moveLoadOnTop, kScopeAll},
     {"sameOriginLoad", compressSameOriginLoads, kScopeAll},
@@ -121,6 +121,8 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
       // A run of node rewrites: one walk, each node seeing them in table order.
       size_t end = i;
       while (end < run.size() && run[end]->Visit != nullptr) {
+        if (run[end]->Visit == sortCallArgsAt)
+          callsortRan = true;
         if (run[end]->Visit == sortUseRepoPositionalsAt)
           useRepoSortRan = true;
         ++end;

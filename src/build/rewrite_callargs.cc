@@ -55,45 +55,48 @@ int argClass(const Expr* arg) {
 }  // namespace
 
 void sortCallArgs(File* f, const Rewriter& r) {
-  Arena& arena = *f->arena;
-  std::vector<namedArg> args;
-  Walk(f, [&](Expr* x, Stack stack) {
-    auto* call = As<CallExpr>(x);
-    if (call == nullptr || leaveAlone(stack, call))
-      return;
-    size_t start = call->List.size();
-    while (start > 0 && !argName(call->List[start - 1]).empty())
-      --start;
-    if (call->List.size() - start < 2)
-      return;
-    std::string kind = Rule(call).Kind();
-    if (kind.empty())
-      kind = "<complex rule kind>";
-    args.clear();
-    std::string key;
-    for (size_t i = start; i < call->List.size(); ++i) {
-      namedArg a;
-      a.name = argName(call->List[i]);
-      a.index = i - start;
-      a.expr = call->List[i];
-      key = kind;
-      key += '.';
-      key += a.name;
-      if (auto it = r.NamePriority->find(key); it != r.NamePriority->end()) {
-        a.priority = it->second;
-      } else {
-        a.priority = tables::Lookup(*r.NamePriority, a.name);
-      }
-      args.push_back(a);
+  walkNodes(f, r, sortCallArgsAt);
+}
+
+void sortCallArgsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+  const Rewriter& r = c.r;
+  thread_local std::vector<namedArg> args;
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || leaveAlone(stack, call))
+    return;
+  size_t start = call->List.size();
+  while (start > 0 && !argName(call->List[start - 1]).empty())
+    --start;
+  if (call->List.size() - start < 2)
+    return;
+  std::string kind = Rule(call).Kind();
+  if (kind.empty())
+    kind = "<complex rule kind>";
+  args.clear();
+  std::string key;
+  for (size_t i = start; i < call->List.size(); ++i) {
+    namedArg a;
+    a.name = argName(call->List[i]);
+    a.index = i - start;
+    a.expr = call->List[i];
+    key = kind;
+    key += '.';
+    key += a.name;
+    if (auto it = r.NamePriority->find(key); it != r.NamePriority->end()) {
+      a.priority = it->second;
+    } else {
+      a.priority = tables::Lookup(*r.NamePriority, a.name);
     }
-    if (std::is_sorted(args.begin(), args.end(), namedLess))
-      return;
-    std::sort(args.begin(), args.end(), namedLess);
-    Slice<Expr*> list = call->List.Clone(arena);
-    for (size_t i = 0; i < args.size(); ++i)
-      list[start + i] = args[i].expr;
-    call->List = list;
-  });
+    args.push_back(a);
+  }
+  if (std::is_sorted(args.begin(), args.end(), namedLess))
+    return;
+  std::sort(args.begin(), args.end(), namedLess);
+  Slice<Expr*> list = call->List.Clone(*c.f->arena);
+  for (size_t i = 0; i < args.size(); ++i)
+    list[start + i] = args[i].expr;
+  call->List = list;
+  c.changed = true;
 }
 
 void reorderArguments(File* f, const Rewriter& r) {

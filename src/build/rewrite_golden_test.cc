@@ -6,13 +6,16 @@
 // check that each canonical text reads back and formats to itself, and that the pipeline, whose
 // rewrites of single nodes share one walk, gives what running each rewrite over the whole tree
 // in turn gives.
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "build/fuzz_input.h"
 #include "build/parse.h"
 #include "build/print.h"
 #include "build/rewrite.h"
@@ -144,7 +147,8 @@ void rewriteOneByOne(File* f, const Rewriter& r) {
 
 TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
   // Besides the golden inputs, a file where every rewrite of single nodes has work, several of
-  // them on the same nodes.
+  // them on the same nodes, and where the order of two of them shows (a label that the label
+  // rewrite shortens sorts differently before and after).
   const std::string mixed =
       "load(\"//b:defs.tvl\", \"z\", \"a\", \"a\")\n"
       "def f():\n"
@@ -159,7 +163,8 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
       "    name = \"x\",\n"
       "    deps = h(\n"
       "    ),\n"
-      ")\n";
+      ")\n"
+      "cc_binary(deps = [\"//z/q:q\", \"//z/q.a\"], name = \"y\")\n";
   struct Input {
     std::string name;
     FileType type;
@@ -173,17 +178,35 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
   for (FileType t : {FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeDefault}) {
     inputs.push_back({"mixed " + std::string(FileTypeString(t)), t, "", mixed});
   }
+  // The fuzz corpora: odd inputs, each read as the file type its first byte chooses.
+  const std::filesystem::path fuzz = std::filesystem::path(__FILE__).parent_path() / "../../fuzz";
+  for (const char* dir : {"format", "parse"}) {
+    for (const auto& e : std::filesystem::directory_iterator(fuzz / dir)) {
+      const std::string bytes = testing::ReadFileOrDie(e.path().string());
+      const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+      if (std::optional<FuzzInput> in = SplitFuzzInput(data, bytes.size())) {
+        inputs.push_back({"fuzz " + e.path().filename().string(), in->type, "",
+                          std::string(in->content)});
+      }
+    }
+  }
+  size_t compared = 0;
   for (const Input& in : inputs) {
     SCOPED_TRACE(in.name);
-    std::string path = in.name.starts_with("mixed") ? "BUILD" : applyArgs(in.name);
+    const bool golden = !in.name.starts_with("mixed") && !in.name.starts_with("fuzz");
+    std::string path = golden ? applyArgs(in.name) : "BUILD";
     ParseResult shared = ParseAs(in.type, path, in.text);
     ParseResult single = ParseAs(in.type, path, in.text);
+    if (!golden && !shared.ok())
+      continue;  // a corpus input that does not read
     ASSERT_TRUE(shared.ok() && single.ok());
+    ++compared;
     const Rewriter r = CurrentRewriter();
     r.Rewrite(shared.value().get());
     rewriteOneByOne(single.value().get(), r);
     EXPECT_EQ(FormatString(shared.value().get()), FormatString(single.value().get()));
   }
+  EXPECT_GT(compared, 100u);
 }
 
 }  // namespace

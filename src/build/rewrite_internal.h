@@ -26,16 +26,17 @@ inline constexpr int32_t kScopeNotDefaultNotTvl = kScopeAll & ~(FileTypeDefault 
 inline constexpr int32_t kScopeModule = FileTypeModule;
 
 // What a rewrite of one node sees besides the node and its enclosing nodes: the file, the
-// settings, and a flag the rewrite sets when it changed something.
+// settings, and a flag that rewrites which report their changes set when they changed something.
 struct NodeRewriteContext {
   File* f;
   const Rewriter& r;
   bool changed = false;
 };
 
-// A rewrite that looks at one node at a time and changes nothing outside it. Consecutive such
-// rewrites share one walk of the tree: at each node they run in table order, which gives the
-// result of running them one after another over the whole tree.
+// A rewrite that looks at one node at a time and changes nothing outside the node and what it
+// holds, in a way no other such rewrite of the same run looks at from another node. Consecutive
+// such rewrites share one walk of the tree: at each node they run in table order, which gives
+// the result of running them one after another over the whole tree.
 using NodeFn = void (*)(Expr* x, Stack stack, NodeRewriteContext& c);
 
 // Runs visit over every node of f; returns whether it changed something.
@@ -81,10 +82,13 @@ bool isCommentAnywhere(File* f, std::string_view text);
 void removeParens(File* f, const Rewriter& r);
 // Orders the trailing named arguments of calls by priority and name ("callsort").
 void sortCallArgs(File* f, const Rewriter& r);
+void sortCallArgsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Writes labels of label-valued arguments in their shortest canonical spelling ("label").
 void fixLabels(File* f, const Rewriter& r);
+void fixLabelsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Sorts and de-duplicates sortable string lists ("listsort").
 void sortStringLists(File* f, const Rewriter& r);
+void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Clears line breaks after "+" in sums involving lists ("multiplus").
 void fixMultilinePlus(File* f, const Rewriter& r);
 // Moves loads above the first ordinary statement ("loadTop").

@@ -245,7 +245,15 @@ void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& v
 }
 
 void fixLabels(File* f, const Rewriter& r) {
-  const LabelContext c{*f->arena, dirOf(f->Path), r.StripLabelLeadingSlashes,
+  walkNodes(f, r, fixLabelsAt);
+}
+
+void fixLabelsAt(Expr* x, Stack stack, NodeRewriteContext& nc) {
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || leaveAlone(stack, call))
+    return;
+  const Rewriter& r = nc.r;
+  const LabelContext c{*nc.f->arena, dirOf(nc.f->Path), r.StripLabelLeadingSlashes,
                        r.ShortenAbsoluteLabelsToRelative};
   auto visit = [&](Expr*& slot) {
     if (auto* l = As<ListExpr>(slot)) {
@@ -262,33 +270,28 @@ void fixLabels(File* f, const Rewriter& r) {
       joinAndRelabel(c, slot);
     }
   };
-  Walk(f, [&](Expr* x, Stack stack) {
-    auto* call = As<CallExpr>(x);
-    if (call == nullptr || leaveAlone(stack, call))
-      return;
-    std::string kind;
-    bool haveKind = false;
-    for (Expr* arg : call->List) {
-      if (hasComment(arg, kLeaveAlone))
-        continue;
-      auto* assign = As<AssignExpr>(arg);
-      if (assign == nullptr)
-        continue;
-      auto* key = As<Ident>(assign->LHS);
-      if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
-        continue;
-      if (!haveKind) {
-        kind = Rule(call).Kind();
-        haveKind = true;
-      }
-      std::string kindName = kind + "." + std::string(key->Name);
-      if (tables::Lookup(*r.LabelDenyList, kindName))
-        continue;
-      if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))
-        continue;
-      findAndModifyStrings(assign->RHS, visit);
+  std::string kind;
+  bool haveKind = false;
+  for (Expr* arg : call->List) {
+    if (hasComment(arg, kLeaveAlone))
+      continue;
+    auto* assign = As<AssignExpr>(arg);
+    if (assign == nullptr)
+      continue;
+    auto* key = As<Ident>(assign->LHS);
+    if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
+      continue;
+    if (!haveKind) {
+      kind = Rule(call).Kind();
+      haveKind = true;
     }
-  });
+    std::string kindName = kind + "." + std::string(key->Name);
+    if (tables::Lookup(*r.LabelDenyList, kindName))
+      continue;
+    if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))
+      continue;
+    findAndModifyStrings(assign->RHS, visit);
+  }
 }
 
 }  // namespace quendel::build

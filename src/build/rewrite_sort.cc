@@ -266,86 +266,99 @@ void SortStringList(Arena& arena, Expr* e) {
 }
 
 void sortStringLists(File* f, const Rewriter& r) {
+  walkNodes(f, r, sortStringListsAt);
+}
+
+void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+  switch (x->kind) {
+    case Kind::KeyValueExpr:
+    case Kind::AssignExpr:
+    case Kind::ListExpr:
+    case Kind::CallExpr:
+      break;
+    default:
+      return;
+  }
+  File* f = c.f;
+  const Rewriter& r = c.r;
   Arena& arena = *f->arena;
   const bool strip = r.StripLabelLeadingSlashes;
   const bool unsafe = IsRewriteDisabled(kUnsafeSort);
-  const auto& allowSort = AllowSort();
   auto visit = [&](Expr*& slot) { sortStringListOf(arena, slot, strip, f->Type); };
-  Walk(f, [&](Expr* x, Stack stack) {
-    switch (x->kind) {
-      case Kind::KeyValueExpr: {
-        auto* kv = As<KeyValueExpr>(x);
-        if (!unsafe && kv->Value != nullptr && hasComment(kv, kKeepSorted)) {
-          findAndModifyStrings(kv->Value, visit);
-        }
-        return;
-      }
-      case Kind::AssignExpr: {
-        auto* as = As<AssignExpr>(x);
-        if (!unsafe && as->RHS != nullptr && hasComment(as, kKeepSorted)) {
-          findAndModifyStrings(as->RHS, visit);
-        }
-        return;
-      }
-      case Kind::ListExpr: {
-        auto* l = As<ListExpr>(x);
-        if (!unsafe && !l->List.empty() &&
-            (hasComment(l, kKeepSorted) || hasComment(l->List[0], kKeepSorted))) {
-          sortStringListOf(arena, l, strip, f->Type);
-        }
-        return;
-      }
-      case Kind::CallExpr:
-        break;
-      default:
-        return;
-    }
-    auto* call = As<CallExpr>(x);
-    if (f->Type == FileTypeDefault || leaveAlone(stack, call))
-      return;
-    if (f->Type == FileTypeTvl) {
-      auto* fn = As<Ident>(call->X);
-      if (fn == nullptr || fn->Name != "visibility")
-        return;
-      for (Expr*& arg : call->List) {
-        if (auto* as = As<AssignExpr>(arg); as != nullptr && as->RHS != nullptr) {
-          findAndModifyStrings(as->RHS, visit);
-        } else if (arg != nullptr) {
-          findAndModifyStrings(arg, visit);
-        }
+  switch (x->kind) {
+    case Kind::KeyValueExpr: {
+      auto* kv = As<KeyValueExpr>(x);
+      if (!unsafe && kv->Value != nullptr && hasComment(kv, kKeepSorted)) {
+        findAndModifyStrings(kv->Value, visit);
       }
       return;
     }
-    std::string kind;
-    bool haveKind = false;
-    for (Expr* arg : call->List) {
-      auto* as = As<AssignExpr>(arg);
-      if (as == nullptr || as->RHS == nullptr)
-        continue;
-      auto* key = As<Ident>(as->LHS);
-      if (key == nullptr || hasComment(as, kLeaveAlone))
-        continue;
-      if (!haveKind) {
-        kind = Rule(call).Kind();
-        haveKind = true;
-      }
-      std::string kindName = kind + "." + std::string(key->Name);
-      if (tables::Lookup(*r.SortableDenylist, kindName))
-        continue;
-      bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
-                      tables::Lookup(*r.SortableAllowlist, kindName);
-      if (!sortable && !unsafe) {
-        sortable = std::find(allowSort.begin(), allowSort.end(), kindName) != allowSort.end();
-      }
-      if (!sortable)
-        continue;
-      if (!hasComment(as, kDoNotSort)) {
+    case Kind::AssignExpr: {
+      auto* as = As<AssignExpr>(x);
+      if (!unsafe && as->RHS != nullptr && hasComment(as, kKeepSorted)) {
         findAndModifyStrings(as->RHS, visit);
-      } else if (auto* l = As<ListExpr>(as->RHS)) {
-        l->List = deduplicateStringExprs(arena, l->List, &l->End);
+      }
+      return;
+    }
+    case Kind::ListExpr: {
+      auto* l = As<ListExpr>(x);
+      if (!unsafe && !l->List.empty() &&
+          (hasComment(l, kKeepSorted) || hasComment(l->List[0], kKeepSorted))) {
+        sortStringListOf(arena, l, strip, f->Type);
+      }
+      return;
+    }
+    case Kind::CallExpr:
+      break;
+    default:
+      return;
+  }
+  auto* call = As<CallExpr>(x);
+  if (f->Type == FileTypeDefault || leaveAlone(stack, call))
+    return;
+  if (f->Type == FileTypeTvl) {
+    auto* fn = As<Ident>(call->X);
+    if (fn == nullptr || fn->Name != "visibility")
+      return;
+    for (Expr*& arg : call->List) {
+      if (auto* as = As<AssignExpr>(arg); as != nullptr && as->RHS != nullptr) {
+        findAndModifyStrings(as->RHS, visit);
+      } else if (arg != nullptr) {
+        findAndModifyStrings(arg, visit);
       }
     }
-  });
+    return;
+  }
+  std::string kind;
+  bool haveKind = false;
+  for (Expr* arg : call->List) {
+    auto* as = As<AssignExpr>(arg);
+    if (as == nullptr || as->RHS == nullptr)
+      continue;
+    auto* key = As<Ident>(as->LHS);
+    if (key == nullptr || hasComment(as, kLeaveAlone))
+      continue;
+    if (!haveKind) {
+      kind = Rule(call).Kind();
+      haveKind = true;
+    }
+    std::string kindName = kind + "." + std::string(key->Name);
+    if (tables::Lookup(*r.SortableDenylist, kindName))
+      continue;
+    bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
+                    tables::Lookup(*r.SortableAllowlist, kindName);
+    if (!sortable && !unsafe) {
+      const auto& allowSort = AllowSort();
+      sortable = std::find(allowSort.begin(), allowSort.end(), kindName) != allowSort.end();
+    }
+    if (!sortable)
+      continue;
+    if (!hasComment(as, kDoNotSort)) {
+      findAndModifyStrings(as->RHS, visit);
+    } else if (auto* l = As<ListExpr>(as->RHS)) {
+      l->List = deduplicateStringExprs(arena, l->List, &l->End);
+    }
+  }
 }
 
 }  // namespace quendel::build
