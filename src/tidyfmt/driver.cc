@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <thread>
 #include <unordered_map>
 
@@ -193,6 +195,21 @@ size_t formatThreads() {
   return hw > 8 ? 8 : hw;
 }
 
+// Returns the working directory, or nothing when it cannot be found.
+std::optional<std::string> workingDir() {
+  Result<std::string> got = platform::Getwd();
+  if (!got.ok()) return std::nullopt;
+  return std::move(got.value());
+}
+
+// Returns the absolute, lexically cleaned form of path, wd being the working directory.
+std::optional<std::string> absolutePath(const std::string& path,
+                                        const std::optional<std::string>& wd) {
+  if (!path.empty() && path[0] == '/') return platform::CleanPath(path);
+  if (!wd) return std::nullopt;
+  return platform::JoinPath(*wd, path);
+}
+
 // The workspace splits of the directories seen so far. Files of one directory share their
 // workspace root and package, so each directory is split once; a file's label is its directory's
 // path within the package followed by its base name. The marker lookups of those splits are
@@ -200,6 +217,14 @@ size_t formatThreads() {
 // threads.
 class SplitCache {
  public:
+  // Takes note of a directory listing (absolute, cleaned path and the names of all entries): a
+  // marker list none of whose names is among them has no marker there, and the search need not
+  // look.
+  void Listed(const std::string& absDir, const std::vector<std::string>& names) {
+    markers_.NoteListing(wspace::WorkspaceMarkers, absDir, names);
+    markers_.NoteListing(wspace::PackageMarkers, absDir, names);
+  }
+
   // Returns wspace::SplitFilePath(abs) for an absolute, cleaned path.
   wspace::FilePath Split(const std::string& abs) {
     const size_t slash = abs.rfind('/');
@@ -262,6 +287,8 @@ class Run {
 
   config::Config& cfg_;
   differ::Differ& diff_;
+  // Looked up once: the program never changes its working directory.
+  const std::optional<std::string> wd_ = workingDir();
   utils::TempFile temps_;
   mutable SplitCache splits_;
   std::vector<utils::FileDiagnostics> files_;
@@ -284,7 +311,12 @@ int Run::operator()(const std::vector<std::string>& args) {
   } else {
     std::vector<std::string> files = args;
     if (cfg_.Recursive) {
-      Result<std::vector<std::string>> expanded = utils::ExpandDirectories(args);
+      // The listings of the walk tell which directories hold no marker file, which spares the
+      // workspace search of every file a look at those.
+      Result<std::vector<std::string>> expanded = utils::ExpandDirectories(
+          args, [this](const std::string& dir, const std::vector<std::string>& names) {
+            if (std::optional<std::string> abs = absolutePath(dir, wd_)) splits_.Listed(*abs, names);
+          });
       if (!expanded.ok()) {
         writeErr("tidyfmt: " + expanded.error().message + "\n");
         return 3;
@@ -419,14 +451,6 @@ Result<build::Tree, build::ParseError> Run::parse(const std::string& name,
   return build::Parse(name, data);
 }
 
-// Returns the absolute, lexically cleaned form of path.
-std::optional<std::string> absolutePath(const std::string& path) {
-  if (!path.empty() && path[0] == '/') return platform::CleanPath(path);
-  Result<std::string> wd = platform::Getwd();
-  if (!wd.ok()) return std::nullopt;
-  return platform::JoinPath(wd.value(), path);
-}
-
 // Returns the resolved path (every symbolic link followed), or nothing when it cannot be found.
 std::optional<std::string> realPath(const std::string& path) {
   char buf[PATH_MAX];
@@ -438,7 +462,7 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
   if (!cfg_.DisableSymlinkSafety) {
     // A file reached through a symbolic link is written only when its target lies inside the
     // workspace of the link's own location; files outside any workspace are written as they are.
-    std::optional<std::string> abs = absolutePath(name);
+    std::optional<std::string> abs = absolutePath(name, wd_);
     std::optional<std::string> target = realPath(name);
     if (abs && target) {
       std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
@@ -483,7 +507,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
   // Standard input without -path has no location, so it gets no workspace either.
   if (!parseName.empty()) {
-    if (std::optional<std::string> abs = absolutePath(parseName)) {
+    if (std::optional<std::string> abs = absolutePath(parseName, wd_)) {
       wspace::FilePath fp = splits_.Split(*abs);
       f->WorkspaceRoot = tree.arena().Str(fp.WorkspaceRoot);
       f->Pkg = tree.arena().Str(fp.Pkg);

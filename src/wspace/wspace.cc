@@ -173,6 +173,15 @@ void MarkerCache::Put(std::span<const Marker> markers, const std::string& dir, b
   known_[markers.data()].insert_or_assign(dir, found);
 }
 
+void MarkerCache::NoteListing(std::span<const Marker> markers, const std::string& dir,
+                              const std::vector<std::string>& names) {
+  for (const Marker& m : markers) {
+    if (std::binary_search(names.begin(), names.end(), m.Name))
+      return;
+  }
+  Put(markers, dir, false);
+}
+
 Result<std::string, file::PathError> Find(std::string_view dir, std::span<const Marker> markers) {
   return Find(dir, markers, nullptr);
 }

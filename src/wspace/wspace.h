@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/result.h"
 #include "file/file.h"
@@ -45,6 +46,11 @@ class MarkerCache {
   // Returns the remembered answer for dir and the marker list, if any.
   std::optional<bool> Get(std::span<const Marker> markers, const std::string& dir);
   void Put(std::span<const Marker> markers, const std::string& dir, bool found);
+  // Takes note of a listing of dir (sorted names of all its entries): where none of the markers'
+  // names is listed, dir holds no marker, and later searches need not look. Where one is, the
+  // search still looks at it, as the marker's test needs the file's status.
+  void NoteListing(std::span<const Marker> markers, const std::string& dir,
+                   const std::vector<std::string>& names);
 
  private:
   std::mutex mu_;

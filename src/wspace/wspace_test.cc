@@ -266,6 +266,33 @@ TEST(SplitFilePathTest, CacheLooksAtEachDirectoryOnce) {
   EXPECT_EQ(SplitFilePath(t / "ws/a/b/y.tvl").Label, "a/b/y.tvl");
 }
 
+TEST(SplitFilePathTest, ListingsSpareLooksWithoutChangingAnswers) {
+  TempDir t;
+  t.File("ws/WORKSPACE");
+  t.File("ws/a/BUILD");
+  t.File("ws/a/b/x.tvl");
+  MarkerCache cache;
+  // Listings as a directory walk gives them: sorted names of all entries.
+  cache.NoteListing(WorkspaceMarkers, t / "ws", {"WORKSPACE", "a"});
+  cache.NoteListing(PackageMarkers, t / "ws", {"WORKSPACE", "a"});
+  cache.NoteListing(WorkspaceMarkers, t / "ws/a", {"BUILD", "b"});
+  cache.NoteListing(PackageMarkers, t / "ws/a", {"BUILD", "b"});
+  cache.NoteListing(WorkspaceMarkers, t / "ws/a/b", {"x.tvl"});
+  cache.NoteListing(PackageMarkers, t / "ws/a/b", {"x.tvl"});
+  // Listed names are still looked at; unlisted markers are taken as absent.
+  EXPECT_EQ(cache.Get(WorkspaceMarkers, t / "ws"), std::nullopt);
+  EXPECT_EQ(cache.Get(PackageMarkers, t / "ws/a"), std::nullopt);
+  EXPECT_EQ(cache.Get(WorkspaceMarkers, t / "ws/a"), std::optional<bool>(false));
+  EXPECT_EQ(cache.Get(PackageMarkers, t / "ws/a/b"), std::optional<bool>(false));
+  FilePath got = SplitFilePath(t / "ws/a/b/x.tvl", &cache);
+  EXPECT_EQ(got.WorkspaceRoot, t / "ws");
+  EXPECT_EQ(got.Pkg, "a");
+  EXPECT_EQ(got.Label, "b/x.tvl");
+  // A directory listed without its markers is taken at its word, even when a marker appears.
+  t.File("ws/a/b/BUILD");
+  EXPECT_EQ(SplitFilePath(t / "ws/a/b/x.tvl", &cache).Pkg, "a");
+}
+
 TEST(SplitFilePathTest, RelativePath) {
   TempDir t;
   t.File("ws/WORKSPACE");

@@ -23,7 +23,8 @@ std::string errorText(std::string_view op, const std::string& path, int err) {
 // Appends the Quendel files below dir (a directory, already known to be one) to out, walking in
 // lexical order. path is the directory's name as the walk forms it. The type of an entry comes
 // from the listing where the file system gives it, else from lstat.
-Status<> walkDirectory(const std::string& path, std::vector<std::string>& out) {
+Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
+                       const ListingFn& onListing) {
   if (platform::BaseName(path) == ".git") return {};
   DIR* dir = ::opendir(path.c_str());
   if (dir == nullptr) return Error{errorText("open", path, errno)};
@@ -40,6 +41,12 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out) {
   ::closedir(dir);
   if (readErr != 0) return Error{errorText("readdirent", path, readErr)};
   std::sort(entries.begin(), entries.end());
+  if (onListing) {
+    std::vector<std::string> names;
+    names.reserve(entries.size());
+    for (const auto& e : entries) names.push_back(e.first);
+    onListing(path, names);
+  }
   for (const auto& [name, listed] : entries) {
     std::string child = platform::JoinPath(path, name);
     unsigned char type = listed;
@@ -54,7 +61,7 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out) {
     }
     if (type == DT_DIR) {
       if (name == ".git") continue;
-      if (Status<> s = walkDirectory(child, out); !s.ok()) return s;
+      if (Status<> s = walkDirectory(child, out, onListing); !s.ok()) return s;
       continue;
     }
     if (!isQuendelFile(name)) continue;
@@ -80,7 +87,8 @@ bool isQuendelFile(std::string_view base) {
   return base.starts_with("BUILD.") || base.starts_with("WORKSPACE.");
 }
 
-Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args) {
+Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args,
+                                                   const ListingFn& onListing) {
   std::vector<std::string> files;
   for (const std::string& arg : args) {
     struct stat st;
@@ -89,7 +97,7 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
       files.push_back(arg);
       continue;
     }
-    if (Status<> s = walkDirectory(arg, files); !s.ok()) return s.error();
+    if (Status<> s = walkDirectory(arg, files, onListing); !s.ok()) return s.error();
   }
   return files;
 }

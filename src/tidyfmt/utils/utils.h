@@ -3,6 +3,7 @@
 // them, and Lint, which hands a parsed file to the linter in report or fix mode.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,10 +19,16 @@ namespace quendel::tidyfmt::utils {
 // extension ".oss", names beginning "BUILD." or "WORKSPACE.". Case matters.
 bool isQuendelFile(std::string_view base);
 
+// Called with each directory the expansion lists, as the walk names it, and the names of all
+// its entries.
+using ListingFn = std::function<void(const std::string& dir, const std::vector<std::string>& names)>;
+
 // Returns the files to process for the positional arguments: a non-directory argument as given,
 // a directory walked recursively in lexical order (".git" skipped, symbolic links to directories
-// not followed) for its Quendel files. Fails with the first status or walk error.
-Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args);
+// not followed) for its Quendel files. Fails with the first status or walk error. onListing, when
+// set, sees every directory listed.
+Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args,
+                                                   const ListingFn& onListing = nullptr);
 
 // Lints a parsed file. Lint mode "fix" applies the automatic fixes of the enabled categories to
 // the tree in place and returns nothing; "warn" returns the findings; any other mode returns
