@@ -17,24 +17,29 @@ const tables::IntTable Rewriter::kEmptyIntTable;
 
 namespace {
 
+constexpr uint64_t kCall = kindBit(Kind::CallExpr);
+constexpr uint64_t kLiteral = kindBit(Kind::LiteralExpr);
+
 // The pipeline, in running order: each entry names its rewrite, the operation and the file
-// types it runs for.
+// types it runs for, and a rewrite of single nodes its node operation and the kinds it acts on.
 constexpr RewriteEntry kRewrites[] = {
     {"removeParens", removeParens, kScopeNotDefaultNotTvl},
-    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl, sortCallArgsAt},
-    {"label", fixLabels, kScopeNotDefaultNotTvl, fixLabelsAt},
-    {"listsort", sortStringLists, kScopeAll, sortStringListsAt},
+    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl, sortCallArgsAt, kCall},
+    {"label", fixLabels, kScopeNotDefaultNotTvl, fixLabelsAt, kCall},
+    {"listsort", sortStringLists, kScopeAll, sortStringListsAt,
+     kCall | kindBit(Kind::KeyValueExpr) | kindBit(Kind::AssignExpr) | kindBit(Kind::ListExpr)},
     {"multiplus", fixMultilinePlus, kScopeNotDefaultNotTvl},
     {"loadTop", moveLoadOnTop, kScopeAll},
     {"sameOriginLoad", compressSameOriginLoads, kScopeAll},
     {"sortLoadStatements", sortLoadStatements, kScopeAll},
-    {"loadsort", sortAllLoadArgs, kScopeAll, sortLoadArgsAt},
-    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule, sortUseRepoPositionalsAt},
-    {"formatdocstrings", formatDocstrings, kScopeAll, formatDocstringAt},
-    {"reorderarguments", reorderArguments, kScopeAll, reorderArgumentsAt},
-    {"editoctal", editOctals, kScopeAll, editOctalAt},
-    {"editfloat", editFloats, kScopeAll, editFloatAt},
-    {"collapseEmpty", collapseEmpty, kScopeAll, collapseEmptyAt},
+    {"loadsort", sortAllLoadArgs, kScopeAll, sortLoadArgsAt, kindBit(Kind::LoadStmt)},
+    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule, sortUseRepoPositionalsAt,
+     kCall},
+    {"formatdocstrings", formatDocstrings, kScopeAll, formatDocstringAt, kindBit(Kind::DefStmt)},
+    {"reorderarguments", reorderArguments, kScopeAll, reorderArgumentsAt, kCall},
+    {"editoctal", editOctals, kScopeAll, editOctalAt, kLiteral},
+    {"editfloat", editFloats, kScopeAll, editFloatAt, kLiteral},
+    {"collapseEmpty", collapseEmpty, kScopeAll, collapseEmptyAt, kCall},
 };
 
 // Set once at start-up, read afterwards.
@@ -120,7 +125,9 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
     } else {
       // A run of node rewrites: one walk, each node seeing them in table order.
       size_t end = i;
+      uint64_t kinds = 0;
       while (end < run.size() && run[end]->Visit != nullptr) {
+        kinds |= run[end]->Kinds;
         if (run[end]->Visit == sortCallArgsAt)
           callsortRan = true;
         if (run[end]->Visit == sortUseRepoPositionalsAt)
@@ -129,7 +136,12 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
       }
       NodeRewriteContext c{.f = f, .r = r, .changed = false};
       Walk(f, [&](Expr* x, Stack stack) {
+        const uint64_t bit = kindBit(x->kind);
+        if ((kinds & bit) == 0)
+          return;
         for (size_t k = i; k < end; ++k) {
+          if ((run[k]->Kinds & bit) == 0)
+            continue;
           if (run[k]->Visit != reorderArgumentsAt) {
             run[k]->Visit(x, stack, c);
             continue;

@@ -164,7 +164,14 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
       "    deps = h(\n"
       "    ),\n"
       ")\n"
-      "cc_binary(deps = [\"//z/q:q\", \"//z/q.a\"], name = \"y\")\n";
+      "cc_binary(deps = [\"//z/q:q\", \"//z/q.a\"], name = \"y\")\n"
+      "# keep sorted\n"
+      "NAMES = [\"b\", \"a\"]\n"
+      "OTHER = [\n"
+      "    # keep sorted\n"
+      "    \"d\",\n"
+      "    \"c\",\n"
+      "]\n";
   struct Input {
     std::string name;
     FileType type;

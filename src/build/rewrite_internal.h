@@ -3,6 +3,7 @@
 // (leaveAlone, hasComment, isCommentAnywhere) that rewrites consult before touching a node.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -42,13 +43,25 @@ using NodeFn = void (*)(Expr* x, Stack stack, NodeRewriteContext& c);
 // Runs visit over every node of f; returns whether it changed something.
 bool walkNodes(File* f, const Rewriter& r, NodeFn visit);
 
+// The bit of a node kind in a set of kinds.
+constexpr uint64_t kindBit(Kind k) {
+  return uint64_t{1} << static_cast<unsigned>(k);
+}
+inline constexpr unsigned kKindCount = 0
+#define NODE_KIND(Name) +1
+#include "build/node_kinds.def"
+    ;
+static_assert(kKindCount <= 64, "a set of node kinds is one 64-bit word");
+
 // One entry of the rewrite table: the name the disable list and RewriteSet use, the operation,
-// the file types it runs for, and for a rewrite of single nodes its node operation.
+// the file types it runs for, and for a rewrite of single nodes its node operation with the set
+// of node kinds it acts on (it leaves nodes of other kinds alone).
 struct RewriteEntry {
   std::string_view Name;
   RewriteFn Fn = nullptr;
   int32_t Scope = 0;
   NodeFn Visit = nullptr;
+  uint64_t Kinds = 0;
 };
 
 // Returns the pipeline's table, in running order.
