@@ -597,7 +597,16 @@ void Printer::expr(const Expr* v, int outerPrec) {
       int xEnd = Span(d->X).End.Line;
       if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
         margin_ += 4;
+        // Only the first waiting suffix comment ends the line before the dot. A further one
+        // written as a comment line there would read back as a comment of the next node that
+        // starts after it, printed elsewhere; so it waits for the next line end.
+        std::vector<Comment> later;
+        if (depth_ > 0 && pending_.size() > 1) {
+          later.assign(pending_.begin() + 1, pending_.end());
+          pending_.resize(1);
+        }
         breakline();
+        pending_.insert(pending_.end(), later.begin(), later.end());
       }
       out_.push_back('.');
       out_.append(d->Name);
