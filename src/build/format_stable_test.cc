@@ -8,7 +8,9 @@
 // use_repo names that become a run only once a star argument moves last, nested prefix
 // operators, a comment line after a line continuation at the end of the file, several suffix
 // comments on one node (written as comment lines), duplicates merged into such a node and a
-// comment waiting after the last element of a tuple without brackets. Also
+// comment waiting after the last element of a tuple without brackets, a comment line inside
+// an attribute selection that is the left operand of a binary operator, and several suffix
+// comments waiting at the line break before a dot. Also
 // the reader's refusal of a block that holds only a line continuation.
 #include <string>
 #include <vector>
@@ -112,6 +114,21 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "        a + -(-b),  # one\n        # two\n    ],\n)\n"},
       {"comment line before an index tuple", FileTypeDefault,
        "x[\n  # c\n  a,  # d\n  b]\n", "x[\n# c\n    a,  # d\n    b\n]\n"},
+      // The comment line lies inside the attribute selection on its left, so it goes to the right
+      // operand; the operator is then laid out as if the operand had started on a later line.
+      {"comment line before the dot of a left operand", FileTypeDefault,
+       "x = [a\n# c\n.b + d]\n", "x = [a\n         .b +\n     # c\n     d]\n"},
+      {"comment line before the dot, with bytes that are not text", FileTypeRepo,
+       "[\xff\n#\n.d+\xfe]", "[\xff\n     .d +\n #\n \xfe]\n"},
+      // Only the first waiting suffix comment ends the line before a dot; the next one follows
+      // the closing bracket.
+      {"two suffix comments waiting at the line break before a dot in an index", FileTypeDefault,
+       "x[+  # one\nq  # two\n.b]\n", "x[+q  # one\n    .b]  # two\n"},
+      {"two suffix comments waiting at the line break before a dot in a call", FileTypeDefault,
+       "f(+  # one\nq  # two\n.b + c)\n", "f(+q  # one\n    .b + c)  # two\n"},
+      {"three suffix comments waiting at two line breaks before dots", FileTypeDefault,
+       "x[+  # one\nq  # two\n.b  # three\n.c]\n",
+       "x[+q  # one\n    .b  # two\n    .c]  # three\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -139,6 +139,13 @@ static bool atEmptyLine(const std::string& out) {
   return out[end] == '\n' && (end == 0 || out[end - 1] == '\n');
 }
 
+// Returns whether v, printed as the right operand of a binary operator, starts on a line of its own
+// because comment lines come before it. Such an operand reads back as one that began on a later
+// line than the left operand ended, so the operator is laid out as if the line break had been
+// written: a comment line inside an attribute selection on the left (between the object and the
+// dot) is attached to the right operand and would otherwise move the margin in the next reading.
+static bool startsOnOwnLine(const Expr* v) { return v != nullptr && !v->Comments.Before().empty(); }
+
 void Printer::commentsBefore(const Expr* v) {
   if (needsNewline_) newline();
   const auto& before = v->Comments.Before();
@@ -590,7 +597,16 @@ void Printer::expr(const Expr* v, int outerPrec) {
       int xEnd = Span(d->X).End.Line;
       if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
         margin_ += 4;
+        // Only the first waiting suffix comment ends the line before the dot. A further one
+        // written as a comment line there would read back as a comment of the next node that
+        // starts after it, printed elsewhere; so it waits for the next line end.
+        std::vector<Comment> later;
+        if (depth_ > 0 && pending_.size() > 1) {
+          later.assign(pending_.begin() + 1, pending_.end());
+          pending_.resize(1);
+        }
         breakline();
+        pending_.insert(pending_.end(), later.begin(), later.end());
       }
       out_.push_back('.');
       out_.append(d->Name);
@@ -642,11 +658,12 @@ void Printer::expr(const Expr* v, int outerPrec) {
       const int prec = OpPrecedence(b->Op);
       openParen(prec < outerPrec);
       const int saved = margin_;
-      if (b->LineBreak) margin_ = column();
+      const bool lineBreak = b->LineBreak || startsOnOwnLine(b->Y);
+      if (lineBreak) margin_ = column();
       expr(b->X, prec);
       out_.push_back(' ');
       out_.append(b->Op);
-      if (b->LineBreak) {
+      if (lineBreak) {
         breakline();
       } else {
         out_.push_back(' ');
