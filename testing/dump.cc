@@ -84,7 +84,7 @@ class Dumper {
   }
 
   void end(const End& e) {
-    if (e.Comments.Before().empty() && e.Comments.Suffix().empty() && e.Comments.After().empty()) return;
+    if (e.Comments.empty()) return;
     out += " End";
     comments(e.Comments);
   }

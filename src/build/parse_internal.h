@@ -17,7 +17,9 @@ namespace quendel::build {
 // characters of an identifier's or a literal's text: the reader's names and number literals
 // never hold a line break.
 inline int32_t spanEndByte(const Expr* x) {
-  if (const auto* id = As<Ident>(x)) return id->NamePos.Byte + static_cast<int32_t>(id->Name.size());
+  if (const auto* id = As<Ident>(x)) {
+    return id->NamePos.Byte + static_cast<int32_t>(id->Name.size());
+  }
   if (const auto* lit = As<LiteralExpr>(x)) {
     return lit->Start.Byte + static_cast<int32_t>(lit->Token.size());
   }

@@ -283,7 +283,8 @@ void Printer::ifStmt(const IfStmt* s) {
     out_.push_back(':');
     nestedBlock(s->True);
     const IfStmt* next = s->False.size() == 1 ? As<IfStmt>(s->False[0]) : nullptr;
-    if (next != nullptr && s->ElsePos.Comments.Suffix().empty() && next->Comments.Before().empty()) {
+    if (next != nullptr && s->ElsePos.Comments.Suffix().empty() &&
+        next->Comments.Before().empty()) {
       prevEnd = StmtsEnd(s->True);
       keyword = s->ElsePos.Pos;
       s = next;

@@ -215,7 +215,8 @@ bool hasComment(const Expr* node, std::string_view text) {
   if (node == nullptr || node->Comments.empty())
     return false;
   const Comments& c = node->Comments;
-  return anyContains(c.Before(), text) || anyContains(c.After(), text) || anyContains(c.Suffix(), text);
+  return anyContains(c.Before(), text) || anyContains(c.After(), text) ||
+         anyContains(c.Suffix(), text);
 }
 
 bool leaveAlone(Stack stack, const Expr* node) {

@@ -17,7 +17,7 @@ namespace quendel::build {
 namespace {
 
 bool noComments(const Expr* e) {
-  return e->Comments.Before().empty() && e->Comments.Suffix().empty() && e->Comments.After().empty();
+  return e->Comments.empty();
 }
 
 // Whether the content of a parenthesis may stand without it.

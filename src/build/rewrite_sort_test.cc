@@ -1,6 +1,7 @@
 // Unit tests of the rewrite helpers that goldens reach only indirectly: the label-aware string
-// order and where comments of removed duplicates go, the label simplification, the load-label and path orders, the symbol
-// sort of one load, and the parenthesis rule for parentheses that carry comments.
+// order and where comments of removed duplicates go, the label simplification, the load-label
+// and path orders, the symbol sort of one load, and the parenthesis rule for parentheses that
+// carry comments.
 #include <algorithm>
 #include <string>
 #include <vector>

@@ -85,8 +85,9 @@ class Comments {
   Comments Clone(Arena& a) const {
     Comments c;
     if (p_ != nullptr) {
-      c.p_ = a.New<CommentLists>(CommentLists{
-          .Before = p_->Before.Shared(), .Suffix = p_->Suffix.Shared(), .After = p_->After.Shared()});
+      c.p_ = a.New<CommentLists>(CommentLists{.Before = p_->Before.Shared(),
+                                              .Suffix = p_->Suffix.Shared(),
+                                              .After = p_->After.Shared()});
     }
     return c;
   }

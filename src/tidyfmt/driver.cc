@@ -313,7 +313,8 @@ int Run::operator()(const std::vector<std::string>& args) {
       // workspace search of every file a look at those.
       Result<std::vector<std::string>> expanded = utils::ExpandDirectories(
           args, [this](const std::string& dir, const std::vector<std::string>& names) {
-            if (std::optional<std::string> abs = absolutePath(dir, wd_)) splits_.Listed(*abs, names);
+            std::optional<std::string> abs = absolutePath(dir, wd_);
+            if (abs) splits_.Listed(*abs, names);
           });
       if (!expanded.ok()) {
         writeErr("tidyfmt: " + expanded.error().message + "\n");

@@ -71,7 +71,8 @@ bool isClean(std::string_view path) {
   size_t start = path.front() == '/' ? 1 : 0;
   while (true) {
     size_t slash = path.find('/', start);
-    std::string_view e = path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    std::string_view e =
+        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
     if (e.empty() || e == "." || e == "..")
       return false;
     if (slash == std::string_view::npos)

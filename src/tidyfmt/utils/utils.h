@@ -21,7 +21,8 @@ bool isQuendelFile(std::string_view base);
 
 // Called with each directory the expansion lists, as the walk names it, and the names of all
 // its entries.
-using ListingFn = std::function<void(const std::string& dir, const std::vector<std::string>& names)>;
+using ListingFn =
+    std::function<void(const std::string& dir, const std::vector<std::string>& names)>;
 
 // Returns the files to process for the positional arguments: a non-directory argument as given,
 // a directory walked recursively in lexical order (".git" skipped, symbolic links to directories
