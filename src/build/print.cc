@@ -381,25 +381,7 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       const T* item = items[i];
       if (item == nullptr) continue;
       if (first && bare) {
-        // A tuple without brackets opens no line of its own: comments waiting here read back as
-        // comment lines before the tuple, which stand at the outer margin; and after such lines
-        // (written by commentsBefore) the first item starts on the line already begun.
-        if (!pending_.empty()) {
-          trimTrailingSpaces();
-          for (const Comment& c : pending_) {
-            out_.push_back('\n');
-            spaces(margin_ - indent);
-            writeComment(c);
-          }
-          pending_.clear();
-        }
-        if (atLineStart()) {
-          trimTrailingSpaces();
-          spaces(margin_);
-          needsNewline_ = false;
-        } else {
-          newline();
-        }
+        startBareTuple(indent);
       } else {
         if (first && !pending_.empty()) {
           // Comments waiting for the end of the opening line go on a line of their own inside
@@ -598,16 +580,7 @@ void Printer::expr(const Expr* v, int outerPrec) {
       int xEnd = Span(d->X).End.Line;
       if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
         margin_ += 4;
-        // Only the first waiting suffix comment ends the line before the dot. A further one
-        // written as a comment line there would read back as a comment of the next node that
-        // starts after it, printed elsewhere; so it waits for the next line end.
-        std::vector<Comment> later;
-        if (depth_ > 0 && pending_.size() > 1) {
-          later.assign(pending_.begin() + 1, pending_.end());
-          pending_.resize(1);
-        }
-        breakline();
-        pending_.insert(pending_.end(), later.begin(), later.end());
+        breaklineBeforeDot();
       }
       out_.push_back('.');
       out_.append(d->Name);
@@ -857,6 +830,42 @@ void Printer::expr(const Expr* v, int outerPrec) {
     --depth_;
   }
   addPending(v->Comments);
+}
+
+// A tuple without brackets opens no line of its own: comments waiting at its start read back as
+// comment lines before the tuple, which stand at the outer margin (indent columns left of the
+// items); and after such lines (written by commentsBefore) the first item starts on the line
+// already begun.
+void Printer::startBareTuple(int indent) {
+  if (!pending_.empty()) {
+    trimTrailingSpaces();
+    for (const Comment& c : pending_) {
+      out_.push_back('\n');
+      spaces(margin_ - indent);
+      writeComment(c);
+    }
+    pending_.clear();
+  }
+  if (atLineStart()) {
+    trimTrailingSpaces();
+    spaces(margin_);
+    needsNewline_ = false;
+  } else {
+    newline();
+  }
+}
+
+// Only the first waiting suffix comment ends the line before a dot. A further one written as a
+// comment line there would read back as a comment of the next node that starts after it, printed
+// elsewhere; so it waits for the next line end.
+void Printer::breaklineBeforeDot() {
+  std::vector<Comment> later;
+  if (depth_ > 0 && pending_.size() > 1) {
+    later.assign(pending_.begin() + 1, pending_.end());
+    pending_.resize(1);
+  }
+  breakline();
+  pending_.insert(pending_.end(), later.begin(), later.end());
 }
 
 size_t Printer::trailingComments(const Expr* v) {

@@ -61,6 +61,11 @@ class Printer {
   void newline();
   void flushComments();
   void breakline();
+  // breakline before the dot of an attribute selection; further waiting comments stay waiting.
+  void breaklineBeforeDot();
+  // Starts the first item of a multi-line tuple without brackets, whose items stand indent
+  // columns right of the outer margin.
+  void startBareTuple(int indent);
   void trimTrailingSpaces();
   void writeComment(const Comment& c);
   void spaces(int n) { out_.append(static_cast<size_t>(n), ' '); }
