@@ -46,6 +46,20 @@ std::vector<std::string> values(const Slice<Expr*>& list) {
   return out;
 }
 
+// Returns every text of at most maxLength characters drawn from alphabet.
+std::vector<std::string> allTexts(std::string_view alphabet, size_t maxLength) {
+  std::vector<std::string> out{""};
+  for (size_t start = 0, n = 0; n < maxLength; ++n) {
+    const size_t end = out.size();
+    for (size_t i = start; i < end; ++i) {
+      for (char c : alphabet)
+        out.push_back(out[i] + c);
+    }
+    start = end;
+  }
+  return out;
+}
+
 TEST(SortStringExprsTest, LabelAwareOrder) {
   struct Case {
     std::vector<std::string> in;
@@ -88,21 +102,8 @@ TEST(SortStringExprsTest, SplitOrderMatchesThePartLists) {
     return pa != pb ? pa < pb : a < b;
   };
   std::vector<std::string> texts;
-  const std::string alphabet = ".:ab\xc3";
-  for (size_t n = 0; n <= 4; ++n) {
-    std::vector<size_t> digit(n, 0);
-    while (true) {
-      std::string v = "x";  // a plain name: every value in the same phase
-      for (size_t d : digit)
-        v += alphabet[d];
-      texts.push_back(v);
-      size_t k = 0;
-      while (k < n && ++digit[k] == alphabet.size())
-        digit[k++] = 0;
-      if (k == n)
-        break;
-    }
-  }
+  for (const std::string& t : allTexts(".:ab\xc3", 4))
+    texts.push_back("x" + t);  // a plain name: every value in the same phase
   std::vector<std::string> want = texts;
   std::sort(want.begin(), want.end(), less);
   Builder b;
@@ -129,22 +130,7 @@ TEST(SimplifyLabelTest, FollowsTheLabelExpression) {
       return "@" + str(3);
     return v;
   };
-  const std::string alphabet = "/:@a_-\n\xc3";
-  std::vector<std::string> bodies;
-  for (size_t n = 0; n <= 5; ++n) {
-    std::vector<size_t> digit(n, 0);
-    while (true) {
-      std::string v;
-      for (size_t d : digit)
-        v += alphabet[d];
-      bodies.push_back(v);
-      size_t k = 0;
-      while (k < n && ++digit[k] == alphabet.size())
-        digit[k++] = 0;
-      if (k == n)
-        break;
-    }
-  }
+  const std::vector<std::string> bodies = allTexts("/:@a_-\n\xc3", 5);
   size_t dropped = 0, toRepository = 0;
   for (std::string_view prefix : {"", "//", "@a//", "@a_//x/"}) {
     for (const std::string& body : bodies) {
