@@ -167,10 +167,9 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
   }
 }
 
-bool walkNodes(File* f, const Rewriter& r, NodeFn visit) {
+void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
   NodeRewriteContext c{.f = f, .r = r, .changed = false};
   Walk(f, [&](Expr* x, Stack stack) { visit(x, stack, c); });
-  return c.changed;
 }
 
 void Rewriter::Rewrite(File* f) const {

@@ -40,8 +40,8 @@ struct NodeRewriteContext {
 // the result of running them one after another over the whole tree.
 using NodeFn = void (*)(Expr* x, Stack stack, NodeRewriteContext& c);
 
-// Runs visit over every node of f; returns whether it changed something.
-bool walkNodes(File* f, const Rewriter& r, NodeFn visit);
+// Runs visit over every node of f.
+void walkNodes(File* f, const Rewriter& r, NodeFn visit);
 
 // The bit of a node kind in a set of kinds.
 constexpr uint64_t kindBit(Kind k) {
