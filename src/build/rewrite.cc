@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "build/rewrite_internal.h"
+#include "build/rule.h"
 #include "build/walk.h"
 
 namespace quendel::build {
@@ -134,7 +135,7 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
           useRepoSortRan = true;
         ++end;
       }
-      NodeRewriteContext c{.f = f, .r = r, .changed = false};
+      NodeRewriteContext c(f, r);
       Walk(f, [&](Expr* x, Stack stack) {
         const uint64_t bit = kindBit(x->kind);
         if ((kinds & bit) == 0)
@@ -167,8 +168,16 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
   }
 }
 
+const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
+  if (c.kindCall != call) {
+    c.kind = Rule(call).Kind();
+    c.kindCall = call;
+  }
+  return c.kind;
+}
+
 void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
-  NodeRewriteContext c{.f = f, .r = r, .changed = false};
+  NodeRewriteContext c(f, r);
   Walk(f, [&](Expr* x, Stack stack) { visit(x, stack, c); });
 }
 

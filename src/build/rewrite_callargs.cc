@@ -69,7 +69,7 @@ void sortCallArgsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
     --start;
   if (call->List.size() - start < 2)
     return;
-  std::string kind = Rule(call).Kind();
+  std::string kind = callKind(c, call);
   if (kind.empty())
     kind = "<complex rule kind>";
   args.clear();

@@ -29,10 +29,18 @@ inline constexpr int32_t kScopeModule = FileTypeModule;
 // What a rewrite of one node sees besides the node and its enclosing nodes: the file, the
 // settings, and a flag that rewrites which report their changes set when they changed something.
 struct NodeRewriteContext {
+  NodeRewriteContext(File* file, const Rewriter& rewriter) : f(file), r(rewriter) {}
   File* f;
   const Rewriter& r;
   bool changed = false;
+  // The rule kind of the call last asked about (see callKind): several rewrites of one walk ask
+  // about the same call.
+  const CallExpr* kindCall = nullptr;
+  std::string kind;
 };
+
+// Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call.
+const std::string& callKind(NodeRewriteContext& c, CallExpr* call);
 
 // A rewrite that looks at one node at a time and changes nothing outside the node and what it
 // holds, in a way no other such rewrite of the same run looks at from another node. Consecutive

@@ -270,8 +270,6 @@ void fixLabelsAt(Expr* x, Stack stack, NodeRewriteContext& nc) {
       joinAndRelabel(c, slot);
     }
   };
-  std::string kind;
-  bool haveKind = false;
   for (Expr* arg : call->List) {
     if (hasComment(arg, kLeaveAlone))
       continue;
@@ -281,11 +279,7 @@ void fixLabelsAt(Expr* x, Stack stack, NodeRewriteContext& nc) {
     auto* key = As<Ident>(assign->LHS);
     if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
       continue;
-    if (!haveKind) {
-      kind = Rule(call).Kind();
-      haveKind = true;
-    }
-    std::string kindName = kind + "." + std::string(key->Name);
+    std::string kindName = callKind(nc, call) + "." + std::string(key->Name);
     if (tables::Lookup(*r.LabelDenyList, kindName))
       continue;
     if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))

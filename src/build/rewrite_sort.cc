@@ -329,8 +329,6 @@ void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
     }
     return;
   }
-  std::string kind;
-  bool haveKind = false;
   for (Expr* arg : call->List) {
     auto* as = As<AssignExpr>(arg);
     if (as == nullptr || as->RHS == nullptr)
@@ -338,11 +336,7 @@ void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
     auto* key = As<Ident>(as->LHS);
     if (key == nullptr || hasComment(as, kLeaveAlone))
       continue;
-    if (!haveKind) {
-      kind = Rule(call).Kind();
-      haveKind = true;
-    }
-    std::string kindName = kind + "." + std::string(key->Name);
+    std::string kindName = callKind(c, call) + "." + std::string(key->Name);
     if (tables::Lookup(*r.SortableDenylist, kindName))
       continue;
     bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
