@@ -4,7 +4,7 @@
 
 namespace quendel::testing {
 
-using namespace quendel::build;
+using namespace quendel::syntax;
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <string>
 
-#include "build/syntax.h"
+#include "syntax/syntax.h"
 
 namespace quendel::testing {
 
 // Returns the dump of a node (null gives "nil").
-std::string Dump(const build::Expr* e);
+std::string Dump(const syntax::Expr* e);
 // Returns the dump of a node including the positions of its main tokens (line:col).
-std::string DumpWithPositions(const build::Expr* e);
+std::string DumpWithPositions(const syntax::Expr* e);
 
 }  // namespace quendel::testing

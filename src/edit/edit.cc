@@ -16,12 +16,12 @@ std::string lower(std::string_view s) {
 
 }  // namespace
 
-bool ContainsComments(const build::Expr* node, std::string_view text) {
+bool ContainsComments(const syntax::Expr* node, std::string_view text) {
   if (node == nullptr) return false;
   const std::string want = lower(text);
-  const build::Comments& c = node->Comments;
+  const syntax::Comments& c = node->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
-    for (const build::Comment& com : *list) {
+    for (const syntax::Comment& com : *list) {
       if (lower(com.Token).find(want) != std::string::npos) return true;
     }
   }

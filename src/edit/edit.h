@@ -4,12 +4,12 @@
 
 #include <string_view>
 
-#include "build/syntax.h"
+#include "syntax/syntax.h"
 
 namespace quendel::edit {
 
 // Returns whether any Before, Suffix or After comment of node contains text, both lower-cased
 // (plain substring). False for a null node.
-bool ContainsComments(const build::Expr* node, std::string_view text);
+bool ContainsComments(const syntax::Expr* node, std::string_view text);
 
 }  // namespace quendel::edit

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "build/parse.h"
+#include "reader/parse.h"
 
 namespace quendel::edit {
 namespace {
@@ -22,7 +22,7 @@ TEST(ContainsCommentsTest, FindsTextInAnyCommentListIgnoringCase) {
       {"x = 1  # @unuse\n", "@unused", false},          // a prefix of the text is not enough
   };
   for (const Case& c : cases) {
-    auto tree = build::ParseDefault("f.tvl", c.source);
+    auto tree = reader::ParseDefault("f.tvl", c.source);
     ASSERT_TRUE(tree.ok()) << c.source;
     ASSERT_FALSE(tree.value()->Stmt.empty());
     EXPECT_EQ(ContainsComments(tree.value()->Stmt[0], c.text), c.want) << c.source;
@@ -30,12 +30,12 @@ TEST(ContainsCommentsTest, FindsTextInAnyCommentListIgnoringCase) {
 }
 
 TEST(ContainsCommentsTest, ReadsAfterCommentsAndToleratesNull) {
-  build::Tree tree = build::NewTree();
-  build::Arena& a = tree.arena();
-  auto* id = a.New<build::Ident>();
+  syntax::Tree tree = syntax::NewTree();
+  syntax::Arena& a = tree.arena();
+  auto* id = a.New<syntax::Ident>();
   id->Name = "x";
   EXPECT_FALSE(ContainsComments(id, "@unused"));
-  id->Comments.Mut(a).After.push_back(a, build::Comment{{3, 1, 20}, "# Marked @UNUSED here"});
+  id->Comments.Mut(a).After.push_back(a, syntax::Comment{{3, 1, 20}, "# Marked @UNUSED here"});
   EXPECT_TRUE(ContainsComments(id, "@unused"));
   EXPECT_FALSE(ContainsComments(nullptr, "@unused"));
 }

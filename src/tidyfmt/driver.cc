@@ -25,9 +25,9 @@
 #include <thread>
 #include <unordered_map>
 
-#include "build/parse.h"
-#include "build/print.h"
-#include "build/rewrite.h"
+#include "reader/parse.h"
+#include "format/format.h"
+#include "rewrite/rewrite.h"
 #include "differ/diff.h"
 #include "file/file.h"
 #include "platform/channel.h"
@@ -278,7 +278,7 @@ class Run {
                        bool displayNames);
   // Reports a file that could not be read; returns its exit code.
   int readFailed(const ReadResult& r);
-  Result<build::Tree, build::ParseError> parse(const std::string& name,
+  Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
                                                const std::string& data) const;
   // Writes the new text of a file in fix mode; returns the message of a failure.
   std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
@@ -437,17 +437,17 @@ int Run::readFailed(const ReadResult& r) {
   return 3;
 }
 
-Result<build::Tree, build::ParseError> Run::parse(const std::string& name,
+Result<syntax::Tree, reader::ParseError> Run::parse(const std::string& name,
                                                   const std::string& data) const {
   const std::string& t = cfg_.InputType;
-  if (t == "build") return build::ParseBuild(name, data);
-  if (t == "tvl") return build::ParseTvl(name, data);
-  if (t == "workspace") return build::ParseWorkspace(name, data);
-  if (t == "module") return build::ParseModule(name, data);
-  if (t == "repo") return build::ParseRepo(name, data);
-  if (t == "vendor") return build::ParseVendor(name, data);
-  if (t == "default") return build::ParseDefault(name, data);
-  return build::Parse(name, data);
+  if (t == "build") return reader::ParseBuild(name, data);
+  if (t == "tvl") return reader::ParseTvl(name, data);
+  if (t == "workspace") return reader::ParseWorkspace(name, data);
+  if (t == "module") return reader::ParseModule(name, data);
+  if (t == "repo") return reader::ParseRepo(name, data);
+  if (t == "vendor") return reader::ParseVendor(name, data);
+  if (t == "default") return reader::ParseDefault(name, data);
+  return reader::Parse(name, data);
 }
 
 // Returns the resolved path (every symbolic link followed), or nothing when it cannot be found.
@@ -492,7 +492,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   const std::string parseName =
       cfg_.WorkspaceRelativePath.empty() ? name : cfg_.WorkspaceRelativePath;
   Formatted fm;
-  Result<build::Tree, build::ParseError> parsed = parse(parseName, data);
+  Result<syntax::Tree, reader::ParseError> parsed = parse(parseName, data);
   if (!parsed.ok()) {
     fm.ParseError = parsed.error().Error();
     fm.Diagnostics = utils::FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
@@ -501,8 +501,8 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
                                             .Warnings = {}};
     return fm;
   }
-  build::Tree tree = std::move(parsed.value());
-  build::File* f = tree.get();
+  syntax::Tree tree = std::move(parsed.value());
+  syntax::File* f = tree.get();
 
   // Standard input without -path has no location, so it gets no workspace either.
   if (!parseName.empty()) {
@@ -529,7 +529,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
                              .URL = w.URL});
   }
 
-  fm.Text = build::Format(f);
+  fm.Text = format::Format(f);
   fm.Path = std::string(f->Path);
   fm.DisplayPath = std::string(f->DisplayPath());
   fm.HasFindings = !findings.empty();
@@ -660,8 +660,8 @@ int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     return 2;
   }
 
-  build::SetDisableRewrites(cfg.DisableRewrites.Entries);
-  build::SetAllowSort(cfg.AllowSort.Entries);
+  rewrite::SetDisableRewrites(cfg.DisableRewrites.Entries);
+  rewrite::SetAllowSort(cfg.AllowSort.Entries);
 
   auto [diff, fromEnvironment] = differ::Find();
   if (!cfg.DiffCommand.empty()) {

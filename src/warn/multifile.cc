@@ -4,13 +4,13 @@
 
 #include <utility>
 
-#include "build/parse.h"
+#include "reader/parse.h"
 
 namespace quendel::warn {
 
 FileReader NewFileReader(ReadFileFunc readFile) { return FileReader(std::move(readFile)); }
 
-build::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
+syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
   std::string path;
   if (pkg.empty()) {
     path = name;
@@ -19,24 +19,24 @@ build::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
     path.append(pkg).append("/").append(name);
   }
   if (auto it = cache.find(path); it != cache.end()) return it->second.get();
-  build::Tree tree = retrieveFile(path);
+  syntax::Tree tree = retrieveFile(path);
   if (tree) {
     tree->Pkg = tree.arena().Str(pkg);
     tree->Label = tree.arena().Str(name);
   }
-  build::File* f = tree.get();
+  syntax::File* f = tree.get();
   // A failure is cached too, so a file that cannot be read is asked for only once.
   cache.emplace(std::move(path), std::move(tree));
   return f;
 }
 
-build::Tree FileReader::retrieveFile(const std::string& path) {
+syntax::Tree FileReader::retrieveFile(const std::string& path) {
   if (!readFile) return {};
   Result<std::string> data = readFile(path);
   if (!data.ok()) return {};
-  build::ParseResult parsed = build::Parse(path, data.value());
+  reader::ParseResult parsed = reader::Parse(path, data.value());
   if (!parsed.ok()) return {};
-  build::Tree tree = std::move(parsed).value();
+  syntax::Tree tree = std::move(parsed).value();
   tree->Path = tree.arena().Str(path);
   return tree;
 }

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "base/result.h"
-#include "build/syntax.h"
+#include "syntax/syntax.h"
 
 namespace quendel::warn {
 
@@ -25,17 +25,17 @@ class FileReader {
   // Returns the parsed file at pkg + "/" + name (name alone when pkg is empty), with Pkg set to
   // pkg and Label to name; null when it cannot be read or parsed. Every path is read at most once:
   // later calls answer from the cache, also after a failure. The file lives as long as the reader.
-  build::File* GetFile(std::string_view pkg, std::string_view name);
+  syntax::File* GetFile(std::string_view pkg, std::string_view name);
 
   // Every path asked for so far, with its tree, or an empty tree when reading or parsing failed.
-  std::map<std::string, build::Tree, std::less<>> cache;
+  std::map<std::string, syntax::Tree, std::less<>> cache;
   // Supplied by the creator.
   ReadFileFunc readFile;
 
  private:
   // Reads and parses path (grammar chosen by the file name) and sets the file's Path; an empty
   // tree on any failure.
-  build::Tree retrieveFile(const std::string& path);
+  syntax::Tree retrieveFile(const std::string& path);
 };
 
 // Returns a reader with an empty cache that reads through readFile.

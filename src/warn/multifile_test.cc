@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "build/print.h"
+#include "printer/print.h"
 
 namespace quendel::warn {
 namespace {
@@ -31,26 +31,26 @@ TEST(FileReaderTest, GetFileJoinsPackageAndName) {
   struct Case {
     std::string_view pkg, name;
     std::string wantPath;
-    build::FileType wantType;
+    syntax::FileType wantType;
   };
   const Case cases[] = {
-      {"", "defs.tvl", "defs.tvl", build::FileTypeTvl},
-      {"a/b", "x.tvl", "a/b/x.tvl", build::FileTypeTvl},
-      {"", "MODULE.tovel", "MODULE.tovel", build::FileTypeModule},
-      {"a", "BUILD", "a/BUILD", build::FileTypeBuild},
+      {"", "defs.tvl", "defs.tvl", syntax::FileTypeTvl},
+      {"a/b", "x.tvl", "a/b/x.tvl", syntax::FileTypeTvl},
+      {"", "MODULE.tovel", "MODULE.tovel", syntax::FileTypeModule},
+      {"a", "BUILD", "a/BUILD", syntax::FileTypeBuild},
   };
   for (const Case& c : cases) {
     FakeWorkspace ws;
     ws.files[c.wantPath] = "x = 1\n";
     FileReader reader = ws.Reader();
-    build::File* f = reader.GetFile(c.pkg, c.name);
+    syntax::File* f = reader.GetFile(c.pkg, c.name);
     ASSERT_NE(f, nullptr) << c.wantPath;
     EXPECT_EQ(ws.reads, std::vector<std::string>{c.wantPath});
     EXPECT_EQ(f->Path, c.wantPath);
     EXPECT_EQ(f->Pkg, c.pkg);
     EXPECT_EQ(f->Label, c.name);
     EXPECT_EQ(f->Type, c.wantType);
-    EXPECT_EQ(build::FormatString(f), "x = 1\n");
+    EXPECT_EQ(printer::FormatString(f), "x = 1\n");
     EXPECT_EQ(reader.cache.count(c.wantPath), 1u);
   }
 }
@@ -76,7 +76,7 @@ TEST(FileReaderTest, EveryPathIsReadOnceAlsoAfterFailures) {
   }
   EXPECT_EQ(ws.reads, (std::vector<std::string>{"a/b/x.tvl", "missing.tvl", "bad.tvl"}));
   // The same path reached through another split of package and name is the same cache entry.
-  build::File* first = reader.GetFile("a/b", "x.tvl");
+  syntax::File* first = reader.GetFile("a/b", "x.tvl");
   EXPECT_EQ(reader.GetFile("a", "b/x.tvl"), first);
   EXPECT_EQ(ws.reads.size(), 3u);
   EXPECT_EQ(reader.cache.size(), 3u);

@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "base/check.h"
-#include "build/print.h"
-#include "build/quote.h"
-#include "build/walk.h"
+#include "printer/print.h"
+#include "syntax/quote.h"
+#include "syntax/walk.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -34,27 +34,27 @@ struct LineRange {
   int End = 0;
 };
 
-LineRange lineRange(const build::Expr* x) {
-  const build::Comments& c = x->Comments;
+LineRange lineRange(const syntax::Expr* x) {
+  const syntax::Comments& c = x->Comments;
   LineRange r;
-  r.Start = c.Before().empty() ? build::SpanStart(x).Line : c.Before().front().Start.Line;
-  r.End = c.After().empty() ? build::SpanEnd(x).Line
-                          : build::add(c.After().back().Start, c.After().back().Token).Line;
+  r.Start = c.Before().empty() ? syntax::SpanStart(x).Line : c.Before().front().Start.Line;
+  r.End = c.After().empty() ? syntax::SpanEnd(x).Line
+                          : syntax::add(c.After().back().Start, c.After().back().Token).Line;
   return r;
 }
 
-bool hasComments(const build::Expr* x) {
-  const build::Comments& c = x->Comments;
+bool hasComments(const syntax::Expr* x) {
+  const syntax::Comments& c = x->Comments;
   return !c.Before().empty() || !c.Suffix().empty() || !c.After().empty();
 }
 
 // Returns whether some comment of x holds a suppression marker of either tool word, in any
 // letter case: only such a node can suppress a finding.
-bool hasDisableMarker(const build::Expr* x) {
+bool hasDisableMarker(const syntax::Expr* x) {
   if (!hasComments(x)) return false;
-  const build::Comments& c = x->Comments;
+  const syntax::Comments& c = x->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
-    for (const build::Comment& com : *list) {
+    for (const syntax::Comment& com : *list) {
       if (com.Token.find('=') == std::string_view::npos) continue;  // cheap common case
       std::string text = lower(com.Token);
       if (text.find("tidyfmt: disable=") != std::string::npos ||
@@ -71,7 +71,7 @@ bool hasDisableMarker(const build::Expr* x) {
 // category with many findings does not walk the file once per finding.
 class Suppressions {
  public:
-  explicit Suppressions(build::File* f) : file_(f) {}
+  explicit Suppressions(syntax::File* f) : file_(f) {}
 
   bool Disabled(int line, std::string_view category) {
     if (!valid_) collect();
@@ -87,15 +87,15 @@ class Suppressions {
  private:
   void collect() {
     nodes_.clear();
-    build::Walk(file_, [&](build::Expr* x, build::Stack) {
+    syntax::Walk(file_, [&](syntax::Expr* x, syntax::Stack) {
       if (hasDisableMarker(x)) nodes_.emplace_back(x, lineRange(x));
     });
     valid_ = true;
   }
 
-  build::File* file_;
+  syntax::File* file_;
   bool valid_ = false;
-  std::vector<std::pair<const build::Expr*, LineRange>> nodes_;
+  std::vector<std::pair<const syntax::Expr*, LineRange>> nodes_;
 };
 
 void applyFix(const std::vector<LinterReplacement>& fix, std::string_view category) {
@@ -106,7 +106,7 @@ void applyFix(const std::vector<LinterReplacement>& fix, std::string_view catego
 }
 
 // Converts one category's results into Findings, by mode (see FileWarnings).
-void runWarningsFunction(std::string_view category, build::File* f, const WarningsFunction& fn,
+void runWarningsFunction(std::string_view category, syntax::File* f, const WarningsFunction& fn,
                          std::string_view formatted, LintMode mode, FileReader* reader,
                          std::vector<Finding>& out) {
   std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
@@ -141,7 +141,7 @@ void runWarningsFunction(std::string_view category, build::File* f, const Warnin
 }
 
 [[noreturn]] void unexpectedWarning(std::string_view name) {
-  std::fprintf(stderr, "unexpected warning %s\n", build::quote(name, false).c_str());
+  std::fprintf(stderr, "unexpected warning %s\n", syntax::quote(name, false).c_str());
   std::fflush(stderr);
   std::exit(1);
 }
@@ -169,24 +169,24 @@ std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& 
 }
 
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check) {
-  return [check](build::File* f, std::string_view, FileReader*) { return check(f); };
+  return [check](syntax::File* f, std::string_view, FileReader*) { return check(f); };
 }
 
 WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check) {
-  return [check](build::File* f, std::string_view, FileReader* reader) {
+  return [check](syntax::File* f, std::string_view, FileReader* reader) {
     return check(f, reader);
   };
 }
 
 WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
-  return [check](build::File* f, std::string_view pkg, FileReader*) {
+  return [check](syntax::File* f, std::string_view pkg, FileReader*) {
     std::vector<LinterFinding> out;
-    if (f->Type != build::FileTypeBuild) return out;
-    for (build::Expr* stmt : f->Stmt) {
-      build::CallExpr* call = build::As<build::CallExpr>(stmt);
+    if (f->Type != syntax::FileTypeBuild) return out;
+    for (syntax::Expr* stmt : f->Stmt) {
+      syntax::CallExpr* call = syntax::As<syntax::CallExpr>(stmt);
       if (call == nullptr) {
-        if (auto* comp = build::As<build::Comprehension>(stmt)) {
-          call = build::As<build::CallExpr>(comp->Body);
+        if (auto* comp = syntax::As<syntax::Comprehension>(stmt)) {
+          call = syntax::As<syntax::CallExpr>(comp->Body);
         }
       }
       if (call == nullptr) continue;
@@ -215,13 +215,13 @@ const std::vector<std::string>& DefaultCategories() {
   return defaults;
 }
 
-std::vector<Finding> FileWarnings(build::File* f, const std::vector<std::string>& enabledWarnings,
+std::vector<Finding> FileWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings,
                                   std::optional<std::string_view> formatted, LintMode mode,
                                   FileReader* reader) {
   return FileWarnings(Checks(), f, enabledWarnings, formatted, mode, reader);
 }
 
-std::vector<Finding> FileWarnings(const CheckTables& checks, build::File* f,
+std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
                                   const std::vector<std::string>& enabledWarnings,
                                   std::optional<std::string_view> formatted, LintMode mode,
                                   FileReader* reader) {
@@ -230,7 +230,7 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, build::File* f,
 
   std::string printed;
   if (mode == LintModeSuggest && !formatted.has_value()) {
-    printed = build::FormatString(f);
+    printed = printer::FormatString(f);
     formatted = printed;
   }
   const std::string_view text = formatted.value_or(std::string_view());
@@ -259,12 +259,12 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, build::File* f,
   return findings;
 }
 
-void FixWarnings(build::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
+void FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
                  FileReader* reader) {
   FixWarnings(Checks(), f, enabledWarnings, verbose, reader);
 }
 
-void FixWarnings(const CheckTables& checks, build::File* f,
+void FixWarnings(const CheckTables& checks, syntax::File* f,
                  const std::vector<std::string>& enabledWarnings, bool verbose,
                  FileReader* reader) {
   std::vector<Finding> left =
@@ -289,12 +289,12 @@ bool commentDisables(std::string_view comment, std::string_view toolWord,
   }
 }
 
-bool ContainsDisableComment(const build::Expr* node, std::string_view category) {
+bool ContainsDisableComment(const syntax::Expr* node, std::string_view category) {
   if (node == nullptr || !hasComments(node)) return false;
   std::vector<std::string> texts;
-  const build::Comments& c = node->Comments;
+  const syntax::Comments& c = node->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
-    for (const build::Comment& com : *list) texts.push_back(lower(com.Token));
+    for (const syntax::Comment& com : *list) texts.push_back(lower(com.Token));
   }
   const std::string cat = lower(category);
   for (std::string_view tool : {"tidyfmt", "ruleedit"}) {
@@ -305,9 +305,9 @@ bool ContainsDisableComment(const build::Expr* node, std::string_view category) 
   return false;
 }
 
-bool DisabledWarning(build::File* f, int line, std::string_view category) {
+bool DisabledWarning(syntax::File* f, int line, std::string_view category) {
   bool disabled = false;
-  build::Walk(f, [&](build::Expr* x, build::Stack) {
+  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
     if (disabled || !hasComments(x)) return;
     LineRange r = lineRange(x);
     if (r.Start <= line && line <= r.End && ContainsDisableComment(x, category)) disabled = true;
@@ -315,15 +315,15 @@ bool DisabledWarning(build::File* f, int line, std::string_view category) {
   return disabled;
 }
 
-std::string formatWithFix(build::File* f, const std::vector<LinterReplacement>& fix) {
-  std::vector<build::Expr*> saved;
+std::string formatWithFix(syntax::File* f, const std::vector<LinterReplacement>& fix) {
+  std::vector<syntax::Expr*> saved;
   saved.reserve(fix.size());
   for (const LinterReplacement& r : fix) {
     if (r.Old == nullptr) Fatal("linter fix has no slot");
     saved.push_back(*r.Old);
     *r.Old = r.New;
   }
-  std::string out = build::FormatString(f);
+  std::string out = printer::FormatString(f);
   // Restoring in reverse order undoes the edits even when two of them share a slot.
   for (size_t i = fix.size(); i-- > 0;) *fix[i].Old = saved[i];
   return out;

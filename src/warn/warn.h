@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "build/syntax.h"
+#include "syntax/syntax.h"
 #include "warn/multifile.h"
 
 namespace quendel::warn {
@@ -27,15 +27,15 @@ namespace quendel::warn {
 // One edit of the tree: store New (null deletes the node from the printed output) into the slot
 // Old (an element of a statement or argument list, or a field of a node).
 struct LinterReplacement {
-  build::Expr** Old = nullptr;
-  build::Expr* New = nullptr;
+  syntax::Expr** Old = nullptr;
+  syntax::Expr* New = nullptr;
 };
 
 // What a check returns, one per problem. An empty URL means the category's link; an empty
 // Replacement means the finding is not fixable.
 struct LinterFinding {
-  build::Position Start;
-  build::Position End;
+  syntax::Position Start;
+  syntax::Position End;
   std::string Message;
   std::string URL;
   std::vector<LinterReplacement> Replacement;
@@ -51,9 +51,9 @@ struct Replacement {
 
 // What the framework returns to its caller.
 struct Finding {
-  build::File* File = nullptr;
-  build::Position Start;
-  build::Position End;
+  syntax::File* File = nullptr;
+  syntax::Position Start;
+  syntax::Position End;
   std::string Category;
   std::string Message;
   std::string URL;
@@ -69,11 +69,11 @@ enum LintMode : int {
   LintModeSuggest = 2,  // return all findings; attach a Replacement to fixable ones
 };
 
-using SingleFileCheck = std::function<std::vector<LinterFinding>(build::File* f)>;
+using SingleFileCheck = std::function<std::vector<LinterFinding>(syntax::File* f)>;
 using CrossFileCheck =
-    std::function<std::vector<LinterFinding>(build::File* f, FileReader* reader)>;
+    std::function<std::vector<LinterFinding>(syntax::File* f, FileReader* reader)>;
 using RuleCheck =
-    std::function<std::optional<LinterFinding>(build::CallExpr* call, std::string_view pkg)>;
+    std::function<std::optional<LinterFinding>(syntax::CallExpr* call, std::string_view pkg)>;
 
 // Category name -> check. A category stands in exactly one of the three tables.
 struct CheckTables {
@@ -97,11 +97,11 @@ const std::vector<std::string>& DefaultCategories();
 // formatted is the printed unfixed file, read only in LintModeSuggest (printed when absent).
 // reader may be null. In LintModeFix the tree is changed in place. A name found in no table ends
 // the process: "unexpected warning %q" on standard error, exit status 1.
-std::vector<Finding> FileWarnings(build::File* f, const std::vector<std::string>& enabledWarnings,
+std::vector<Finding> FileWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings,
                                   std::optional<std::string_view> formatted, LintMode mode,
                                   FileReader* reader);
 // The same with the given tables instead of the process-wide ones.
-std::vector<Finding> FileWarnings(const CheckTables& checks, build::File* f,
+std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
                                   const std::vector<std::string>& enabledWarnings,
                                   std::optional<std::string_view> formatted, LintMode mode,
                                   FileReader* reader);
@@ -109,20 +109,20 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, build::File* f,
 // Applies the fixes of the enabled categories to f in place (FileWarnings in LintModeFix); with
 // verbose writes "%s: applied fixes, %d warnings left\n" (display path, findings without a fix)
 // to standard error. The caller prints the changed tree.
-void FixWarnings(build::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
+void FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
                  FileReader* reader);
 // The same with the given tables.
-void FixWarnings(const CheckTables& checks, build::File* f,
+void FixWarnings(const CheckTables& checks, syntax::File* f,
                  const std::vector<std::string>& enabledWarnings, bool verbose,
                  FileReader* reader);
 
 // Returns whether a finding of category starting on line is suppressed: some node of f (f
 // included) whose lines, comments included, cover line carries a disable comment for category.
-bool DisabledWarning(build::File* f, int line, std::string_view category);
+bool DisabledWarning(syntax::File* f, int line, std::string_view category);
 
 // Returns whether one of the node's comments (Before, Suffix, After) disables category for
 // either tool word, "tidyfmt" or "ruleedit", in any letter case.
-bool ContainsDisableComment(const build::Expr* node, std::string_view category);
+bool ContainsDisableComment(const syntax::Expr* node, std::string_view category);
 
 // Returns whether the lower-case comment text holds toolWord + ": disable=" followed, anywhere
 // before the next such marker or the end, by category as a plain substring.
@@ -130,7 +130,7 @@ bool commentDisables(std::string_view comment, std::string_view toolWord,
                      std::string_view category);
 
 // Returns the printed form of f with the fix applied; the tree is unchanged afterwards.
-std::string formatWithFix(build::File* f, const std::vector<LinterReplacement>& fix);
+std::string formatWithFix(syntax::File* f, const std::vector<LinterReplacement>& fix);
 
 // The smallest single edit turning oldText into newText: the bytes [Start, End) of oldText
 // become Content.

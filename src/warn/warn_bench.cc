@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "build/parse.h"
-#include "build/walk.h"
+#include "reader/parse.h"
+#include "syntax/walk.h"
 #include "testing/corpus.h"
 #include "warn/warn.h"
 
@@ -16,13 +16,13 @@ namespace {
 
 CheckTables everyCallChecks() {
   CheckTables checks;
-  checks.SingleFileChecks["every-call"] = [](build::File* f) {
+  checks.SingleFileChecks["every-call"] = [](syntax::File* f) {
     std::vector<LinterFinding> out;
-    build::Walk(f, [&](build::Expr* x, build::Stack) {
-      if (build::Is<build::CallExpr>(x)) {
+    syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
+      if (syntax::Is<syntax::CallExpr>(x)) {
         LinterFinding w;
-        w.Start = build::SpanStart(x);
-        w.End = build::SpanEnd(x);
+        w.Start = syntax::SpanStart(x);
+        w.End = syntax::SpanEnd(x);
         w.Message = "a call";
         out.push_back(std::move(w));
       }
@@ -33,7 +33,7 @@ CheckTables everyCallChecks() {
 }
 
 void runBench(benchmark::State& state, const std::string& text) {
-  auto tree = build::ParseBuild("pkg/BUILD", text);
+  auto tree = reader::ParseBuild("pkg/BUILD", text);
   if (!tree.ok()) {
     state.SkipWithError("generated text does not parse");
     return;

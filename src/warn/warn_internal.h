@@ -20,7 +20,7 @@ std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& 
 
 // One calling shape for every kind of check: the file, its package name and the optional reader.
 using WarningsFunction =
-    std::function<std::vector<LinterFinding>(build::File* f, std::string_view pkg,
+    std::function<std::vector<LinterFinding>(syntax::File* f, std::string_view pkg,
                                              FileReader* reader)>;
 
 // Calls a single-file check with the file.

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "build/parse.h"
-#include "build/print.h"
-#include "build/walk.h"
+#include "reader/parse.h"
+#include "printer/print.h"
+#include "syntax/walk.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -20,13 +20,13 @@ namespace {
 
 using ::testing::ElementsAre;
 
-build::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
-  auto r = build::Parse(name, text);
+syntax::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
+  auto r = reader::Parse(name, text);
   if (!r.ok()) ADD_FAILURE() << r.error().Error();
-  return r.ok() ? std::move(r).value() : build::NewTree();
+  return r.ok() ? std::move(r).value() : syntax::NewTree();
 }
 
-LinterFinding finding(build::Position start, build::Position end, std::string message,
+LinterFinding finding(syntax::Position start, syntax::Position end, std::string message,
                       std::vector<LinterReplacement> fix = {}, std::string url = "") {
   LinterFinding f;
   f.Start = start;
@@ -38,11 +38,11 @@ LinterFinding finding(build::Position start, build::Position end, std::string me
 }
 
 // Returns the top-level calls of the identifier name.
-std::vector<build::CallExpr*> topCalls(build::File* f, std::string_view name) {
-  std::vector<build::CallExpr*> out;
-  for (build::Expr* s : f->Stmt) {
-    auto* call = build::As<build::CallExpr>(s);
-    auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+std::vector<syntax::CallExpr*> topCalls(syntax::File* f, std::string_view name) {
+  std::vector<syntax::CallExpr*> out;
+  for (syntax::Expr* s : f->Stmt) {
+    auto* call = syntax::As<syntax::CallExpr>(s);
+    auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
     if (id != nullptr && id->Name == name) out.push_back(call);
   }
   return out;
@@ -50,10 +50,10 @@ std::vector<build::CallExpr*> topCalls(build::File* f, std::string_view name) {
 
 // A check reporting every top-level call of name, without a fix.
 SingleFileCheck reportCalls(std::string name) {
-  return [name](build::File* f) {
+  return [name](syntax::File* f) {
     std::vector<LinterFinding> out;
-    for (build::CallExpr* c : topCalls(f, name)) {
-      out.push_back(finding(build::SpanStart(c), build::SpanEnd(c), "call of " + name));
+    for (syntax::CallExpr* c : topCalls(f, name)) {
+      out.push_back(finding(syntax::SpanStart(c), syntax::SpanEnd(c), "call of " + name));
     }
     return out;
   };
@@ -61,13 +61,13 @@ SingleFileCheck reportCalls(std::string name) {
 
 // A check reporting every top-level call of name with a fix that deletes its statement.
 SingleFileCheck deleteCalls(std::string name) {
-  return [name](build::File* f) {
+  return [name](syntax::File* f) {
     std::vector<LinterFinding> out;
-    for (build::Expr*& s : f->Stmt) {
-      auto* call = build::As<build::CallExpr>(s);
-      auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+    for (syntax::Expr*& s : f->Stmt) {
+      auto* call = syntax::As<syntax::CallExpr>(s);
+      auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
       if (id == nullptr || id->Name != name) continue;
-      out.push_back(finding(build::SpanStart(call), build::SpanEnd(call), "remove " + name,
+      out.push_back(finding(syntax::SpanStart(call), syntax::SpanEnd(call), "remove " + name,
                             {{.Old = &s, .New = nullptr}}));
     }
     return out;
@@ -76,7 +76,7 @@ SingleFileCheck deleteCalls(std::string name) {
 
 // A check returning exactly the given findings.
 SingleFileCheck fixed(std::vector<LinterFinding> findings) {
-  return [findings](build::File*) { return findings; };
+  return [findings](syntax::File*) { return findings; };
 }
 
 std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
@@ -88,11 +88,11 @@ std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
 TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
   CheckTables checks;
   checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
-  build::Tree t = parse("foo()\nbar()\n");
-  const std::string before = build::FormatString(t.get());
+  syntax::Tree t = parse("foo()\nbar()\n");
+  const std::string before = printer::FormatString(t.get());
   for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
     EXPECT_TRUE(FileWarnings(checks, t.get(), {}, std::nullopt, mode, nullptr).empty());
-    EXPECT_EQ(build::FormatString(t.get()), before);
+    EXPECT_EQ(printer::FormatString(t.get()), before);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
   checks.SingleFileChecks["plain"] = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")});
   checks.SingleFileChecks["own-link"] =
       fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")});
-  build::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("x = 1\n");
   std::vector<Finding> got =
       FileWarnings(checks, t.get(), {"plain", "own-link"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 2u);
@@ -109,8 +109,8 @@ TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
   EXPECT_EQ(got[0].URL, "https://example.org/x");
   EXPECT_EQ(got[1].File, t.get());
   EXPECT_EQ(got[1].Category, "plain");
-  EXPECT_EQ(got[1].Start, (build::Position{2, 3, 9}));
-  EXPECT_EQ(got[1].End, (build::Position{2, 7, 13}));
+  EXPECT_EQ(got[1].Start, (syntax::Position{2, 3, 9}));
+  EXPECT_EQ(got[1].End, (syntax::Position{2, 7, 13}));
   EXPECT_EQ(got[1].Message, "first\nsecond line");
   EXPECT_EQ(got[1].URL, "https://quendel.dev/tidyfmt/warnings#plain");
   EXPECT_TRUE(got[1].Actionable);
@@ -126,7 +126,7 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
   // Each check returns its findings out of order; the runner sorts across categories.
   checks.SingleFileChecks["b-cat"] = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")});
   checks.SingleFileChecks["a-cat"] = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")});
-  build::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("x = 1\n");
   // The enabled list is given in another order than the sorted one.
   std::vector<Finding> got =
       FileWarnings(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
@@ -137,11 +137,11 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
 TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
   CheckTables checks;
   int runs = 0;
-  checks.SingleFileChecks["count"] = [&runs](build::File*) {
+  checks.SingleFileChecks["count"] = [&runs](syntax::File*) {
     runs++;
     return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
   };
-  build::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("x = 1\n");
   std::vector<Finding> got =
       FileWarnings(checks, t.get(), {"count", "count"}, std::nullopt, LintModeReport, nullptr);
   EXPECT_EQ(runs, 2);
@@ -152,21 +152,21 @@ TEST(FileWarningsTest, RunsCategoriesInSortedOrderAcrossTables) {
   std::vector<std::string> order;
   CheckTables checks;
   auto note = [&order](std::string name) {
-    return [&order, name](build::File*) {
+    return [&order, name](syntax::File*) {
       order.push_back(name);
       return std::vector<LinterFinding>{};
     };
   };
   checks.SingleFileChecks["m-single"] = note("m-single");
-  checks.CrossFileChecks["c-cross"] = [&order](build::File*, FileReader*) {
+  checks.CrossFileChecks["c-cross"] = [&order](syntax::File*, FileReader*) {
     order.push_back("c-cross");
     return std::vector<LinterFinding>{};
   };
-  checks.RuleChecks["x-rule"] = [&order](build::CallExpr*, std::string_view) {
+  checks.RuleChecks["x-rule"] = [&order](syntax::CallExpr*, std::string_view) {
     order.push_back("x-rule");
     return std::optional<LinterFinding>{};
   };
-  build::Tree t = parse("cc(name = \"a\")\n", "pkg/BUILD");
+  syntax::Tree t = parse("cc(name = \"a\")\n", "pkg/BUILD");
   (void)FileWarnings(checks, t.get(), {"x-rule", "m-single", "c-cross"}, std::nullopt,
                      LintModeReport, nullptr);
   EXPECT_THAT(order, ElementsAre("c-cross", "m-single", "x-rule"));
@@ -176,12 +176,12 @@ TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
   CheckTables checks;
   FileReader* seen = nullptr;
   int calls = 0;
-  checks.CrossFileChecks["cross"] = [&](build::File*, FileReader* r) {
+  checks.CrossFileChecks["cross"] = [&](syntax::File*, FileReader* r) {
     seen = r;
     calls++;
     return std::vector<LinterFinding>{};
   };
-  build::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("x = 1\n");
   FileReader reader = NewFileReader(nullptr);
   (void)FileWarnings(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
   EXPECT_EQ(seen, &reader);
@@ -209,17 +209,17 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
   };
   for (const Case& c : cases) {
     CheckTables checks;
-    checks.RuleChecks["rule"] = [](build::CallExpr* call, std::string_view pkg) {
-      auto* id = build::As<build::Ident>(call->X);
+    checks.RuleChecks["rule"] = [](syntax::CallExpr* call, std::string_view pkg) {
+      auto* id = syntax::As<syntax::Ident>(call->X);
       return std::optional<LinterFinding>(
-          finding(build::SpanStart(call), {},
-                  std::string(id->Name) + "@" + std::to_string(build::SpanStart(call).Line) +
+          finding(syntax::SpanStart(call), {},
+                  std::string(id->Name) + "@" + std::to_string(syntax::SpanStart(call).Line) +
                       " in " + std::string(pkg)));
     };
-    checks.RuleChecks["silent"] = [](build::CallExpr*, std::string_view) {
+    checks.RuleChecks["silent"] = [](syntax::CallExpr*, std::string_view) {
       return std::optional<LinterFinding>();
     };
-    build::Tree t = parse(source, c.filename);
+    syntax::Tree t = parse(source, c.filename);
     t->Pkg = "pkg";
     std::vector<Finding> got =
         FileWarnings(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
@@ -234,43 +234,43 @@ TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
   checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
   checks.SingleFileChecks["remove-bar"] = deleteCalls("bar");
   checks.SingleFileChecks["report-baz"] = reportCalls("baz");
-  build::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
+  syntax::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
   std::vector<Finding> got = FileWarnings(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
                                           std::nullopt, LintModeFix, nullptr);
   EXPECT_THAT(categoriesOf(got), ElementsAre("report-baz:call of baz"));
   // The deleted statements print nothing; keep() no longer follows baz() on the next source
   // line, so a blank line separates them.
-  EXPECT_EQ(build::FormatString(t.get()), "baz()\n\nkeep()\n");
+  EXPECT_EQ(printer::FormatString(t.get()), "baz()\n\nkeep()\n");
 }
 
 TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
   CheckTables checks;
   checks.SingleFileChecks["a-remove-foo"] = deleteCalls("foo");
   checks.SingleFileChecks["b-report-foo"] = reportCalls("foo");
-  build::Tree t = parse("foo()\nfoo()\n");
+  syntax::Tree t = parse("foo()\nfoo()\n");
   EXPECT_TRUE(FileWarnings(checks, t.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt,
                            LintModeFix, nullptr)
                   .empty());
   // In report mode nothing is fixed, so the later category still sees both calls.
-  build::Tree u = parse("foo()\nfoo()\n");
+  syntax::Tree u = parse("foo()\nfoo()\n");
   EXPECT_THAT(categoriesOf(FileWarnings(checks, u.get(), {"b-report-foo", "a-remove-foo"},
                                         std::nullopt, LintModeReport, nullptr)),
               ElementsAre("a-remove-foo:remove foo", "b-report-foo:call of foo",
                           "a-remove-foo:remove foo", "b-report-foo:call of foo"));
-  EXPECT_EQ(build::FormatString(u.get()), "foo()\nfoo()\n");
+  EXPECT_EQ(printer::FormatString(u.get()), "foo()\nfoo()\n");
 }
 
 // A check that renames the value of every "y = ..." assignment to the identifier z.
 SingleFileCheck renameY() {
-  return [](build::File* f) {
+  return [](syntax::File* f) {
     std::vector<LinterFinding> out;
-    for (build::Expr* s : f->Stmt) {
-      auto* a = build::As<build::AssignExpr>(s);
+    for (syntax::Expr* s : f->Stmt) {
+      auto* a = syntax::As<syntax::AssignExpr>(s);
       if (a == nullptr || a->LHSIdent() == nullptr || a->LHSIdent()->Name != "y") continue;
-      auto* z = f->arena->New<build::Ident>();
+      auto* z = f->arena->New<syntax::Ident>();
       z->Name = "z";
-      z->NamePos = build::SpanStart(a->RHS);
-      out.push_back(finding(build::SpanStart(a), build::SpanEnd(a), "use z",
+      z->NamePos = syntax::SpanStart(a->RHS);
+      out.push_back(finding(syntax::SpanStart(a), syntax::SpanEnd(a), "use z",
                             {{.Old = &a->RHS, .New = z}}));
     }
     return out;
@@ -294,11 +294,11 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
       {"\nx = 1\ny = 2\nfoo()\ny = 345\n", {{"use z", 0, 12, "x = 1\ny = z"}, {"use z", 0, 26, "x = 1\ny = 2\nfoo()\ny = z"}}},
   };
   for (const Case& c : cases) {
-    build::Tree t = parse(source);
+    syntax::Tree t = parse(source);
     std::vector<Finding> got =
         FileWarnings(checks, t.get(), {"use-z", "report-foo"}, c.formatted, LintModeSuggest,
                      nullptr);
-    EXPECT_EQ(build::FormatString(t.get()), source);
+    EXPECT_EQ(printer::FormatString(t.get()), source);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1].Category, "report-foo");
     EXPECT_FALSE(got[1].AutoFixable);
@@ -318,27 +318,27 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
 TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
   CheckTables checks;
   checks.SingleFileChecks["use-z"] = renameY();
-  build::Tree t = parse("y = 2\n");
+  syntax::Tree t = parse("y = 2\n");
   std::vector<Finding> got =
       FileWarnings(checks, t.get(), {"use-z"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].AutoFixable);
   EXPECT_FALSE(got[0].Replacement.has_value());
-  EXPECT_EQ(build::FormatString(t.get()), "y = 2\n");
+  EXPECT_EQ(printer::FormatString(t.get()), "y = 2\n");
 }
 
 TEST(FileWarningsTest, SharedFixListAppliesOnce) {
   // Two findings share one fix; applying it twice gives the same tree.
   CheckTables checks;
-  checks.SingleFileChecks["shared"] = [](build::File* f) {
+  checks.SingleFileChecks["shared"] = [](syntax::File* f) {
     std::vector<LinterReplacement> fix = {{.Old = &f->Stmt[0], .New = nullptr}};
     return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "a", fix),
                                       finding({2, 1, 6}, {}, "b", fix)};
   };
-  build::Tree t = parse("foo()\nbar()\n");
+  syntax::Tree t = parse("foo()\nbar()\n");
   EXPECT_TRUE(
       FileWarnings(checks, t.get(), {"shared"}, std::nullopt, LintModeFix, nullptr).empty());
-  EXPECT_EQ(build::FormatString(t.get()), "bar()\n");
+  EXPECT_EQ(printer::FormatString(t.get()), "bar()\n");
 }
 
 TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
@@ -361,19 +361,19 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
   };
   CheckTables checks;
   // Reports every call of print, nested ones included, at the call's start.
-  checks.SingleFileChecks["print"] = [](build::File* f) {
+  checks.SingleFileChecks["print"] = [](syntax::File* f) {
     std::vector<LinterFinding> out;
-    build::Walk(f, [&](build::Expr* x, build::Stack) {
-      auto* call = build::As<build::CallExpr>(x);
-      auto* id = call ? build::As<build::Ident>(call->X) : nullptr;
+    syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
+      auto* call = syntax::As<syntax::CallExpr>(x);
+      auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
       if (id != nullptr && id->Name == "print") {
-        out.push_back(finding(build::SpanStart(call), {}, "print"));
+        out.push_back(finding(syntax::SpanStart(call), {}, "print"));
       }
     });
     return out;
   };
   for (const Case& c : cases) {
-    build::Tree t = parse(c.source, "pkg/defs.tvl");
+    syntax::Tree t = parse(c.source, "pkg/defs.tvl");
     std::vector<int> lines;
     for (const Finding& w :
          FileWarnings(checks, t.get(), {"print"}, std::nullopt, LintModeReport, nullptr)) {
@@ -386,16 +386,16 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
 TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
   CheckTables checks;
   checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
-  build::Tree t = parse("# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
+  syntax::Tree t = parse("# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
   EXPECT_TRUE(
       FileWarnings(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
-  EXPECT_EQ(build::FormatString(t.get()), "# tidyfmt: disable=remove-foo\nfoo()\n");
+  EXPECT_EQ(printer::FormatString(t.get()), "# tidyfmt: disable=remove-foo\nfoo()\n");
 }
 
 TEST(FileWarningsDeathTest, UnknownCategoryEndsTheProcess) {
   CheckTables checks;
   checks.SingleFileChecks["known"] = fixed({});
-  build::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("x = 1\n");
   EXPECT_EXIT((void)FileWarnings(checks, t.get(), {"known", "unknwon"}, std::nullopt,
                                  LintModeReport, nullptr),
               ::testing::ExitedWithCode(1), "^unexpected warning \"unknwon\"\n$");
@@ -421,12 +421,12 @@ TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
       {"a/BUILD", "foo()\nbaz()\n", false, "", "baz()\n"},
   };
   for (const Case& c : cases) {
-    build::Tree t = parse(c.source);
+    syntax::Tree t = parse(c.source);
     t->Path = c.path;
     ::testing::internal::CaptureStderr();
     FixWarnings(checks, t.get(), {"remove-foo", "report-baz"}, c.verbose, nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.wantStderr);
-    EXPECT_EQ(build::FormatString(t.get()), c.wantText);
+    EXPECT_EQ(printer::FormatString(t.get()), c.wantText);
   }
 }
 
@@ -471,9 +471,9 @@ TEST(ContainsDisableCommentTest, ReadsEveryCommentListInAnyCase) {
       {"", "", "", "print", false},
   };
   for (const Case& c : cases) {
-    build::Tree t = build::NewTree();
-    build::Arena& a = t.arena();
-    auto* id = a.New<build::Ident>();
+    syntax::Tree t = syntax::NewTree();
+    syntax::Arena& a = t.arena();
+    auto* id = a.New<syntax::Ident>();
     id->Name = "x";
     if (!c.before.empty()) id->Comments.Mut(a).Before.push_back(a, {{1, 1, 0}, c.before});
     if (!c.suffix.empty()) id->Comments.Mut(a).Suffix.push_back(a, {{2, 5, 10}, c.suffix});
@@ -493,7 +493,7 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
       "    srcs = [\"b\"],  # tidyfmt: disable=load\n"  // 6
       ")\n"                               // 7
       "y = 2\n";                          // 8
-  build::Tree t = parse(source);
+  syntax::Tree t = parse(source);
   struct Case {
     int line;
     std::string_view category;
@@ -511,7 +511,7 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
 }
 
 TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
-  build::Tree t = parse("x = 1\ny = 2\nz = 3\n");
+  syntax::Tree t = parse("x = 1\ny = 2\nz = 3\n");
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "print"));
   t->Comments.Mut(t.arena()).After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
   for (int line : {0, 1, 2, 3, 4}) EXPECT_TRUE(DisabledWarning(t.get(), line, "print")) << line;
@@ -520,16 +520,16 @@ TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
 }
 
 TEST(FormatWithFixTest, PrintsFixedTextAndRestoresTheTree) {
-  build::Tree t = parse("a = 1\nb = 2\nc = 3\n");
-  build::File* f = t.get();
-  build::Arena& arena = t.arena();
-  auto* b = build::As<build::AssignExpr>(f->Stmt[1]);
+  syntax::Tree t = parse("a = 1\nb = 2\nc = 3\n");
+  syntax::File* f = t.get();
+  syntax::Arena& arena = t.arena();
+  auto* b = syntax::As<syntax::AssignExpr>(f->Stmt[1]);
   ASSERT_NE(b, nullptr);
   // New values take the position of the value they replace, as fixes do.
   auto ident = [&arena, b](std::string_view name) {
-    auto* id = arena.New<build::Ident>();
+    auto* id = arena.New<syntax::Ident>();
     id->Name = name;
-    id->NamePos = build::SpanStart(b->RHS);
+    id->NamePos = syntax::SpanStart(b->RHS);
     return id;
   };
   struct Case {
@@ -547,7 +547,7 @@ TEST(FormatWithFixTest, PrintsFixedTextAndRestoresTheTree) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(formatWithFix(f, c.fix), c.want) << c.name;
-    EXPECT_EQ(build::FormatString(f), "a = 1\nb = 2\nc = 3\n") << c.name;
+    EXPECT_EQ(printer::FormatString(f), "a = 1\nb = 2\nc = 3\n") << c.name;
   }
 }
 
@@ -584,10 +584,10 @@ TEST(CategoriesTest, DerivedFromTheTables) {
   CheckTables checks;
   checks.SingleFileChecks["unsorted-dict-items"] = fixed({});
   checks.SingleFileChecks["print"] = fixed({});
-  checks.CrossFileChecks["native-cc-library"] = [](build::File*, FileReader*) {
+  checks.CrossFileChecks["native-cc-library"] = [](syntax::File*, FileReader*) {
     return std::vector<LinterFinding>{};
   };
-  checks.RuleChecks["attr-x"] = [](build::CallExpr*, std::string_view) {
+  checks.RuleChecks["attr-x"] = [](syntax::CallExpr*, std::string_view) {
     return std::optional<LinterFinding>();
   };
   std::vector<std::string> all = collectAllWarnings(checks);

@@ -9,8 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "build/parse.h"
-#include "build/rule.h"
+#include "reader/parse.h"
+#include "syntax/rule.h"
 
 namespace quendel::wspace {
 namespace {
@@ -276,7 +276,7 @@ Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view r
   auto data = file::ReadFile(name);
   if (!data.ok())
     return data.error().ToError();
-  auto tree = build::ParseWorkspace(name, data->Data);
+  auto tree = reader::ParseWorkspace(name, data->Data);
   if (!tree.ok())
     return Error{tree.error().Error()};
 
@@ -285,8 +285,8 @@ Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view r
   // the same name, as a later rule of the same kind does.
   for (std::string_view kind :
        {"git_repository", "new_local_repository", "new_git_repository", "new_http_archive"}) {
-    for (const build::Rule& rule : build::Rules(tree.value().get(), kind)) {
-      const auto* buildFile = build::As<build::StringExpr>(rule.Attr("build_file"));
+    for (const syntax::Rule& rule : syntax::Rules(tree.value().get(), kind)) {
+      const auto* buildFile = syntax::As<syntax::StringExpr>(rule.Attr("build_file"));
       if (buildFile == nullptr || buildFile->Value.empty())
         continue;
       // "//third_party:foo.BUILD" names root/third_party/foo.BUILD.

@@ -102,7 +102,7 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
   return files;
 }
 
-std::vector<warn::Finding> Lint(build::File* f, std::string_view lintMode,
+std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
                                 const std::vector<std::string>& categories, bool verbose) {
   if (lintMode != "fix" && lintMode != "warn") return {};
   std::optional<warn::FileReader> reader;

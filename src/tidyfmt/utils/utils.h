@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "build/syntax.h"
+#include "syntax/syntax.h"
 #include "warn/warn.h"
 
 namespace quendel::tidyfmt::utils {
@@ -34,7 +34,7 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
 // Lints a parsed file. Lint mode "fix" applies the automatic fixes of the enabled categories to
 // the tree in place and returns nothing; "warn" returns the findings; any other mode returns
 // nothing. Files with a workspace root get a reader of the workspace's other files.
-std::vector<warn::Finding> Lint(build::File* f, std::string_view lintMode,
+std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
                                 const std::vector<std::string>& categories, bool verbose);
 
 }  // namespace quendel::tidyfmt::utils

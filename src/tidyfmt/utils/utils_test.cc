@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "build/parse.h"
+#include "reader/parse.h"
 
 namespace quendel::tidyfmt::utils {
 namespace {
@@ -106,7 +106,7 @@ TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
 TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
   // Category names are only checked when a check runs: an unknown name is harmless when off.
   for (std::string_view mode : {"off", "", "report"}) {
-    auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
     EXPECT_TRUE(Lint(tree.value().get(), mode, {"no-such-check"}, true).empty()) << mode;
     EXPECT_EQ(tree.value()->Stmt.size(), 1u);
@@ -115,7 +115,7 @@ TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
 
 TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
   for (std::string_view mode : {"warn", "fix"}) {
-    auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
     tree.value()->WorkspaceRoot = "/nonexistent";
     EXPECT_TRUE(Lint(tree.value().get(), mode, {}, false).empty()) << mode;
@@ -123,7 +123,7 @@ TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
 }
 
 TEST(LintDeathTest, UnknownCategoryEndsTheProcessWhenLinting) {
-  auto tree = build::ParseBuild("pkg/BUILD", "x = 1\n");
+  auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
   ASSERT_TRUE(tree.ok());
   EXPECT_EXIT(Lint(tree.value().get(), "warn", {"no-such-check"}, false),
               ::testing::ExitedWithCode(1), "unexpected warning \"no-such-check\"");

@@ -1,0 +1,76 @@
+// libFuzzer target of the printer: whenever bytes read as a file of some type, the canonical text
+// of that file reads again as the same type, is empty or ends with exactly one line break, and
+// is its own canonical text: for every x that parses, Format(Parse(Format(Parse(x)))) ==
+// Format(Parse(x)). One exception is known and allowed: the printer carries a suffix comment
+// that waits at the end of a line into the brackets that open there, where it is read back as a
+// comment of the first element; when that comment is a protection comment ("keep sorted", "do
+// not sort", "tidyfmt: leave-alone") the rewrites of the second pass obey it. For inputs holding
+// such a phrase the text must settle in the second pass instead. The first byte chooses the file
+// type ('0' default, '1' build, '2' workspace, '3' .tvl, '4' module, '5' repo, '6' vendor).
+#include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "format/format.h"
+#include "base/check.h"
+#include "syntax/fuzz_input.h"
+#include "reader/parse.h"
+#include "printer/print.h"
+#include "syntax/syntax.h"
+
+using namespace quendel;
+using namespace quendel::syntax;
+using namespace quendel::reader;
+using namespace quendel::printer;
+using namespace quendel::format;
+
+namespace {
+
+
+// Returns whether the text holds, in any letter case, a phrase of a protection comment.
+bool hasProtectionPhrase(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (std::string_view p : {"keep sorted", "do not sort", "tidyfmt: leave-alone"}) {
+    if (lower.find(p) != std::string::npos)
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::optional<FuzzInput> in = SplitFuzzInput(data, size);
+  if (!in)
+    return 0;
+  const FileType type = in->type;
+  const std::string_view content = in->content;
+  ParseResult first = ParseAs(type, "fuzz", content);
+  if (!first.ok())
+    return 0;
+  const std::string once = Format(first->get());
+  if (!once.empty() &&
+      (once.back() != '\n' || (once.size() > 1 && once[once.size() - 2] == '\n'))) {
+    Fatal("canonical text does not end with exactly one line break:\n" + once);
+  }
+  ParseResult second = ParseAs(type, "fuzz", once);
+  if (!second.ok()) {
+    Fatal("canonical text does not parse: " + second.error().Error() + "\n" + once);
+  }
+  const std::string twice = Format(second->get());
+  if (twice == once)
+    return 0;
+  if (!hasProtectionPhrase(content)) {
+    Fatal("formatting is not stable:\n--- once\n" + once + "--- twice\n" + twice);
+  }
+  ParseResult third = ParseAs(type, "fuzz", twice);
+  if (!third.ok() || Format(third->get()) != twice) {
+    Fatal("formatting does not settle in two passes:\n--- twice\n" + twice);
+  }
+  return 0;
+}

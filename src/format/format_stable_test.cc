@@ -1,0 +1,182 @@
+// The printer's round trip on inputs the fuzzers found unstable: each is formatted once to the
+// expected canonical text, and that text reads again and formats to itself. Cases: the suffix
+// comment of a merged load, named arguments that become trailing only once positional arguments
+// move to the front, a multi-line tuple without brackets, a blank line before a comment inside
+// an index, a blank line after a line break inside an index, a comment before the closing
+// bracket of an index or a slice, a one-line module call whose argument prints over several
+// lines, a suffix comment pending when comment lines start or at brackets holding only comments,
+// use_repo names that become a run only once a star argument moves last, nested prefix
+// operators, a comment line after a line continuation at the end of the file, several suffix
+// comments on one node (written as comment lines), duplicates merged into such a node and a
+// comment waiting after the last element of a tuple without brackets, a comment line inside
+// an attribute selection that is the left operand of a binary operator, and several suffix
+// comments waiting at the line break before a dot. Also
+// the reader's refusal of a block that holds only a line continuation.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "format/format.h"
+#include "reader/parse.h"
+#include "printer/print.h"
+
+namespace quendel::format {
+
+using namespace syntax;
+using namespace reader;
+using namespace printer;
+namespace {
+
+struct Case {
+  const char* name;
+  FileType type;
+  std::string input;
+  std::string want;
+};
+
+std::string formatAs(FileType type, const std::string& text, std::string* error) {
+  auto r = ParseAs(type, "stable", text);
+  if (!r.ok()) {
+    *error = r.error().Error();
+    return "";
+  }
+  return Format(r.value().get());
+}
+
+TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
+  const std::vector<Case> cases = {
+      {"merged load keeps one suffix comment, the other goes below it", FileTypeBuild,
+       "load(\":b.tvl\", \"x\")  # one\n"
+       "load(\":b.tvl\", \"y\")  # two\n"
+       "load(\":q.tvl\", \"z\")\n",
+       "load(\":b.tvl\", \"x\", \"y\")  # one\n"
+       "# two\n"
+       "\n"
+       "load(\":q.tvl\", \"z\")\n"},
+      {"named arguments sorted after a positional one moves to the front", FileTypeBuild,
+       "cc_library(\n    e = \"a\",\n    srcs = [\"//a\"],\n    data[\"//d\"],\n)\n",
+       "cc_library(\n    data[\"//d\"],\n    srcs = [\"//a\"],\n    e = \"a\",\n)\n"},
+      {"multi-line tuple without brackets has no trailing comma", FileTypeDefault,
+       "y = x[a,  # c\n  b]\n", "y = x[\n    a,  # c\n    b\n]\n"},
+      {"blank line before a comment at the end of an index", FileTypeTvl,
+       "o[\n  a\n\n    # t\n]\next\n", "o[\n\n# t\na]\next\n"},
+      {"blank line before a comment inside an index", FileTypeDefault,
+       "x[\n  a\n\n  # c\n  + b\n]\n", "x[a +\n\n  # c\n  b]\n"},
+      {"comment before the closing bracket of an index or a slice", FileTypeDefault,
+       "x = o[a\n  # t\n] + b\ny = o[:\n  # u\n]\n", "x = o[\n# t\na] + b\ny = o[:]\n# u\n"},
+      {"one-line module call whose argument prints over several lines", FileTypeModule,
+       "tovel_dep(name = \"o\", x = f(a = 1, b = 2))\n",
+       "tovel_dep(\n    name = \"o\",\n    x = f(\n        a = 1,\n        b = 2,\n    ),\n)\n"},
+      {"suffix comment waiting when comment lines start", FileTypeDefault,
+       "x[a + -(b  # s\n\n  # c\n  -d)]\n", ""},
+      {"suffix comment at the opening of brackets holding only comments", FileTypeBuild,
+       "package(x = a  # c\n  + [\n    # g\n  ])\n", "package(x = a + [\n    # c\n    # g\n])\n"},
+      {"suffix comment at the opening of empty multi-line brackets", FileTypeBuild,
+       "package(x = a  # c\n  + [\n\n  ])\n", "package(x = a + [\n    # c\n])\n"},
+      {"suffix comment at an index bracket followed by comment lines", FileTypeDefault,
+       "x[\n  # a\n  -b  # c\n  # d\n  -e\n]\n", ""},
+      {"use_repo names before a star argument", FileTypeModule, "use_repo(ext, \"b\", *x, \"a\")\n",
+       "use_repo(ext, \"a\", \"b\", *x)\n"},
+      {"nested prefix operators", FileTypeDefault, "x = ---1\ny = not not z\n",
+       "x = -(-(-1))\ny = not (not z)\n"},
+      {"nested prefix operators at the depth limit", FileTypeDefault,
+       "x = " + std::string(295, '-') + "1\n", ""},
+      {"comment line after a line continuation at the end of an if-else", FileTypeTvl,
+       "if a:\n    x = 1\nelse:\n    y \\\n# c\n", "if a:\n    x = 1\nelse:\n    y\n\n# c\n"},
+      {"comment line after a line continuation at the end of a def", FileTypeDefault,
+       "def f():\n    pass \\\n# c\n", "def f():\n    pass\n\n# c\n"},
+      {"comment line after a line continuation of a simple statement", FileTypeTvl,
+       "x = 1 \\\n# c\n", "x = 1\n# c\n"},
+      {"two suffix comments on a statement followed by another", FileTypeTvl,
+       "x = o[a  # one\n  :  # two\n]\ny = 1\n", "x = o[a:]  # one\n# two\n\ny = 1\n"},
+      {"two suffix comments at the end of a block", FileTypeTvl,
+       "if c:\n    x = o[a  # one\n      :  # two\n    ]\nz = 1\n",
+       "if c:\n    x = o[a:]  # one\n    # two\n\nz = 1\n"},
+      {"two suffix comments at the end of a branch before else", FileTypeTvl,
+       "if c:\n    x = o[a  # one\n      :  # two\n    ]\nelse:\n    y\n",
+       "if c:\n    x = o[a:]  # one\n    # two\n\nelse:\n    y\n"},
+      {"merged duplicates stack suffix comments: the list is de-duplicated as a whole",
+       FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    srcs = [\n        \"b.cc\",  # one\n"
+       "        \"a.cc\",\n        \"b.cc\",  # two\n        VAR,\n        \"a.cc\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    srcs = [\n        \"a.cc\",\n"
+       "        \"b.cc\",  # one\n        # two\n        VAR,\n    ],\n)\n"},
+      {"merged duplicates of the last literal", FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \"//b\",  # x\n"
+       "        \"//b\",  # y\n        \"//a\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \"//a\",\n"
+       "        \"//b\",  # x\n        # y\n    ],\n)\n"},
+      {"comment waiting after the last element of an index tuple", FileTypeDefault,
+       "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
+      {"suffix comment waiting at the start of an index tuple", FileTypeDefault,
+       "x[+#\nx,#\nx]\n", "x[\n#\n    +x,  #\n    x\n]\n"},
+      {"suffix comments stacked inside a list element: the list is de-duplicated as a whole",
+       FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n        a + -  # one\n"
+       "        -  # two\n        b,\n        \":a\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n"
+       "        a + -(-b),  # one\n        # two\n    ],\n)\n"},
+      {"comment line before an index tuple", FileTypeDefault,
+       "x[\n  # c\n  a,  # d\n  b]\n", "x[\n# c\n    a,  # d\n    b\n]\n"},
+      // The comment line lies inside the attribute selection on its left, so it goes to the right
+      // operand; the operator is then laid out as if the operand had started on a later line.
+      {"comment line before the dot of a left operand", FileTypeDefault,
+       "x = [a\n# c\n.b + d]\n", "x = [a\n         .b +\n     # c\n     d]\n"},
+      {"comment line before the dot, with bytes that are not text", FileTypeRepo,
+       "[\xff\n#\n.d+\xfe]", "[\xff\n     .d +\n #\n \xfe]\n"},
+      // Only the first waiting suffix comment ends the line before a dot; the next one follows
+      // the closing bracket.
+      {"two suffix comments waiting at the line break before a dot in an index", FileTypeDefault,
+       "x[+  # one\nq  # two\n.b]\n", "x[+q  # one\n    .b]  # two\n"},
+      {"two suffix comments waiting at the line break before a dot in a call", FileTypeDefault,
+       "f(+  # one\nq  # two\n.b + c)\n", "f(+q  # one\n    .b + c)  # two\n"},
+      {"three suffix comments waiting at two line breaks before dots", FileTypeDefault,
+       "x[+  # one\nq  # two\n.b  # three\n.c]\n",
+       "x[+q  # one\n    .b  # two\n    .c]  # three\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::string once = formatAs(c.type, c.input, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    if (!c.want.empty()) {
+      EXPECT_EQ(once, c.want);
+    }
+    const std::string twice = formatAs(c.type, once, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(twice, once);
+  }
+}
+
+// A suffix comment waiting at the end of a line goes into the brackets opened there, where it is
+// read back as a comment of the first element; a protection comment there takes effect in the
+// second pass, after which the text is stable.
+TEST(FormatStableTest, ProtectionCommentCarriedIntoBracketsSettlesInTwoPasses) {
+  const std::string input =
+      "Y = {\n    k  # keep sorted\n    : [\n        \"d\",\n        \"c\",\n    ],\n}\n";
+  std::string error;
+  const std::string once = formatAs(FileTypeBuild, input, &error);
+  ASSERT_TRUE(error.empty()) << error;
+  EXPECT_EQ(once,
+            "Y = {\n    k: [\n        # keep sorted\n        \"d\",\n        \"c\",\n    ],\n}\n");
+  const std::string twice = formatAs(FileTypeBuild, once, &error);
+  EXPECT_EQ(twice,
+            "Y = {\n    k: [\n        # keep sorted\n        \"c\",\n        \"d\",\n    ],\n}\n");
+  EXPECT_EQ(formatAs(FileTypeBuild, twice, &error), twice);
+}
+
+// A block whose only line is a line continuation at the end of the text holds no statement: the
+// end of the text opens no block, so the reader reports the missing body.
+TEST(FormatStableTest, BlockOfOnlyALineContinuationIsAnError) {
+  for (const char* text :
+       {"def g():\n    \\", "if x:\n    \\", "def f():\n    def g():\n       \\"}) {
+    SCOPED_TRACE(text);
+    auto r = ParseTvl("t.tvl", text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().Message.find("syntax error"), std::string::npos) << r.error().Error();
+  }
+}
+
+}  // namespace
+}  // namespace quendel::format

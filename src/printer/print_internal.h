@@ -1,0 +1,120 @@
+// The printer's state record and the operations its source files share: print.cc holds the
+// output primitives, statements, sequences and the node kinds; print_module.cc the rule that
+// decides whether two consecutive statements are kept together, with the module-file groupings.
+#pragma once
+
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "syntax/arena.h"
+#include "syntax/syntax.h"
+
+namespace quendel::printer {
+
+using syntax::Arena;
+using syntax::CallExpr;
+using syntax::Comment;
+using syntax::Comments;
+using syntax::Comprehension;
+using syntax::End;
+using syntax::Expr;
+using syntax::File;
+using syntax::FileType;
+using syntax::IfStmt;
+using syntax::LoadStmt;
+using syntax::Position;
+
+// Modes of the sequence routine: how items are separated, whether a trailing comma follows the
+// last item and which compactness rules apply.
+enum class SeqMode : uint8_t {
+  Call = 1,       // call arguments
+  List = 2,       // list or set items
+  Tuple = 3,      // parenthesised tuple
+  Paren = 4,      // parenthesised single expression
+  Dict = 5,       // dictionary entries
+  BareTuple = 6,  // tuple without brackets
+  Def = 7,        // parameters of a "def"
+  Load = 8,       // arguments of a "load"
+  TypeApp = 9,    // arguments of a type application
+  TypeParams = 10,
+};
+
+// Returns whether the type is one of the declarative file types (build, workspace, module, repo,
+// vendor), whose top level gets the stricter layout.
+bool IsDeclarative(FileType t);
+
+class Printer {
+ public:
+  explicit Printer(FileType fileType) : fileType_(fileType) {}
+
+  // Prints a whole file: its Before comments, statements and After comments.
+  void file(const File* f);
+  // Prints one node at the given precedence context.
+  void expr(const Expr* v, int outerPrec);
+
+  // Prints v as an item inside brackets and returns how many suffix comments are still waiting
+  // for the end of its last line.
+  size_t trailingComments(const Expr* v);
+
+  std::string& output() { return out_; }
+  void reserve(size_t n) { out_.reserve(n); }
+
+  // Whether two consecutive statements are printed without an empty line between them.
+  bool compactStmt(const Expr* first, const Expr* next) const;
+
+ private:
+  // Output primitives.
+  void newline();
+  void flushComments();
+  void breakline();
+  // breakline before the dot of an attribute selection; further waiting comments stay waiting.
+  void breaklineBeforeDot();
+  // Starts the first item of a multi-line tuple without brackets, whose items stand indent
+  // columns right of the outer margin.
+  void startBareTuple(int indent);
+  void trimTrailingSpaces();
+  void writeComment(const Comment& c);
+  void spaces(int n) { out_.append(static_cast<size_t>(n), ' '); }
+  int column() const;
+  // Whether the current line holds nothing but margin spaces after at least one line break.
+  bool atLineStart() const;
+  void addPending(const Comments& c);
+
+  void commentsBefore(const Expr* v);
+  void statements(std::span<Expr* const> stmts);
+  void nestedBlock(std::span<Expr* const> stmts);
+  void typeParams(const Expr* tp);
+  void ifStmt(const IfStmt* s);
+  void loadStmt(const LoadStmt* l);
+  void comprehension(const Comprehension* c);
+
+  template <typename T>
+  void seq(const char* brack, Position start, std::span<T* const> items, const End* end,
+           SeqMode mode, bool forceCompact, bool forceMultiLine);
+  template <typename T>
+  bool useCompactMode(Position start, std::span<T* const> items, const End* end, SeqMode mode,
+                      bool forceCompact, bool forceMultiLine) const;
+
+  bool callForceCompact(const CallExpr* c) const;
+  // Whether the arguments of c, each printed as the compact form of the call would print them,
+  // stay on one line (remembered per call, in the table shared with nested trial printers).
+  bool argumentsPrintOnOneLine(const CallExpr* c) const;
+
+  FileType fileType_;
+  std::string out_;
+  std::vector<Comment> pending_;
+  int margin_ = 0;
+  int depth_ = 0;
+  int level_ = 0;
+  bool needsNewline_ = false;
+  // Set when a nested block ended by writing suffix comments on lines of their own.
+  bool blockEndedWithCommentLines_ = false;
+  mutable std::unordered_map<const CallExpr*, bool> oneLineCalls_;
+  std::unordered_map<const CallExpr*, bool>* sharedOneLineCalls_ = nullptr;
+  // Holds the short-lived nodes a load statement's symbols are printed through.
+  Arena scratch_;
+};
+
+}  // namespace quendel::printer

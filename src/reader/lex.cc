@@ -1,0 +1,591 @@
+// The lexer of the reader: a byte-oriented scanner over the whole text of one file, producing the
+// tokens the grammar pulls one at a time, the layout tokens of indentation (newline, indent,
+// unindent) and the comments collected for attachment. Token texts are views into the source;
+// decoded string values point into the source when no escape needs decoding, else into the arena.
+// Every byte sequence ends in tokens or in one positioned ParseError; nothing reads past the end.
+#include "reader/lex.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "syntax/quote.h"
+
+namespace quendel::reader {
+
+using syntax::Arena;
+using syntax::Comment;
+using syntax::Position;
+using syntax::UnquoteView;
+using syntax::quote;
+
+namespace {
+
+// Characters that make up words (identifiers, keywords, numbers): ASCII letters and digits, "_",
+// and every byte of a character above code point 127.
+constexpr std::array<bool, 256> makeWordTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++) {
+    t[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           c == '_' || c >= 0x80;
+  }
+  return t;
+}
+constexpr std::array<bool, 256> kWordByte = makeWordTable();
+
+// Bytes that need a look inside a one-line string literal: the quotes, the backslash, the line
+// break, and every byte of a character above code point 127.
+constexpr std::array<bool, 256> makeStringStopTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++) t[c] = c == '"' || c == '\'' || c == '\\' || c == '\n' || c >= 0x80;
+  return t;
+}
+constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
+
+// Returns the length in bytes of the UTF-8 character at p, n bytes being available, or 1 when the
+// bytes there are not a valid encoding (overlong forms, surrogates and values above U+10FFFF are
+// invalid), so that an invalid byte counts as one character.
+inline size_t runeLen(const unsigned char* p, size_t n) {
+  unsigned c = p[0];
+  if (c < 0xC2 || c > 0xF4) return 1;
+  if (n < 2) return 1;
+  if (c < 0xE0) return (p[1] & 0xC0) == 0x80 ? 2 : 1;
+  unsigned lo = 0x80, hi = 0xBF;
+  if (c == 0xE0) {
+    lo = 0xA0;
+  } else if (c == 0xED) {
+    hi = 0x9F;
+  } else if (c == 0xF0) {
+    lo = 0x90;
+  } else if (c == 0xF4) {
+    hi = 0x8F;
+  }
+  if (p[1] < lo || p[1] > hi) return 1;
+  if (n < 3 || (p[2] & 0xC0) != 0x80) return 1;
+  if (c < 0xF0) return 3;
+  if (n < 4 || (p[3] & 0xC0) != 0x80) return 1;
+  return 4;
+}
+
+// Returns the number of characters in the n bytes at p (ASCII runs are counted eight bytes at a
+// time; a character may not straddle the end).
+int32_t runeCount(const unsigned char* p, size_t n) {
+  size_t i = 0;
+  int32_t count = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if ((w & 0x8080808080808080ULL) == 0) {
+        i += 8;
+        count += 8;
+        continue;
+      }
+    }
+    i += p[i] < 0x80 ? 1 : runeLen(p + i, n - i);
+    count++;
+  }
+  return count;
+}
+
+// Decodes the character at p (n bytes available); an invalid byte gives U+FFFD.
+uint32_t decodeRune(const unsigned char* p, size_t n) {
+  size_t len = runeLen(p, n);
+  unsigned c = p[0];
+  if (c < 0x80) return c;
+  if (len == 1) return 0xFFFD;
+  if (len == 2) return ((c & 0x1F) << 6) | (p[1] & 0x3F);
+  if (len == 3) return ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+  return ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
+}
+
+// Writes a character in single quotes the way error messages show it: printable ASCII as itself
+// (quote and backslash escaped), the usual control characters as \a \b \f \n \r \t \v, other
+// control characters as \xHH, and characters above ASCII as \uHHHH or \UHHHHHHHH. (Only ASCII
+// characters can reach the message: every other character is part of a word.)
+std::string quoteRune(uint32_t r) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "'";
+  if (r == '\'' || r == '\\') {
+    out += '\\';
+    out += static_cast<char>(r);
+  } else if (r >= 0x20 && r < 0x7F) {
+    out += static_cast<char>(r);
+  } else {
+    switch (r) {
+      case '\a': out += "\\a"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\v': out += "\\v"; break;
+      default:
+        if (r < 0x80) {
+          out += "\\x";
+          out += kHex[r >> 4];
+          out += kHex[r & 0xF];
+        } else if (r < 0x10000) {
+          out += "\\u";
+          for (int s = 12; s >= 0; s -= 4) out += kHex[(r >> s) & 0xF];
+        } else {
+          out += "\\U";
+          for (int s = 28; s >= 0; s -= 4) out += kHex[(r >> s) & 0xF];
+        }
+    }
+  }
+  out += '\'';
+  return out;
+}
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Returns the token of a keyword, or 0 when the word is not one.
+int keyword(const char* w, size_t n) {
+  auto is = [&](const char* k) { return std::memcmp(w, k, n) == 0; };
+  switch (n) {
+    case 2:
+      if (is("if")) return kIf;
+      if (is("in")) return kIn;
+      if (is("is")) return kIs;
+      if (is("or")) return kOr;
+      return 0;
+    case 3:
+      if (is("and")) return kAnd;
+      if (is("def")) return kDef;
+      if (is("for")) return kFor;
+      if (is("not")) return kNot;
+      return 0;
+    case 4:
+      if (is("cast")) return kCast;
+      if (is("elif")) return kElif;
+      if (is("else")) return kElse;
+      if (is("load")) return kLoad;
+      if (is("pass")) return kPass;
+      return 0;
+    case 5:
+      if (is("break")) return kBreak;
+      return 0;
+    case 6:
+      if (is("lambda")) return kLambda;
+      if (is("return")) return kReturn;
+      return 0;
+    case 8:
+      if (is("continue")) return kContinue;
+      return 0;
+    case 10:
+      if (is("isinstance")) return kIsinstance;
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+std::string ParseError::Error() const {
+  return (Filename.empty() ? std::string("<stdin>") : Filename) + ":" + std::to_string(Pos.Line) +
+         ":" + std::to_string(Pos.LineRune) + ": " + Message;
+}
+
+std::string TokName(int kind) {
+  switch (kind) {
+    case kError: return "ERROR";
+    case kEOF: return "_EOF";
+    case kIdent: return "_IDENT";
+    case kInt: return "_INT";
+    case kString: return "_STRING";
+    case kComment: return "_COMMENT";
+    case kIndent: return "_INDENT";
+    case kUnindent: return "_UNINDENT";
+    case kAugm: return "_AUGM";
+    case kEq: return "_EQ";
+    case kNe: return "_NE";
+    case kLe: return "_LE";
+    case kGe: return "_GE";
+    case kStarStar: return "_STAR_STAR";
+    case kIntDiv: return "_INT_DIV";
+    case kBitLsh: return "_BIT_LSH";
+    case kBitRsh: return "_BIT_RSH";
+    case kArrow: return "_ARROW";
+    case kEllipsis: return "_ELLIPSIS";
+    case kAnd: return "_AND";
+    case kCast: return "_CAST";
+    case kDef: return "_DEF";
+    case kElif: return "_ELIF";
+    case kElse: return "_ELSE";
+    case kFor: return "_FOR";
+    case kIf: return "_IF";
+    case kIn: return "_IN";
+    case kIs: return "_IS";
+    case kIsinstance: return "_ISINSTANCE";
+    case kLambda: return "_LAMBDA";
+    case kLoad: return "_LOAD";
+    case kNot: return "_NOT";
+    case kOr: return "_OR";
+    case kReturn: return "_RETURN";
+    case kPass: return "_PASS";
+    case kBreak: return "_BREAK";
+    case kContinue: return "_CONTINUE";
+    case '\n': return "NL";
+    default:
+      if (kind > 0 && kind < 128) return std::string("'") + static_cast<char>(kind) + "'";
+      return "TOKEN(" + std::to_string(kind) + ")";
+  }
+}
+
+Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
+    : filename_(filename), complete_(text), arena_(arena) {
+  // Every comment starts with a "#": reserving that many entries spares the comment lists their
+  // regrowth on comment-heavy files (untouched reserved memory costs no pages). The cap keeps a
+  // text full of "#" inside strings from reserving more than a few times its own size.
+  size_t hashes = 0;
+  const char* end = text.data() + text.size();
+  for (const char* p = text.data(); p < end; ++p) {
+    p = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(end - p)));
+    if (p == nullptr) break;
+    ++hashes;
+  }
+  const size_t reserve = std::min(hashes, text.size() / 16);
+  lineComments_.reserve(reserve);
+  suffixComments_.reserve(reserve);
+}
+
+void Lexer::Error(std::string_view message) { ErrorAt(pos_, message); }
+
+void Lexer::ErrorAt(Position pos, std::string_view message) {
+  // The first failure ends the reading; a later report (the grammar reacting to the error token
+  // of a lexer failure) must not replace it.
+  if (parseError_) return;
+  std::string msg(message);
+  if (msg == "syntax error" && !lastToken_.empty()) {
+    msg += " near ";
+    msg += lastToken_;
+  }
+  parseError_ = ParseError{std::move(msg), std::string(filename_), pos};
+}
+
+void Lexer::advanceTo(size_t end) {
+  const auto* s = reinterpret_cast<const unsigned char*>(complete_.data());
+  const auto* nl = static_cast<const unsigned char*>(memrchr(s + off_, '\n', end - off_));
+  if (nl == nullptr) {
+    pos_.LineRune += runeCount(s + off_, end - off_);
+  } else {
+    const size_t last = static_cast<size_t>(nl - s);
+    pos_.Line += static_cast<int32_t>(std::count(s + off_, s + last + 1, '\n'));
+    pos_.LineRune = 1 + runeCount(s + last + 1, end - last - 1);
+  }
+  off_ = end;
+  pos_.Byte = static_cast<int32_t>(end);
+}
+
+int Lexer::fail(Token* tok, Position pos, std::string_view message) {
+  ErrorAt(pos, message);
+  tok->kind = kError;
+  tok->text = {};
+  tok->pos = pos;
+  return kError;
+}
+
+int Lexer::finish(Token* tok, int kind, size_t start, Position startPos) {
+  tok->kind = kind;
+  tok->text = complete_.substr(start, off_ - start);
+  tok->pos = startPos;
+  lastToken_ = tok->text;
+  return kind;
+}
+
+int Lexer::layout(Token* tok, int kind, std::string_view word) {
+  lastToken_ = word;
+  tok->kind = kind;
+  tok->text = word;
+  tok->pos = pos_;
+  return kind;
+}
+
+int Lexer::Lex(Token* tok) {
+  tok->str = {};
+  tok->triple = false;
+  if (parseError_) return fail(tok, parseError_->Pos, parseError_->Message);
+
+  const char* s = complete_.data();
+  const size_t n = complete_.size();
+
+  // Blanks, line ends, continuations and comments.
+  int countNL = 0;  // newlines skipped inside brackets since the last token or comment
+  while (off_ < n) {
+    char c = s[off_];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      // A run of blanks; only spaces count towards the indentation (tabs do not indent).
+      size_t j = off_;
+      int spaces = 0;
+      for (; j < n; j++) {
+        char d = s[j];
+        if (d == ' ') {
+          spaces++;
+        } else if (d != '\t' && d != '\r') {
+          break;
+        }
+      }
+      if (cleanLine_) indent_ += spaces;
+      pos_.Byte += static_cast<int32_t>(j - off_);
+      pos_.LineRune += static_cast<int32_t>(j - off_);
+      off_ = j;
+      continue;
+    }
+    if (c == '\n') {
+      indent_ = 0;
+      cleanLine_ = true;
+      Position nl = pos_;
+      size_t start = off_;
+      off_++;
+      pos_ = {pos_.Line + 1, 1, pos_.Byte + 1};
+      if (depth_ > 0) {  // a newline inside brackets is blank space
+        countNL++;
+        continue;
+      }
+      lastNewlinePos_ = nl;
+      return finish(tok, '\n', start, nl);
+    }
+    if (c == '\\' && off_ + 1 < n && s[off_ + 1] == '\n') {
+      // A line continuation neither ends the line nor resets the indentation.
+      off_ += 2;
+      pos_ = {pos_.Line + 1, 1, pos_.Byte + 2};
+      continue;
+    }
+    if (c == '#') {
+      indent_ = 0;
+      bool wasClean = cleanLine_;
+      cleanLine_ = true;
+      // A comment after code is a suffix comment, unless the code ends by opening a bracket:
+      // then it is the first whole-line comment inside that bracket.
+      size_t lineStart = off_;
+      while (lineStart > 0 && s[lineStart - 1] != '\n') lineStart--;
+      size_t b = lineStart, e = off_;
+      while (b < e && isBlank(s[b])) b++;
+      while (e > b && isBlank(s[e - 1])) e--;
+      bool suffix = b < e && s[e - 1] != '(' && s[e - 1] != '[' && s[e - 1] != '{';
+
+      size_t start = off_;
+      Position startPos = pos_;
+      const void* nl = std::memchr(s + off_, '\n', n - off_);
+      size_t end = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - s) : n;
+      advanceTo(end);
+      std::string_view text = complete_.substr(start, end - start);
+      lastToken_ = "comment";
+      if (depth_ <= 0 && wasClean) {
+        tok->kind = kComment;
+        tok->text = text;
+        tok->pos = startPos;
+        return kComment;
+      }
+      if (countNL > 1) lineComments_.push_back(Comment{startPos, {}});
+      (suffix ? suffixComments_ : lineComments_).push_back(Comment{startPos, text});
+      countNL = 0;
+      continue;
+    }
+    break;
+  }
+
+  // Indentation, at the first token of a line outside brackets. The end of the text is no
+  // token: blanks and a line continuation before it open no block.
+  if (depth_ <= 0 && cleanLine_) {
+    if (indent_ > indents_.back() && off_ < n) {
+      indents_.push_back(indent_);
+      cleanLine_ = false;
+      return layout(tok, kIndent, "indent");
+    }
+    if (indent_ < indents_.back()) {
+      indents_.pop_back();
+      if (indents_.back() < indent_) {
+        // The line matches no open level.
+        return fail(tok, lastNewlinePos_, "unexpected indentation");
+      }
+      // cleanLine stays set: the next call pops again until the levels match.
+      return layout(tok, kUnindent, "unindent");
+    }
+  }
+
+  cleanLine_ = false;
+  if (off_ >= n) {
+    if (indents_.size() > 1) {
+      indents_.pop_back();
+      return layout(tok, kUnindent, "unindent");
+    }
+    return layout(tok, kEOF, "EOF");
+  }
+
+  const size_t start = off_;
+  const Position startPos = pos_;
+  const char c = s[off_];
+  auto take = [&](size_t k) {  // consumes k ASCII characters
+    off_ += k;
+    pos_.Byte += static_cast<int32_t>(k);
+    pos_.LineRune += static_cast<int32_t>(k);
+  };
+  auto next = [&]() -> char { return off_ < n ? s[off_] : '\0'; };
+
+  switch (c) {
+    case '!': case '%': case '&': case '*': case '+': case '-': case '/':
+    case '<': case '=': case '>': case '^': case '|': case '~': {
+      take(1);
+      if (c == '~') return finish(tok, '~', start, startPos);
+      if (c == '*' && next() == '*') {
+        take(1);
+        return finish(tok, kStarStar, start, startPos);
+      }
+      if (c == '-' && next() == '>') {
+        take(1);
+        return finish(tok, kArrow, start, startPos);
+      }
+      int kind = c;
+      if (next() == c) {
+        if (c == '/') {
+          take(1);
+          kind = kIntDiv;
+        } else if (c == '<') {
+          take(1);
+          kind = kBitLsh;
+        } else if (c == '>') {
+          take(1);
+          kind = kBitRsh;
+        }
+      }
+      if (next() == '=') {
+        take(1);
+        switch (kind) {
+          case '!': kind = kNe; break;
+          case '<': kind = kLe; break;
+          case '=': kind = kEq; break;
+          case '>': kind = kGe; break;
+          default: kind = kAugm; break;
+        }
+      }
+      return finish(tok, kind, start, startPos);
+    }
+    case '(': case '[': case '{':
+      depth_++;
+      take(1);
+      return finish(tok, c, start, startPos);
+    case ')': case ']': case '}':
+      depth_--;
+      take(1);
+      return finish(tok, c, start, startPos);
+    case ',': case ':': case ';':
+      take(1);
+      return finish(tok, c, start, startPos);
+    case '.':
+      if (off_ + 2 < n && s[off_ + 1] == '.' && s[off_ + 2] == '.') {
+        take(3);
+        return finish(tok, kEllipsis, start, startPos);
+      }
+      take(1);
+      return finish(tok, '.', start, startPos);
+    case '"': case '\'':
+      return lexString(tok, off_, startPos);
+    case 'r':
+      if (off_ + 1 < n && (s[off_ + 1] == '"' || s[off_ + 1] == '\'')) {
+        return lexString(tok, off_ + 1, startPos);
+      }
+      break;
+    default:
+      break;
+  }
+
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (!kWordByte[u[off_]]) {
+    return fail(tok, pos_,
+                "unexpected input character " + quoteRune(decodeRune(u + off_, n - off_)));
+  }
+
+  // A word. An exponent sign continues a word that begins with a digit and ends in "e" or "E".
+  const bool number = c >= '0' && c <= '9';
+  size_t i = off_;
+  unsigned char high = 0;
+  for (;;) {
+    while (i < n && kWordByte[u[i]]) high |= u[i++];
+    if (number && i < n && (s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E')) {
+      i++;
+      continue;
+    }
+    break;
+  }
+  if (high & 0x80) {
+    advanceTo(i);
+  } else {
+    take(i - off_);
+  }
+  int kind = number ? kInt : keyword(s + start, i - start);
+  if (kind == 0) kind = kIdent;
+  return finish(tok, kind, start, startPos);
+}
+
+int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
+  const size_t start = off_;
+  const char* s = complete_.data();
+  const size_t n = complete_.size();
+  const char q = s[quoteOff];
+  size_t i = quoteOff;
+  if (i + 2 < n && s[i + 1] == q && s[i + 2] == q) {
+    // Triple-quoted: up to three consecutive unescaped quotes. An escaped character does not
+    // count as a quote; the backslash before it does count as the last character.
+    i += 3;
+    char c1 = 0, c2 = 0, c3 = 0;
+    for (;;) {
+      if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+      c1 = c2;
+      c2 = c3;
+      c3 = s[i++];
+      if (c1 == q && c2 == q && c3 == q) break;
+      if (c3 == '\\') {
+        if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+        i++;
+      }
+    }
+  } else {
+    // Up to the next unescaped quote, on one line unless a backslash escapes a newline.
+    i++;
+    bool simple = true;  // ASCII only and no escaped newline: the column grows by the length
+    const auto* u = reinterpret_cast<const unsigned char*>(s);
+    for (;;) {
+      while (i < n && !kStringStop[u[i]]) i++;
+      if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+      const char c = s[i];
+      if (c == q) {
+        i++;
+        break;
+      }
+      if (c == '\n') {
+        advanceTo(i);
+        return fail(tok, pos_, "unexpected newline in string");
+      }
+      if (c == '\\') {
+        if (i + 1 >= n) return fail(tok, startPos, "unexpected EOF in string");
+        if (s[i + 1] == '\n' || (s[i + 1] & 0x80)) simple = false;
+        i += 2;
+        continue;
+      }
+      if (c & 0x80) simple = false;
+      i++;
+    }
+    if (simple) {
+      const auto k = static_cast<int32_t>(i - off_);
+      off_ = i;
+      pos_.Byte += k;
+      pos_.LineRune += k;
+    }
+  }
+  if (off_ != i) advanceTo(i);
+  std::string_view text = complete_.substr(start, i - start);
+  std::string error;
+  std::string_view value = UnquoteView(text, decodeBuf_, tok->triple, error);
+  if (!error.empty()) {
+    tok->triple = false;
+    return fail(tok, pos_, error);
+  }
+  // A value decoded into the buffer moves to the arena; an undecoded one is the source itself.
+  tok->str = value.data() == decodeBuf_.data() ? arena_.Str(value) : value;
+  return finish(tok, kString, start, startPos);
+}
+
+}  // namespace quendel::reader

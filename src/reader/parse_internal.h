@@ -1,0 +1,93 @@
+// Shared between the grammar (parse.y) and the reader (parse.cc): the semantic value every
+// grammar symbol carries and the state of one reading.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <string_view>
+#include <type_traits>
+
+#include "syntax/arena.h"
+#include "reader/lex.h"
+#include "syntax/syntax.h"
+
+namespace quendel::reader {
+
+using syntax::Arena;
+using syntax::As;
+using syntax::Expr;
+using syntax::File;
+using syntax::Ident;
+using syntax::LiteralExpr;
+using syntax::Position;
+using syntax::Slice;
+using syntax::SpanEnd;
+
+// SpanEnd(x).Byte and SpanEnd(x).Line of a node built by the reader, without counting the
+// characters of an identifier's or a literal's text: the reader's names and number literals
+// never hold a line break.
+inline int32_t spanEndByte(const Expr* x) {
+  if (const auto* id = As<Ident>(x)) {
+    return id->NamePos.Byte + static_cast<int32_t>(id->Name.size());
+  }
+  if (const auto* lit = As<LiteralExpr>(x)) {
+    return lit->Start.Byte + static_cast<int32_t>(lit->Token.size());
+  }
+  return SpanEnd(x).Byte;
+}
+inline int32_t spanEndLine(const Expr* x) {
+  if (const auto* id = As<Ident>(x)) return id->NamePos.Line;
+  if (const auto* lit = As<LiteralExpr>(x)) return lit->Start.Line;
+  return SpanEnd(x).Line;
+}
+
+// The value of a grammar symbol; only the parts meaningful for the symbol are used. The parser
+// copies values at every reduction, so the record is kept small: dictionary entries and load
+// symbols travel in exprs (load symbols as local/loaded pairs) and are given their typed lists
+// when the node is built. Trivially copyable: lists are arena slices.
+struct Val {
+  std::string_view tok;  // token text
+  std::string_view str;  // strings: the decoded value
+  Position pos;
+  bool triple = false;       // strings: triple-quoted
+  Position comma;            // the first trailing comma, zero when none
+  Expr* expr = nullptr;      // the node; also a KeyValueExpr, or a load symbol's loaded name
+  Expr* aux = nullptr;       // the innermost IfStmt of an elif chain, the DefStmt of a header,
+                             // or a load symbol's local name
+  Expr* lastStmt = nullptr;  // the statement a following comment line belongs to
+  Slice<Expr*> exprs;
+};
+static_assert(std::is_trivially_copyable_v<Val>);
+
+// The state of one reading: the lexer, the arena of the tree, the File being built, and the
+// bracket and block nesting seen so far.
+struct ParseState {
+  ParseState(std::string_view filename, std::string_view text, Arena& a)
+      : lex(filename, text, a), arena(a) {}
+  Lexer lex;
+  Arena& arena;
+  File* file = nullptr;
+  int nesting = 0;
+};
+
+// Joins the texts of adjacent number tokens ("1" "." "5" gives "1.5"), without copying when they
+// stand next to each other in the source.
+inline std::string_view joinTokens(ParseState* ps, std::initializer_list<std::string_view> toks) {
+  const char* start = toks.begin()->data();
+  size_t total = 0;
+  bool adjacent = true;
+  for (std::string_view t : toks) {
+    if (t.data() != start + total) adjacent = false;
+    total += t.size();
+  }
+  if (adjacent) return {start, total};
+  char* p = static_cast<char*>(ps->arena.Allocate(total, 1));
+  size_t n = 0;
+  for (std::string_view t : toks) {
+    std::memcpy(p + n, t.data(), t.size());
+    n += t.size();
+  }
+  return {p, total};
+}
+
+}  // namespace quendel::reader

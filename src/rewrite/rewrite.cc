@@ -1,0 +1,272 @@
+// The rewrite pipeline: the ordered table of named rewrites, the selection of the entries that
+// run for a file, the process-wide disable and allow-sort lists, and the protection-comment
+// helpers the rewrites share. The single rewrites live in their own files and are listed here.
+#include "rewrite/rewrite.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "rewrite/rewrite_internal.h"
+#include "syntax/rule.h"
+#include "syntax/walk.h"
+
+namespace quendel::rewrite {
+
+using syntax::AssignExpr;
+using syntax::CallExpr;
+using syntax::Comment;
+using syntax::Comments;
+using syntax::DefStmt;
+using syntax::Expr;
+using syntax::File;
+using syntax::FileType;
+using syntax::KeyValueExpr;
+using syntax::Kind;
+using syntax::ListExpr;
+using syntax::LiteralExpr;
+using syntax::LoadStmt;
+using syntax::Rule;
+using syntax::Slice;
+using syntax::Stack;
+using syntax::Walk;
+using syntax::WalkControl;
+using syntax::WalkInterruptable;
+
+const tables::BoolTable Rewriter::kEmptyBoolTable;
+const tables::IntTable Rewriter::kEmptyIntTable;
+
+namespace {
+
+constexpr uint64_t kCall = kindBit(Kind::CallExpr);
+constexpr uint64_t kLiteral = kindBit(Kind::LiteralExpr);
+
+// The pipeline, in running order: each entry names its rewrite, the operation and the file
+// types it runs for, and a rewrite of single nodes its node operation and the kinds it acts on.
+constexpr RewriteEntry kRewrites[] = {
+    {"removeParens", removeParens, kScopeNotDefaultNotTvl},
+    {"callsort", sortCallArgs, kScopeNotDefaultNotTvl, sortCallArgsAt, kCall},
+    {"label", fixLabels, kScopeNotDefaultNotTvl, fixLabelsAt, kCall},
+    {"listsort", sortStringLists, kScopeAll, sortStringListsAt,
+     kCall | kindBit(Kind::KeyValueExpr) | kindBit(Kind::AssignExpr) | kindBit(Kind::ListExpr)},
+    {"multiplus", fixMultilinePlus, kScopeNotDefaultNotTvl},
+    {"loadTop", moveLoadOnTop, kScopeAll},
+    {"sameOriginLoad", compressSameOriginLoads, kScopeAll},
+    {"sortLoadStatements", sortLoadStatements, kScopeAll},
+    {"loadsort", sortAllLoadArgs, kScopeAll, sortLoadArgsAt, kindBit(Kind::LoadStmt)},
+    {"useRepoPositionalsSort", sortUseRepoPositionals, kScopeModule, sortUseRepoPositionalsAt,
+     kCall},
+    {"formatdocstrings", formatDocstrings, kScopeAll, formatDocstringAt, kindBit(Kind::DefStmt)},
+    {"reorderarguments", reorderArguments, kScopeAll, reorderArgumentsAt, kCall},
+    {"editoctal", editOctals, kScopeAll, editOctalAt, kLiteral},
+    {"editfloat", editFloats, kScopeAll, editFloatAt, kLiteral},
+    {"collapseEmpty", collapseEmpty, kScopeAll, collapseEmptyAt, kCall},
+};
+
+// Set once at start-up, read afterwards.
+std::vector<std::string>& disableList() {
+  static std::vector<std::string> list;
+  return list;
+}
+std::vector<std::string>& allowSortList() {
+  static std::vector<std::string> list;
+  return list;
+}
+
+bool contains(std::span<const std::string> list, std::string_view name) {
+  return std::find(list.begin(), list.end(), name) != list.end();
+}
+
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Returns whether the lower-case form of s contains text, without building that form.
+bool containsLower(std::string_view s, std::string_view text) {
+  if (text.empty())
+    return true;
+  if (s.size() < text.size())
+    return false;
+  for (size_t i = 0; i + text.size() <= s.size(); ++i) {
+    size_t j = 0;
+    while (j < text.size() && lower(s[i + j]) == text[j])
+      ++j;
+    if (j == text.size())
+      return true;
+  }
+  return false;
+}
+
+bool anyContains(const Slice<Comment>& comments, std::string_view text) {
+  for (const Comment& c : comments) {
+    if (containsLower(c.Token, text))
+      return true;
+  }
+  return false;
+}
+
+constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
+
+}  // namespace
+
+std::span<const RewriteEntry> rewriteTable() {
+  return kRewrites;
+}
+
+std::vector<const RewriteEntry*> selectRewrites(std::span<const RewriteEntry> table,
+                                                const Rewriter& r, FileType type,
+                                                std::span<const std::string> disabled) {
+  std::vector<const RewriteEntry*> out;
+  for (const RewriteEntry& e : table) {
+    bool run;
+    if (r.RewriteSet.has_value()) {
+      run = contains(*r.RewriteSet, e.Name);
+    } else {
+      run = !contains(disabled, e.Name) && (e.Scope & type) != 0;
+    }
+    if (run)
+      out.push_back(&e);
+  }
+  return out;
+}
+
+void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r) {
+  if (f == nullptr)
+    return;
+  bool callsortRan = false, useRepoSortRan = false;
+  const std::vector<const RewriteEntry*> run = selectRewrites(table, r, f->Type, disableList());
+  for (size_t i = 0; i < run.size();) {
+    bool reordered = false;
+    if (run[i]->Visit == nullptr) {
+      run[i]->Fn(f, r);
+      reordered = run[i]->Fn == reorderArguments;
+      if (run[i]->Fn == sortCallArgs)
+        callsortRan = true;
+      ++i;
+    } else {
+      // A run of node rewrites: one walk, each node seeing them in table order.
+      size_t end = i;
+      uint64_t kinds = 0;
+      while (end < run.size() && run[end]->Visit != nullptr) {
+        kinds |= run[end]->Kinds;
+        if (run[end]->Visit == sortCallArgsAt)
+          callsortRan = true;
+        if (run[end]->Visit == sortUseRepoPositionalsAt)
+          useRepoSortRan = true;
+        ++end;
+      }
+      NodeRewriteContext c(f, r);
+      Walk(f, [&](Expr* x, Stack stack) {
+        const uint64_t bit = kindBit(x->kind);
+        if ((kinds & bit) == 0)
+          return;
+        for (size_t k = i; k < end; ++k) {
+          if ((run[k]->Kinds & bit) == 0)
+            continue;
+          if (run[k]->Visit != reorderArgumentsAt) {
+            run[k]->Visit(x, stack, c);
+            continue;
+          }
+          c.changed = false;
+          reorderArgumentsAt(x, stack, c);
+          reordered = reordered || c.changed;
+        }
+      });
+      i = end;
+    }
+    // Moving positional arguments to the front can give a call trailing named arguments, or a
+    // use_repo call a run of positional names, that the sorts which ran earlier did not see;
+    // ordering them now lets one run of the pipeline reach the form a second run would keep.
+    // The rewrites that may share the walk with the move leave both untouched, so the sorts can
+    // wait until the walk is over.
+    if (reordered) {
+      if (callsortRan)
+        sortCallArgs(f, r);
+      if (useRepoSortRan)
+        sortUseRepoPositionals(f, r);
+    }
+  }
+}
+
+const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
+  if (c.kindCall != call) {
+    c.kind = Rule(call).Kind();
+    c.kindCall = call;
+  }
+  return c.kind;
+}
+
+void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
+  NodeRewriteContext c(f, r);
+  Walk(f, [&](Expr* x, Stack stack) { visit(x, stack, c); });
+}
+
+void Rewriter::Rewrite(File* f) const {
+  runRewrites(kRewrites, f, *this);
+}
+
+Rewriter CurrentRewriter() {
+  Rewriter r;
+  r.IsLabelArg = &tables::IsLabelArg;
+  r.LabelDenyList = &tables::LabelDenylist;
+  r.IsSortableListArg = &tables::IsSortableListArg;
+  r.SortableDenylist = &tables::SortableDenylist;
+  r.SortableAllowlist = &tables::SortableAllowlist;
+  r.NamePriority = &tables::NamePriority;
+  r.StripLabelLeadingSlashes = tables::StripLabelLeadingSlashes;
+  r.ShortenAbsoluteLabelsToRelative = tables::ShortenAbsoluteLabelsToRelative;
+  return r;
+}
+
+void Rewrite(File* f) {
+  CurrentRewriter().Rewrite(f);
+}
+
+void SetDisableRewrites(std::vector<std::string> names) {
+  disableList() = std::move(names);
+}
+const std::vector<std::string>& DisableRewrites() {
+  return disableList();
+}
+bool IsRewriteDisabled(std::string_view name) {
+  return contains(disableList(), name);
+}
+
+void SetAllowSort(std::vector<std::string> names) {
+  allowSortList() = std::move(names);
+}
+const std::vector<std::string>& AllowSort() {
+  return allowSortList();
+}
+
+bool hasComment(const Expr* node, std::string_view text) {
+  if (node == nullptr || node->Comments.empty())
+    return false;
+  const Comments& c = node->Comments;
+  return anyContains(c.Before(), text) || anyContains(c.After(), text) ||
+         anyContains(c.Suffix(), text);
+}
+
+bool leaveAlone(Stack stack, const Expr* node) {
+  for (const Expr* e : stack) {
+    if (hasComment(e, kLeaveAlone))
+      return true;
+  }
+  return hasComment(node, kLeaveAlone);
+}
+
+bool isCommentAnywhere(File* f, std::string_view text) {
+  bool found = false;
+  WalkInterruptable(f, [&](Expr* x, Stack) {
+    if (found)
+      return WalkControl::kStopTraversal;
+    if (hasComment(x, text)) {
+      found = true;
+      return WalkControl::kStopTraversal;
+    }
+    return WalkControl::kContinue;
+  });
+  return found;
+}
+
+}  // namespace quendel::rewrite

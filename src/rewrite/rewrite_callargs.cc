@@ -1,0 +1,130 @@
+// Call-argument ordering: "callsort" orders the trailing named arguments of every call by their
+// priority in the NamePriority table and then by name, so that a rule reads name first, sources
+// next and dependencies last; "reorderarguments" puts arguments in the order positional, named,
+// *args, **kwargs, keeping the relative order within each class.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rewrite/rewrite_internal.h"
+#include "syntax/rule.h"
+#include "tables/tables.h"
+
+namespace quendel::rewrite {
+
+using syntax::As;
+using syntax::AssignExpr;
+using syntax::CallExpr;
+using syntax::Expr;
+using syntax::File;
+using syntax::Ident;
+using syntax::Is;
+using syntax::Slice;
+using syntax::Stack;
+using syntax::UnaryExpr;
+
+namespace {
+
+// One argument of the trailing block being sorted.
+struct namedArg {
+  int64_t priority = 0;
+  std::string_view name;
+  size_t index = 0;
+  Expr* expr = nullptr;
+};
+
+bool namedLess(const namedArg& a, const namedArg& b) {
+  if (a.priority != b.priority)
+    return a.priority < b.priority;
+  if (a.name != b.name)
+    return a.name < b.name;
+  return a.index < b.index;
+}
+
+// Returns the plain, non-empty name an argument assigns to, or "".
+std::string_view argName(const Expr* arg) {
+  auto* as = As<AssignExpr>(arg);
+  if (as == nullptr)
+    return {};
+  auto* id = As<Ident>(as->LHS);
+  return id == nullptr ? std::string_view() : id->Name;
+}
+
+int argClass(const Expr* arg) {
+  if (Is<AssignExpr>(arg))
+    return 2;
+  if (auto* u = As<UnaryExpr>(arg)) {
+    if (u->Op == "*")
+      return 3;
+    if (u->Op == "**")
+      return 4;
+  }
+  return 1;
+}
+
+}  // namespace
+
+void sortCallArgs(File* f, const Rewriter& r) {
+  walkNodes(f, r, sortCallArgsAt);
+}
+
+void sortCallArgsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+  const Rewriter& r = c.r;
+  thread_local std::vector<namedArg> args;
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || leaveAlone(stack, call))
+    return;
+  size_t start = call->List.size();
+  while (start > 0 && !argName(call->List[start - 1]).empty())
+    --start;
+  if (call->List.size() - start < 2)
+    return;
+  std::string kind = callKind(c, call);
+  if (kind.empty())
+    kind = "<complex rule kind>";
+  args.clear();
+  std::string key;
+  for (size_t i = start; i < call->List.size(); ++i) {
+    namedArg a;
+    a.name = argName(call->List[i]);
+    a.index = i - start;
+    a.expr = call->List[i];
+    key = kind;
+    key += '.';
+    key += a.name;
+    if (auto it = r.NamePriority->find(key); it != r.NamePriority->end()) {
+      a.priority = it->second;
+    } else {
+      a.priority = tables::Lookup(*r.NamePriority, a.name);
+    }
+    args.push_back(a);
+  }
+  if (std::is_sorted(args.begin(), args.end(), namedLess))
+    return;
+  std::sort(args.begin(), args.end(), namedLess);
+  Slice<Expr*> list = call->List.Clone(*c.f->arena);
+  for (size_t i = 0; i < args.size(); ++i)
+    list[start + i] = args[i].expr;
+  call->List = list;
+  c.changed = true;
+}
+
+void reorderArguments(File* f, const Rewriter& r) {
+  walkNodes(f, r, reorderArgumentsAt);
+}
+
+void reorderArgumentsAt(Expr* x, Stack, NodeRewriteContext& c) {
+  auto* call = As<CallExpr>(x);
+  if (call == nullptr || call->List.size() < 2)
+    return;
+  auto less = [](const Expr* a, const Expr* b) { return argClass(a) < argClass(b); };
+  if (std::is_sorted(call->List.begin(), call->List.end(), less))
+    return;
+  Slice<Expr*> list = call->List.Clone(*c.f->arena);
+  std::stable_sort(list.begin(), list.end(), less);
+  call->List = list;
+  c.changed = true;
+}
+
+}  // namespace quendel::rewrite

@@ -1,0 +1,223 @@
+// Stack safety at the nesting limit: for each shape of deep nesting the reader accepts (brackets,
+// calls, dictionaries, parentheses, operator chains, prefix operators, conditional expressions,
+// lambdas, comprehensions, selections, blocks), the deepest input that still reads goes through
+// every walk, the printer, the rewrite pipeline for every file type, and the linter framework
+// with a check that reports and fixes the innermost node, without exhausting the stack. One
+// level more is a ParseError. The test runs in the sanitizer build too, where frames are larger.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "format/format.h"
+#include "reader/parse.h"
+#include "printer/print.h"
+#include "rewrite/rewrite.h"
+#include "syntax/syntax.h"
+#include "syntax/walk.h"
+#include "warn/warn.h"
+
+namespace quendel {
+namespace {
+using namespace syntax;
+using namespace reader;
+using namespace printer;
+using namespace rewrite;
+using format::Format;
+}  // namespace
+
+namespace {
+
+std::string repeat(std::string_view s, int n) {
+  std::string out;
+  out.reserve(s.size() * n);
+  for (int i = 0; i < n; ++i)
+    out += s;
+  return out;
+}
+
+std::string blocks(std::string_view head, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i)
+    out += std::string(4 * i, ' ') + std::string(head) + "\n";
+  return out + std::string(4 * n, ' ') + "pass\n";
+}
+
+// One shape of deep nesting: the text nested n levels deep.
+struct Shape {
+  const char* name;
+  std::function<std::string(int)> text;
+};
+
+const std::vector<Shape>& shapes() {
+  static const std::vector<Shape> all = {
+      {"lists", [](int n) { return "x = " + repeat("[", n) + "1" + repeat("]", n) + "\n"; }},
+      {"calls",
+       [](int n) {
+         return "cc_library(deps = " + repeat("f(", n) + "\"//a:b\"" + repeat(")", n) + ")\n";
+       }},
+      {"dicts", [](int n) { return "x = " + repeat("{\"k\": ", n) + "1" + repeat("}", n) + "\n"; }},
+      {"parens", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; }},
+      {"tuples", [](int n) { return "x = " + repeat("(1, ", n) + "1" + repeat(")", n) + "\n"; }},
+      {"plus chain", [](int n) { return "srcs = [\"a\"]" + repeat(" + [\"b\"]", n) + "\n"; }},
+      {"string chain", [](int n) { return "x = \"a\"" + repeat(" + \"//b:c\"", n) + "\n"; }},
+      {"prefix operators", [](int n) { return "x = " + repeat("-", n) + "1\n"; }},
+      {"prefix operators in parentheses",
+       [](int n) { return "x = " + repeat("-(", n) + "1" + repeat(")", n) + "\n"; }},
+      {"not chain", [](int n) { return "x = " + repeat("not ", n) + "y\n"; }},
+      {"conditionals", [](int n) { return "x = " + repeat("a if b else ", n) + "c\n"; }},
+      {"lambdas", [](int n) { return "x = " + repeat("lambda: ", n) + "1\n"; }},
+      {"comprehensions",
+       [](int n) { return "x = " + repeat("[", n) + "1" + repeat(" for y in z]", n) + "\n"; }},
+      {"selections", [](int n) { return "x = a" + repeat(".b", n) + "\n"; }},
+      {"call chain", [](int n) { return "x = f" + repeat("()", n) + "\n"; }},
+      {"index chain", [](int n) { return "x = a" + repeat("[0]", n) + "\n"; }},
+      {"if blocks", [](int n) { return blocks("if x:", n); }},
+      {"def and for blocks",
+       [](int n) {
+         std::string out;
+         for (int i = 0; i < n; ++i)
+           out += std::string(4 * i, ' ') + (i % 2 == 0 ? "def f():\n" : "for x in y:\n");
+         return out + std::string(4 * n, ' ') + "return [1]  # end\n";
+       }},
+      {"commented lists",
+       [](int n) {
+         std::string out = "x = ";
+         for (int i = 0; i < n; ++i)
+           out += "[  # c\n";
+         return out + "1" + repeat("]", n) + "\n";
+       }},
+  };
+  return all;
+}
+
+// Returns the largest n at most limit for which the shape reads, by bisection (reading is
+// monotone in the depth), or 0 when no depth reads.
+int deepestReadable(const Shape& s, int limit) {
+  int lo = 0, hi = limit;
+  while (lo < hi) {
+    int mid = lo + (hi - lo + 1) / 2;
+    if (ParseDefault("deep.tvl", s.text(mid)).ok()) {
+      lo = mid;
+    } else {
+      hi = mid - 1;
+    }
+  }
+  return lo;
+}
+
+// A check that reports the deepest node of the file and replaces it by a new identifier.
+warn::SingleFileCheck deepestNodeCheck() {
+  return [](File* f) {
+    Expr** deepest = nullptr;
+    size_t depth = 0;
+    Expr* root = f;  // the root slot is never the deepest node
+    WalkPointers(root, [&](Expr*& slot, Stack stack) {
+      if (stack.size() >= depth && slot != f) {
+        depth = stack.size();
+        deepest = &slot;
+      }
+    });
+    std::vector<warn::LinterFinding> out;
+    if (deepest == nullptr)
+      return out;
+    warn::LinterFinding fd;
+    fd.Start = SpanStart(*deepest);
+    fd.End = SpanEnd(*deepest);
+    fd.Message = "deepest node";
+    auto* id = f->arena->New<Ident>();
+    id->Name = "deep";
+    fd.Replacement.push_back({.Old = deepest, .New = id});
+    out.push_back(fd);
+    return out;
+  };
+}
+
+// The limit of brackets and blocks, and of the depth of the tree, that the reader enforces.
+constexpr int kLimit = 300;
+
+TEST(DeepTest, EveryShapeReadsCloseToTheLimitAndFailsBeyond) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    const int n = deepestReadable(s, kLimit + 10);
+    // Each shape spends a few levels on the statement around it, and some shapes two levels of
+    // the tree per step; none may read beyond the limit.
+    EXPECT_GE(n, kLimit / 2 - 10);
+    EXPECT_LE(n, kLimit);
+    auto r = ParseDefault("deep.tvl", s.text(n + 1));
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
+  }
+}
+
+TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
+  for (const Shape& s : shapes()) {
+    SCOPED_TRACE(s.name);
+    const std::string text = s.text(deepestReadable(s, kLimit));
+    for (FileType type :
+         {FileTypeDefault, FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeWorkspace}) {
+      SCOPED_TRACE(FileTypeString(type));
+      auto r = ParseAs(type, "deep", text);
+      ASSERT_TRUE(r.ok()) << r.error().Error();
+      File* f = r.value().get();
+
+      // Every walk reaches the innermost node.
+      size_t nodes = 0, maxStack = 0;
+      Walk(f, [&](Expr*, Stack st) {
+        ++nodes;
+        maxStack = std::max(maxStack, st.size());
+      });
+      EXPECT_GT(maxStack, static_cast<size_t>(kLimit / 2 - 10));
+      size_t n2 = 0;
+      Expr* root = f;
+      WalkPointers(root, [&](Expr*&, Stack) { ++n2; });
+      EXPECT_EQ(n2, nodes);
+      size_t n3 = 0;
+      WalkInterruptable(f, [&](Expr*, Stack) {
+        ++n3;
+        return WalkControl::kContinue;
+      });
+      EXPECT_EQ(n3, nodes);
+      size_t n4 = 0;
+      EXPECT_EQ(Edit(f,
+                     [&](Expr*, Stack) -> Expr* {
+                       ++n4;
+                       return nullptr;
+                     }),
+                f);
+      EXPECT_EQ(n4, nodes);
+      std::vector<Expr*> stmtStack;
+      size_t stmts = 0;
+      walkStatements(f, stmtStack, [&](Expr*, Stack) {
+        ++stmts;
+        return WalkControl::kContinue;
+      });
+      EXPECT_GE(stmts, 2u);
+
+      // The printer without and with the rewrites; the canonical text reads again and is stable.
+      EXPECT_FALSE(FormatString(f).empty());
+      const std::string once = Format(f);
+      auto again = ParseAs(type, "deep", once);
+      ASSERT_TRUE(again.ok()) << again.error().Error();
+      EXPECT_EQ(Format(again.value().get()), once);
+
+      // The linter framework: report, suggest (prints the file) and fix the deepest node.
+      warn::CheckTables checks;
+      checks.SingleFileChecks["deepest"] = deepestNodeCheck();
+      for (warn::LintMode mode : {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
+        auto t = ParseAs(type, "deep", text);
+        ASSERT_TRUE(t.ok());
+        auto findings =
+            warn::FileWarnings(checks, t.value().get(), {"deepest"}, std::nullopt, mode, nullptr);
+        EXPECT_EQ(findings.size(), mode == warn::LintModeFix ? 0u : 1u);
+        if (mode == warn::LintModeFix) {
+          EXPECT_NE(FormatString(t.value().get()).find("deep"), std::string::npos);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quendel
