@@ -21,10 +21,10 @@ class Gen {
 }  // namespace
 
 std::string GenerateBuildText(size_t minBytes) {
-  static const char* const kKinds[] = {"cc_library", "cc_test", "java_library", "py_binary",
-                                       "genrule", "filegroup"};
-  static const char* const kWords[] = {"base", "net", "util", "proto", "server", "client",
-                                       "storage", "http", "json", "crypto", "time", "strings"};
+  static const char* const kKinds[] = {"cc_library", "cc_test", "java_library",
+                                       "py_binary",  "genrule", "filegroup"};
+  static const char* const kWords[] = {"base",    "net",  "util", "proto",  "server", "client",
+                                       "storage", "http", "json", "crypto", "time",   "strings"};
   Gen g;
   std::string out;
   out.reserve(minBytes + 4096);
@@ -64,15 +64,16 @@ std::string GenerateBuildText(size_t minBytes) {
         if (g.Next(4) == 0) {
           std::snprintf(buf, sizeof buf, "        \":%s_%d\",\n", kWords[g.Next(12)], d);
         } else {
-          std::snprintf(buf, sizeof buf, "        \"//%s/%s:%s\",  # dep %d\n",
-                        kWords[g.Next(12)], kWords[g.Next(12)], kWords[g.Next(12)], d);
+          std::snprintf(buf, sizeof buf, "        \"//%s/%s:%s\",  # dep %d\n", kWords[g.Next(12)],
+                        kWords[g.Next(12)], kWords[g.Next(12)], d);
         }
         out += buf;
       }
       out += "    ]";
       if (g.Next(4) == 0) {
-        out += " + select({\n        \"//conditions:linux\": [\"//os:linux\"],\n"
-               "        \"//conditions:default\": [],\n    })";
+        out +=
+            " + select({\n        \"//conditions:linux\": [\"//os:linux\"],\n"
+            "        \"//conditions:default\": [],\n    })";
       }
       out += ",\n    visibility = [\"//visibility:private\"],\n)\n\n";
       if (g.Next(4) == 0) {
@@ -82,12 +83,13 @@ std::string GenerateBuildText(size_t minBytes) {
       }
     }
     if (g.Next(2) == 0) {
-      out += "def helper_macro(name, srcs = [], **kwargs):\n"
-             "    \"\"\"Wraps a rule.\n\n    Args:\n      name: the name.\n    \"\"\"\n"
-             "    if not srcs:\n        srcs = [name + \".cc\"]\n"
-             "    for s in srcs:\n        if s.endswith(\".h\"):\n            continue\n"
-             "    native.cc_library(name = name, srcs = srcs, **kwargs)\n"
-             "    return len(srcs) * 2 + 0x1F - 1e-3\n\n";
+      out +=
+          "def helper_macro(name, srcs = [], **kwargs):\n"
+          "    \"\"\"Wraps a rule.\n\n    Args:\n      name: the name.\n    \"\"\"\n"
+          "    if not srcs:\n        srcs = [name + \".cc\"]\n"
+          "    for s in srcs:\n        if s.endswith(\".h\"):\n            continue\n"
+          "    native.cc_library(name = name, srcs = srcs, **kwargs)\n"
+          "    return len(srcs) * 2 + 0x1F - 1e-3\n\n";
     }
   }
   return out;

@@ -25,7 +25,8 @@ class Dumper {
 
  private:
   void pos(Position p) {
-    if (!positions_) return;
+    if (!positions_)
+      return;
     out += "@" + std::to_string(p.Line) + ":" + std::to_string(p.LineRune);
   }
 
@@ -47,44 +48,53 @@ class Dumper {
   void list(std::span<Expr* const> xs, const char* open = "[", const char* close = "]") {
     out += open;
     for (size_t i = 0; i < xs.size(); i++) {
-      if (i > 0) out += ' ';
+      if (i > 0)
+        out += ' ';
       node(xs[i]);
     }
     out += close;
   }
 
   void commentList(const char* tag, const Slice<Comment>& cs) {
-    if (cs.empty()) return;
+    if (cs.empty())
+      return;
     out += tag;
     out += "[";
     for (size_t i = 0; i < cs.size(); i++) {
-      if (i > 0) out += ' ';
+      if (i > 0)
+        out += ' ';
       quoted(cs[i].Token);
     }
     out += "]";
   }
 
   void comments(const Comments& c) {
-    if (c.Before().empty() && c.Suffix().empty() && c.After().empty()) return;
+    if (c.Before().empty() && c.Suffix().empty() && c.After().empty())
+      return;
     out += "{";
     size_t mark = out.size();
     commentList("b:", c.Before());
-    if (!c.Suffix().empty() && out.size() != mark) out += ' ';
+    if (!c.Suffix().empty() && out.size() != mark)
+      out += ' ';
     size_t mark2 = out.size();
     commentList("s:", c.Suffix());
-    if (!c.After().empty() && out.size() != mark) out += ' ';
+    if (!c.After().empty() && out.size() != mark)
+      out += ' ';
     (void)mark2;
     commentList("a:", c.After());
     out += "}";
   }
 
   void flags(bool compact, bool multi) {
-    if (compact) out += "/compact";
-    if (multi) out += "/multi";
+    if (compact)
+      out += "/compact";
+    if (multi)
+      out += "/multi";
   }
 
   void end(const End& e) {
-    if (e.Comments.empty()) return;
+    if (e.Comments.empty())
+      return;
     out += " End";
     comments(e.Comments);
   }
@@ -390,9 +400,10 @@ class Dumper {
           out += " -> ";
           node(x->Type);
         }
-        if (x->ParamsEnd != nullptr) comments(x->ParamsEnd->Comments);
-        if (x->ColonPos != nullptr && !(x->ColonPos->Comments.Before().empty() &&
-                                        x->ColonPos->Comments.Suffix().empty())) {
+        if (x->ParamsEnd != nullptr)
+          comments(x->ParamsEnd->Comments);
+        if (x->ColonPos != nullptr &&
+            !(x->ColonPos->Comments.Before().empty() && x->ColonPos->Comments.Suffix().empty())) {
           out += " Colon";
           comments(x->ColonPos->Comments);
         }

@@ -23,7 +23,8 @@ std::pair<Differ, bool> Find(const FindEnvironment& env) {
     usedEnv = true;
   }
   bool multiDecided = false;
-  if (std::optional<std::string> m = env.Getenv("TIDYFMT_MULTIDIFF"); m && (*m == "0" || *m == "1")) {
+  if (std::optional<std::string> m = env.Getenv("TIDYFMT_MULTIDIFF");
+      m && (*m == "0" || *m == "1")) {
     d.MultiDiff = *m == "1";
     multiDecided = true;
     usedEnv = true;
@@ -33,7 +34,8 @@ std::pair<Differ, bool> Find(const FindEnvironment& env) {
   if (d.Cmd.empty()) {
     if (!multiDecided) {
       d.MultiDiff = graphical;
-      if (graphical) usedEnv = true;
+      if (graphical)
+        usedEnv = true;
     }
     d.Cmd = d.MultiDiff ? "tkdiff" : "diff --unified";
   } else if (!multiDecided) {
@@ -45,7 +47,9 @@ std::pair<Differ, bool> Find(const FindEnvironment& env) {
   return {std::move(d), usedEnv};
 }
 
-std::pair<Differ, bool> Find() { return Find(ProcessEnvironment()); }
+std::pair<Differ, bool> Find() {
+  return Find(ProcessEnvironment());
+}
 
 Status<> Differ::Show(const std::string& oldName, const std::string& newName) {
   if (MultiDiff) {
@@ -56,7 +60,8 @@ Status<> Differ::Show(const std::string& oldName, const std::string& newName) {
 }
 
 Status<> Differ::run(const std::string& cmd, const std::vector<std::string>& files) const {
-  if (Cmd == ":") return {};
+  if (Cmd == ":")
+    return {};
   std::vector<std::string> argv;
   if (cmd == "FC") {
     argv = {"FC", "/T"};
@@ -70,8 +75,10 @@ Status<> Differ::run(const std::string& cmd, const std::vector<std::string>& fil
   options.CaptureStdout = false;
   options.CaptureStderr = false;
   Result<platform::ProcessResult> r = platform::RunProcess(argv, options);
-  if (!r.ok()) return Error{"tidyfmt: " + cmd + ": " + r.error().message};
-  if (!r->Success()) return Error{r->StatusText()};
+  if (!r.ok())
+    return Error{"tidyfmt: " + cmd + ": " + r.error().message};
+  if (!r->Success())
+    return Error{r->StatusText()};
   return {};
 }
 

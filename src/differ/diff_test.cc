@@ -1,12 +1,12 @@
 #include "differ/diff.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace quendel::differ {
 namespace {
@@ -21,7 +21,8 @@ Differ withCmd(std::string cmd, bool multi = false) {
 FindEnvironment fakeEnv(std::map<std::string, std::string> vars, bool terminal) {
   return {.Getenv = [vars](const char* name) -> std::optional<std::string> {
             auto it = vars.find(name);
-            if (it == vars.end()) return std::nullopt;
+            if (it == vars.end())
+              return std::nullopt;
             return it->second;
           },
           .StdoutIsTerminal = terminal};
@@ -44,17 +45,36 @@ TEST(FindTest, ChoosesFromEnvironment) {
       {"empty display", {{"DISPLAY", ""}}, true, "diff --unified", false, false},
       {"command", {{"TIDYFMT_DIFF", "meld"}}, true, "meld", false, true},
       {"empty command is unset", {{"TIDYFMT_DIFF", ""}}, false, "diff --unified", false, false},
-      {"tkdiff command on a display", {{"TIDYFMT_DIFF", "/opt/TkDiff -b"}, {"DISPLAY", ":0"}}, true,
-       "/opt/TkDiff -b", true, true},
-      {"tkdiff command without terminal", {{"TIDYFMT_DIFF", "tkdiff"}, {"DISPLAY", ":0"}}, false,
-       "tkdiff", false, true},
+      {"tkdiff command on a display",
+       {{"TIDYFMT_DIFF", "/opt/TkDiff -b"}, {"DISPLAY", ":0"}},
+       true,
+       "/opt/TkDiff -b",
+       true,
+       true},
+      {"tkdiff command without terminal",
+       {{"TIDYFMT_DIFF", "tkdiff"}, {"DISPLAY", ":0"}},
+       false,
+       "tkdiff",
+       false,
+       true},
       {"multidiff 1", {{"TIDYFMT_MULTIDIFF", "1"}}, false, "tkdiff", true, true},
-      {"multidiff 0 beats display", {{"TIDYFMT_MULTIDIFF", "0"}, {"DISPLAY", ":0"}}, true,
-       "diff --unified", false, true},
+      {"multidiff 0 beats display",
+       {{"TIDYFMT_MULTIDIFF", "0"}, {"DISPLAY", ":0"}},
+       true,
+       "diff --unified",
+       false,
+       true},
       {"multidiff 0 beats tkdiff",
-       {{"TIDYFMT_MULTIDIFF", "0"}, {"TIDYFMT_DIFF", "tkdiff"}, {"DISPLAY", ":0"}}, true, "tkdiff",
-       false, true},
-      {"multidiff yes is ignored", {{"TIDYFMT_MULTIDIFF", "yes"}}, false, "diff --unified", false,
+       {{"TIDYFMT_MULTIDIFF", "0"}, {"TIDYFMT_DIFF", "tkdiff"}, {"DISPLAY", ":0"}},
+       true,
+       "tkdiff",
+       false,
+       true},
+      {"multidiff yes is ignored",
+       {{"TIDYFMT_MULTIDIFF", "yes"}},
+       false,
+       "diff --unified",
+       false,
        false},
   };
   for (const Case& c : cases) {

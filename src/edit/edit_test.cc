@@ -15,11 +15,11 @@ TEST(ContainsCommentsTest, FindsTextInAnyCommentListIgnoringCase) {
     bool want;
   };
   const Case cases[] = {
-      {"# keep @Unused\nx = 1\n", "@unused", true},     // Before, capitals in the comment
-      {"x = 1  # @unused\n", "@UNUSED", true},          // Suffix, capitals in the text
+      {"# keep @Unused\nx = 1\n", "@unused", true},  // Before, capitals in the comment
+      {"x = 1  # @unused\n", "@UNUSED", true},       // Suffix, capitals in the text
       {"x = 1  # nothing here\n", "@unused", false},
-      {"x = 1\n", "@unused", false},                    // no comments at all
-      {"x = 1  # @unuse\n", "@unused", false},          // a prefix of the text is not enough
+      {"x = 1\n", "@unused", false},            // no comments at all
+      {"x = 1  # @unuse\n", "@unused", false},  // a prefix of the text is not enough
   };
   for (const Case& c : cases) {
     auto tree = reader::ParseDefault("f.tvl", c.source);

@@ -100,7 +100,8 @@ TEST(ReadAllTest, RegularFilesAndPipes) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{300001}}) {
     SCOPED_TRACE(size);
     std::string want(size, '\0');
-    for (size_t i = 0; i < size; ++i) want[i] = static_cast<char>('a' + i % 26);
+    for (size_t i = 0; i < size; ++i)
+      want[i] = static_cast<char>('a' + i % 26);
     put(dir / "f", want);
     int fd = ::open((dir / "f").c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -115,7 +116,8 @@ TEST(ReadAllTest, RegularFilesAndPipes) {
       size_t off = 0;
       while (off < want.size()) {
         ssize_t n = ::write(p[1], want.data() + off, want.size() - off);
-        if (n <= 0) break;
+        if (n <= 0)
+          break;
         off += static_cast<size_t>(n);
       }
       ::close(p[1]);

@@ -8,10 +8,10 @@
 
 #include <benchmark/benchmark.h>
 
-#include "format/format.h"
 #include "base/check.h"
-#include "reader/parse.h"
+#include "format/format.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 
 namespace quendel::format {
 

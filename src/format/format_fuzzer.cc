@@ -14,11 +14,11 @@
 #include <string>
 #include <string_view>
 
-#include "format/format.h"
 #include "base/check.h"
-#include "syntax/fuzz_input.h"
-#include "reader/parse.h"
+#include "format/format.h"
 #include "printer/print.h"
+#include "reader/parse.h"
+#include "syntax/fuzz_input.h"
 #include "syntax/syntax.h"
 
 using namespace quendel;
@@ -28,7 +28,6 @@ using namespace quendel::printer;
 using namespace quendel::format;
 
 namespace {
-
 
 // Returns whether the text holds, in any letter case, a phrase of a protection comment.
 bool hasProtectionPhrase(std::string_view text) {

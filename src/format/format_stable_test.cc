@@ -18,8 +18,8 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
-#include "reader/parse.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 
 namespace quendel::format {
 
@@ -109,20 +109,20 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
        "        \"//b\",  # x\n        # y\n    ],\n)\n"},
       {"comment waiting after the last element of an index tuple", FileTypeDefault,
        "x[\n a,  #\n b + -  # c\n c\n]\n", "x[\n    a,  #\n    b + -c\n]  # c\n"},
-      {"suffix comment waiting at the start of an index tuple", FileTypeDefault,
-       "x[+#\nx,#\nx]\n", "x[\n#\n    +x,  #\n    x\n]\n"},
+      {"suffix comment waiting at the start of an index tuple", FileTypeDefault, "x[+#\nx,#\nx]\n",
+       "x[\n#\n    +x,  #\n    x\n]\n"},
       {"suffix comments stacked inside a list element: the list is de-duplicated as a whole",
        FileTypeBuild,
        "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n        a + -  # one\n"
        "        -  # two\n        b,\n        \":a\",\n    ],\n)\n",
        "cc_library(\n    name = \"x\",\n    deps = [\n        \":a\",\n"
        "        a + -(-b),  # one\n        # two\n    ],\n)\n"},
-      {"comment line before an index tuple", FileTypeDefault,
-       "x[\n  # c\n  a,  # d\n  b]\n", "x[\n# c\n    a,  # d\n    b\n]\n"},
+      {"comment line before an index tuple", FileTypeDefault, "x[\n  # c\n  a,  # d\n  b]\n",
+       "x[\n# c\n    a,  # d\n    b\n]\n"},
       // The comment line lies inside the attribute selection on its left, so it goes to the right
       // operand; the operator is then laid out as if the operand had started on a later line.
-      {"comment line before the dot of a left operand", FileTypeDefault,
-       "x = [a\n# c\n.b + d]\n", "x = [a\n         .b +\n     # c\n     d]\n"},
+      {"comment line before the dot of a left operand", FileTypeDefault, "x = [a\n# c\n.b + d]\n",
+       "x = [a\n         .b +\n     # c\n     d]\n"},
       {"comment line before the dot, with bytes that are not text", FileTypeRepo,
        "[\xff\n#\n.d+\xfe]", "[\xff\n     .d +\n #\n \xfe]\n"},
       // Only the first waiting suffix comment ends the line before a dot; the next one follows

@@ -1,9 +1,9 @@
 // The facade: Format runs the rewrites before printing, and a second run changes nothing.
 #include "format/format.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "reader/parse.h"
 
@@ -12,7 +12,6 @@ namespace quendel::format {
 using namespace syntax;
 using namespace reader;
 namespace {
-
 
 TEST(RewritePipelineTest, FormatTwiceIsStable) {
   ParseResult r = ParseBuild("BUILD", "cc_library(deps = [\"//b:b\", \"//a\"], name = \"x\")\n");

@@ -1,10 +1,10 @@
 // The layout goldens: testdata/print/<type>/NAME.in formatted as a file of the directory's type
 // (build, tvl, module, default) gives NAME.golden, and canonical text reads back and prints to the
 // same bytes.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "format/format.h"
 #include "reader/parse.h"
@@ -16,7 +16,6 @@ using namespace syntax;
 using namespace reader;
 namespace {
 
-
 std::string testdataDir() {
   return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "print").string();
 }
@@ -24,9 +23,12 @@ std::string testdataDir() {
 // The file type of a golden case is the name of the directory holding it.
 FileType caseType(const std::string& path) {
   std::string dir = std::filesystem::path(path).parent_path().filename().string();
-  if (dir == "build") return FileTypeBuild;
-  if (dir == "tvl") return FileTypeTvl;
-  if (dir == "module") return FileTypeModule;
+  if (dir == "build")
+    return FileTypeBuild;
+  if (dir == "tvl")
+    return FileTypeTvl;
+  if (dir == "module")
+    return FileTypeModule;
   return FileTypeDefault;
 }
 

@@ -16,11 +16,11 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
-#include "syntax/fuzz_input.h"
-#include "reader/parse.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
+#include "syntax/fuzz_input.h"
 #include "tables/tables.h"
 #include "testing/golden.h"
 
@@ -198,8 +198,8 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
       const std::string bytes = testing::ReadFileOrDie(e.path().string());
       const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
       if (std::optional<FuzzInput> in = SplitFuzzInput(data, bytes.size())) {
-        inputs.push_back({"fuzz " + e.path().filename().string(), in->type, "",
-                          std::string(in->content)});
+        inputs.push_back(
+            {"fuzz " + e.path().filename().string(), in->type, "", std::string(in->content)});
       }
     }
   }

@@ -27,7 +27,8 @@ class Channel {
     std::unique_lock<std::mutex> lock(mu_);
     size_t room = capacity_ == 0 ? 1 : capacity_;
     notFull_.wait(lock, [&] { return closed_ || items_.size() < room; });
-    if (closed_) return false;
+    if (closed_)
+      return false;
     items_.push_back(std::move(value));
     uint64_t ticket = ++sent_;
     notEmpty_.notify_one();
@@ -43,7 +44,8 @@ class Channel {
   std::optional<T> Receive() {
     std::unique_lock<std::mutex> lock(mu_);
     notEmpty_.wait(lock, [&] { return closed_ || !items_.empty(); });
-    if (items_.empty()) return std::nullopt;
+    if (items_.empty())
+      return std::nullopt;
     T value = std::move(items_.front());
     items_.pop_front();
     ++received_;

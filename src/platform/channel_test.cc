@@ -1,11 +1,11 @@
 #include "platform/channel.h"
 
-#include <gtest/gtest.h>
-
 #include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quendel::platform {
 namespace {
@@ -15,14 +15,17 @@ TEST(ChannelTest, DeliversInOrderAcrossThreads) {
     SCOPED_TRACE(capacity);
     Channel<int> ch(capacity);
     std::thread producer([&] {
-      for (int i = 0; i < 1000; ++i) ASSERT_TRUE(ch.Send(i));
+      for (int i = 0; i < 1000; ++i)
+        ASSERT_TRUE(ch.Send(i));
       ch.Close();
     });
     std::vector<int> got;
-    while (std::optional<int> v = ch.Receive()) got.push_back(*v);
+    while (std::optional<int> v = ch.Receive())
+      got.push_back(*v);
     producer.join();
     ASSERT_EQ(got.size(), 1000u);
-    for (int i = 0; i < 1000; ++i) EXPECT_EQ(got[static_cast<size_t>(i)], i);
+    for (int i = 0; i < 1000; ++i)
+      EXPECT_EQ(got[static_cast<size_t>(i)], i);
   }
 }
 
@@ -67,17 +70,21 @@ TEST(ChannelTest, ManyWorkersShareOneQueue) {
   std::vector<std::thread> workers;
   for (int w = 0; w < 4; ++w) {
     workers.emplace_back([&] {
-      while (std::optional<int> j = jobs.Receive()) results.Send(*j * 2);
+      while (std::optional<int> j = jobs.Receive())
+        results.Send(*j * 2);
     });
   }
   std::thread feeder([&] {
-    for (int i = 1; i <= 100; ++i) jobs.Send(i);
+    for (int i = 1; i <= 100; ++i)
+      jobs.Send(i);
     jobs.Close();
   });
   long sum = 0;
-  for (int i = 0; i < 100; ++i) sum += *results.Receive();
+  for (int i = 0; i < 100; ++i)
+    sum += *results.Receive();
   feeder.join();
-  for (std::thread& t : workers) t.join();
+  for (std::thread& t : workers)
+    t.join();
   EXPECT_EQ(sum, 2 * 5050);
 }
 

@@ -15,11 +15,21 @@ std::string quote(std::string_view s) {
   static const char kHex[] = "0123456789abcdef";
   for (unsigned char c : s) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
@@ -37,7 +47,8 @@ std::string quote(std::string_view s) {
 std::string join(const std::vector<std::string>& v) {
   std::string out;
   for (size_t i = 0; i < v.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0)
+      out += ',';
     out += v[i];
   }
   return out;
@@ -46,7 +57,8 @@ std::string join(const std::vector<std::string>& v) {
 }  // namespace
 
 Result<bool> ParseBool(std::string_view s) {
-  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True") return true;
+  if (s == "1" || s == "t" || s == "T" || s == "TRUE" || s == "true" || s == "True")
+    return true;
   if (s == "0" || s == "f" || s == "F" || s == "FALSE" || s == "false" || s == "False") {
     return false;
   }
@@ -73,36 +85,43 @@ Result<int64_t> ParseInt(std::string_view s) {
     base = 8;
     s.remove_prefix(1);
   }
-  if (s.empty() || s[0] == '+' || s[0] == '-') return Error{"parse error"};
+  if (s.empty() || s[0] == '+' || s[0] == '-')
+    return Error{"parse error"};
   uint64_t mag = 0;
   auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), mag, base);
-  if (ec == std::errc::result_out_of_range) return Error{"value out of range"};
-  if (ec != std::errc() || ptr != s.data() + s.size()) return Error{"parse error"};
+  if (ec == std::errc::result_out_of_range)
+    return Error{"value out of range"};
+  if (ec != std::errc() || ptr != s.data() + s.size())
+    return Error{"parse error"};
   constexpr uint64_t kMaxPos = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
   if (neg) {
-    if (mag > kMaxPos + 1) return Error{"value out of range"};
-    return mag == kMaxPos + 1 ? std::numeric_limits<int64_t>::min()
-                              : -static_cast<int64_t>(mag);
+    if (mag > kMaxPos + 1)
+      return Error{"value out of range"};
+    return mag == kMaxPos + 1 ? std::numeric_limits<int64_t>::min() : -static_cast<int64_t>(mag);
   }
-  if (mag > kMaxPos) return Error{"value out of range"};
+  if (mag > kMaxPos)
+    return Error{"value out of range"};
   return static_cast<int64_t>(mag);
 }
 
 void FlagSet::add(Flag f) {
-  if (lookup(f.name) != nullptr) Fatal(name_ + " flag redefined: " + f.name);
+  if (lookup(f.name) != nullptr)
+    Fatal(name_ + " flag redefined: " + f.name);
   flags_.push_back(std::move(f));
 }
 
 FlagSet::Flag* FlagSet::lookup(std::string_view name) {
   for (Flag& f : flags_) {
-    if (f.name == name) return &f;
+    if (f.name == name)
+      return &f;
   }
   return nullptr;
 }
 
 bool FlagSet::Seen(std::string_view name) const {
   for (const Flag& f : flags_) {
-    if (f.name == name) return f.seen;
+    if (f.name == name)
+      return f.seen;
   }
   return false;
 }
@@ -115,7 +134,8 @@ void FlagSet::Bool(std::string name, bool* field, std::string help) {
        .typeName = "",
        .set = [field](std::string_view v) -> Status<> {
          Result<bool> b = ParseBool(v);
-         if (!b.ok()) return b.error();
+         if (!b.ok())
+           return b.error();
          *field = b.value();
          return {};
        }});
@@ -141,7 +161,8 @@ void FlagSet::Int(std::string name, int64_t* field, std::string help) {
        .typeName = "int",
        .set = [field](std::string_view v) -> Status<> {
          Result<int64_t> n = ParseInt(v);
-         if (!n.ok()) return n.error();
+         if (!n.ok())
+           return n.error();
          *field = n.value();
          return {};
        }});
@@ -172,11 +193,13 @@ void FlagSet::Var(std::string name, std::function<std::string()> get,
 
 Status<FlagError> FlagSet::Parse(const std::vector<std::string>& args) {
   args_.clear();
-  for (Flag& f : flags_) f.seen = false;
+  for (Flag& f : flags_)
+    f.seen = false;
   size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string_view a = args[i];
-    if (a.size() < 2 || a[0] != '-') break;  // a positional argument, or "-" (standard input)
+    if (a.size() < 2 || a[0] != '-')
+      break;  // a positional argument, or "-" (standard input)
     size_t dashes = 1;
     if (a[1] == '-') {
       dashes = 2;
@@ -199,18 +222,21 @@ Status<FlagError> FlagSet::Parse(const std::vector<std::string>& args) {
     }
     Flag* f = lookup(name);
     if (f == nullptr) {
-      if (name == "help" || name == "h") return FlagError{"flag: help requested", true};
+      if (name == "help" || name == "h")
+        return FlagError{"flag: help requested", true};
       return FlagError{"flag provided but not defined: -" + std::string(name)};
     }
     if (f->kind == Kind::Bool) {
-      if (!hasValue) value = "true";
+      if (!hasValue)
+        value = "true";
       if (Status<> st = f->set(value); !st.ok()) {
         return FlagError{"invalid boolean value " + quote(value) + " for -" + f->name + ": " +
                          st.error().message};
       }
     } else {
       if (!hasValue) {
-        if (i + 1 >= args.size()) return FlagError{"flag needs an argument: -" + f->name};
+        if (i + 1 >= args.size())
+          return FlagError{"flag needs an argument: -" + f->name};
         value = args[++i];
       }
       if (Status<> st = f->set(value); !st.ok()) {
@@ -228,7 +254,8 @@ std::string FlagSet::Defaults() const {
   std::string out;
   for (const Flag& f : flags_) {
     std::string line = "  -" + f.name;
-    if (!f.typeName.empty()) line += " " + f.typeName;
+    if (!f.typeName.empty())
+      line += " " + f.typeName;
     // A one-letter flag without a type name keeps its help on the same line.
     if (line.size() <= 4) {
       line += "\t";
@@ -237,9 +264,10 @@ std::string FlagSet::Defaults() const {
     }
     for (char c : f.help) {
       line += c;
-      if (c == '\n') line += "    \t";
+      if (c == '\n')
+        line += "    \t";
     }
-    bool zero = f.kind == Kind::Bool ? f.defaultText == "false"
+    bool zero = f.kind == Kind::Bool  ? f.defaultText == "false"
                 : f.kind == Kind::Int ? f.defaultText == "0"
                                       : f.defaultText.empty();
     if (!zero) {

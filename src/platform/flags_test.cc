@@ -77,7 +77,9 @@ TEST(FlagSetTest, Errors) {
       {{"--help"}, "flag: help requested", true},
       {{"-b=maybe"}, "invalid boolean value \"maybe\" for -b: parse error", false},
       {{"-n=1x"}, "invalid value \"1x\" for flag -n: parse error", false},
-      {{"-n=99999999999999999999"}, "invalid value \"99999999999999999999\" for flag -n: value out of range", false},
+      {{"-n=99999999999999999999"},
+       "invalid value \"99999999999999999999\" for flag -n: value out of range",
+       false},
       {{"-mode"}, "flag needs an argument: -mode", false},
       {{"---b"}, "bad flag syntax: ---b", false},
       {{"-=x"}, "bad flag syntax: -=x", false},
@@ -136,13 +138,15 @@ TEST(FlagSetTest, ArgumentValuesAppendAfterCurrentEntries) {
 TEST(FlagSetTest, VarUsesCallbacks) {
   int calls = 0;
   FlagSet fs("prog");
-  fs.Var("k", [] { return std::string("dflt"); },
-         [&](std::string_view v) -> Status<> {
-           ++calls;
-           if (v == "bad") return Error{"no good"};
-           return {};
-         },
-         "custom", "kind");
+  fs.Var(
+      "k", [] { return std::string("dflt"); },
+      [&](std::string_view v) -> Status<> {
+        ++calls;
+        if (v == "bad")
+          return Error{"no good"};
+        return {};
+      },
+      "custom", "kind");
   EXPECT_EQ(fs.Defaults(), "  -k kind\n    \tcustom (default dflt)\n");
   ASSERT_TRUE(fs.Parse({"-k", "a", "-k=b"}).ok());
   EXPECT_EQ(calls, 2);
@@ -152,17 +156,20 @@ TEST(FlagSetTest, VarUsesCallbacks) {
 }
 
 TEST(ParseValueTest, BoolsAndInts) {
-  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"}) EXPECT_TRUE(ParseBool(t).value());
+  for (const char* t : {"1", "t", "T", "TRUE", "true", "True"})
+    EXPECT_TRUE(ParseBool(t).value());
   for (const char* f : {"0", "f", "F", "FALSE", "false", "False"}) {
     EXPECT_FALSE(ParseBool(f).value());
   }
-  for (const char* bad : {"", "yes", "tRUE", "2"}) EXPECT_FALSE(ParseBool(bad).ok()) << bad;
+  for (const char* bad : {"", "yes", "tRUE", "2"})
+    EXPECT_FALSE(ParseBool(bad).ok()) << bad;
   struct Case {
     const char* in;
     int64_t want;
   };
-  const Case ints[] = {{"42", 42},   {"-42", -42}, {"+5", 5}, {"0x1F", 31}, {"017", 15},
-                       {"0b101", 5}, {"0o17", 15}, {"0", 0},  {"-9223372036854775808", INT64_MIN}};
+  const Case ints[] = {{"42", 42},   {"-42", -42}, {"+5", 5},
+                       {"0x1F", 31}, {"017", 15},  {"0b101", 5},
+                       {"0o17", 15}, {"0", 0},     {"-9223372036854775808", INT64_MIN}};
   for (const Case& c : ints) {
     SCOPED_TRACE(c.in);
     ASSERT_TRUE(ParseInt(c.in).ok());

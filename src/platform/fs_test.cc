@@ -1,9 +1,9 @@
 #include "platform/fs.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 namespace quendel::platform {
 namespace {

@@ -15,8 +15,8 @@ class DomBuilder : public nlohmann::detail::json_sax_dom_parser<ordered> {
                    const nlohmann::detail::exception& ex) {
     message = ex.what();
     // Drop the library's "[json.exception.parse_error.101] " prefix: it means nothing to users.
-    if (size_t close = message.find("] "); message.rfind("[json.exception.", 0) == 0 &&
-                                           close != std::string::npos) {
+    if (size_t close = message.find("] ");
+        message.rfind("[json.exception.", 0) == 0 && close != std::string::npos) {
       message.erase(0, close + 2);
     }
     failed = true;
@@ -61,11 +61,16 @@ std::string EscapeJSONForHTML(std::string_view encoded) {
 }
 
 std::string JSONKind(const nlohmann::ordered_json& value) {
-  if (value.is_object()) return "object";
-  if (value.is_array()) return "array";
-  if (value.is_string()) return "string";
-  if (value.is_number()) return "number";
-  if (value.is_boolean()) return "bool";
+  if (value.is_object())
+    return "object";
+  if (value.is_array())
+    return "array";
+  if (value.is_string())
+    return "string";
+  if (value.is_number())
+    return "number";
+  if (value.is_boolean())
+    return "bool";
   return "null";
 }
 

@@ -23,10 +23,9 @@ TEST(JSONTest, EncodeEscapesHTMLCharactersAndIndents) {
   j["file"] = "<stdin> & \xe2\x80\xa8 \xe2\x80\xa9 \xc3\xa9";
   j["list"] = nlohmann::ordered_json::array();
   j["n"] = {{"k", 1}};
-  EXPECT_EQ(EncodeJSON(j),
-            R"({"file":"\u003cstdin\u003e \u0026 \u2028 \u2029 )"
-            "\xc3\xa9"
-            R"(","list":[],"n":{"k":1}})");
+  EXPECT_EQ(EncodeJSON(j), R"({"file":"\u003cstdin\u003e \u0026 \u2028 \u2029 )"
+                           "\xc3\xa9"
+                           R"(","list":[],"n":{"k":1}})");
   EXPECT_EQ(EncodeJSON(j["n"], 4), "{\n    \"k\": 1\n}");
   nlohmann::ordered_json bad = "a\xff";
   EXPECT_EQ(EncodeJSON(bad), "\"a\xef\xbf\xbd\"");  // invalid UTF-8 becomes U+FFFD

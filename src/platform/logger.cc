@@ -12,7 +12,8 @@ std::string Logger::FormatLine(std::time_t t, std::string_view message) {
   size_t n = std::strftime(stamp, sizeof stamp, "%Y/%m/%d %H:%M:%S ", &local);
   std::string line(stamp, n);
   line += message;
-  if (line.empty() || line.back() != '\n') line += '\n';
+  if (line.empty() || line.back() != '\n')
+    line += '\n';
   return line;
 }
 

@@ -1,8 +1,8 @@
 #include "platform/logger.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+
+#include <gtest/gtest.h>
 
 namespace quendel::platform {
 namespace {
@@ -19,7 +19,8 @@ TEST(LoggerTest, PrefixesLocalDateAndTime) {
       {"done\n", "2023/11/14 22:13:20 done\n"},
       {"", "2023/11/14 22:13:20 \n"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Logger::FormatLine(t, c.message), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(Logger::FormatLine(t, c.message), c.want);
 
   setenv("TZ", "UTC-2", 1);  // two hours east of UTC
   tzset();

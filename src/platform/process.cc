@@ -29,7 +29,8 @@ struct Pipe {
   int fd[2] = {-1, -1};
   bool open() { return pipe2(fd, O_CLOEXEC) == 0; }
   void closeEnd(int i) {
-    if (fd[i] >= 0) close(fd[i]);
+    if (fd[i] >= 0)
+      close(fd[i]);
     fd[i] = -1;
   }
   ~Pipe() {
@@ -64,14 +65,17 @@ ssize_t writeNoSigpipe(int fd, const char* data, size_t n) {
 }  // namespace
 
 std::string ProcessResult::StatusText() const {
-  if (Signal != 0) return "signal: " + std::string(strsignal(Signal));
-  if (ExitCode != 0) return "exit status " + std::to_string(ExitCode);
+  if (Signal != 0)
+    return "signal: " + std::string(strsignal(Signal));
+  if (ExitCode != 0)
+    return "exit status " + std::to_string(ExitCode);
   return "";
 }
 
 Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
                                  const ProcessOptions& options) {
-  if (argv.empty()) return Error{"no program given"};
+  if (argv.empty())
+    return Error{"no program given"};
   Pipe in, out, err;
   if ((options.Stdin && !in.open()) || (options.CaptureStdout && !out.open()) ||
       (options.CaptureStderr && !err.open())) {
@@ -81,10 +85,14 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   // dup2 clears close-on-exec on the target descriptor, so only these three reach the child.
-  if (options.Stdin) posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
-  if (options.CaptureStdout) posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
-  if (options.CaptureStderr) posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
-  if (!options.Dir.empty()) posix_spawn_file_actions_addchdir_np(&actions, options.Dir.c_str());
+  if (options.Stdin)
+    posix_spawn_file_actions_adddup2(&actions, in.fd[0], 0);
+  if (options.CaptureStdout)
+    posix_spawn_file_actions_adddup2(&actions, out.fd[1], 1);
+  if (options.CaptureStderr)
+    posix_spawn_file_actions_adddup2(&actions, err.fd[1], 2);
+  if (!options.Dir.empty())
+    posix_spawn_file_actions_addchdir_np(&actions, options.Dir.c_str());
 
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
@@ -97,11 +105,13 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
   args.push_back(nullptr);
   std::vector<char*> envp;
   if (options.Env) {
-    for (const std::string& e : *options.Env) envp.push_back(const_cast<char*>(e.c_str()));
+    for (const std::string& e : *options.Env)
+      envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
   }
 
@@ -110,7 +120,8 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
                         options.Env ? envp.data() : environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  if (rc != 0) return Error{errnoText(rc)};
+  if (rc != 0)
+    return Error{errnoText(rc)};
 
   in.closeEnd(0);
   out.closeEnd(1);
@@ -119,8 +130,10 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   ProcessResult result;
   size_t written = 0;
   const std::string input = options.Stdin.value_or("");
-  if (options.Stdin && input.empty()) in.closeEnd(1);
-  if (in.fd[1] >= 0) fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
+  if (options.Stdin && input.empty())
+    in.closeEnd(1);
+  if (in.fd[1] >= 0)
+    fcntl(in.fd[1], F_SETFL, O_NONBLOCK);
   char buf[65536];
   while (in.fd[1] >= 0 || out.fd[0] >= 0 || err.fd[0] >= 0) {
     struct pollfd fds[3];
@@ -139,19 +152,22 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
       fds[n++] = {err.fd[0], POLLIN, 0};
     }
     if (poll(fds, static_cast<nfds_t>(n), -1) < 0) {
-      if (errno == EINTR) continue;
+      if (errno == EINTR)
+        continue;
       break;
     }
     if (idxIn >= 0 && fds[idxIn].revents != 0) {
       ssize_t w = writeNoSigpipe(in.fd[1], input.data() + written, input.size() - written);
-      if (w > 0) written += static_cast<size_t>(w);
+      if (w > 0)
+        written += static_cast<size_t>(w);
       // The child may stop reading early; the rest of the input is then dropped.
       if ((w < 0 && errno != EAGAIN && errno != EINTR) || written == input.size()) {
         in.closeEnd(1);
       }
     }
     auto drain = [&](int idx, Pipe& p, std::string& into) {
-      if (idx < 0 || fds[idx].revents == 0) return;
+      if (idx < 0 || fds[idx].revents == 0)
+        return;
       ssize_t r = read(p.fd[0], buf, sizeof buf);
       if (r > 0) {
         into.append(buf, static_cast<size_t>(r));
@@ -165,7 +181,8 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Error{"wait: " + errnoText(errno)};
+    if (errno != EINTR)
+      return Error{"wait: " + errnoText(errno)};
   }
   if (WIFEXITED(status)) {
     result.ExitCode = WEXITSTATUS(status);

@@ -1,9 +1,9 @@
 #include "platform/process.h"
 
-#include <gtest/gtest.h>
-
-#include <signal.h>
 #include <thread>
+
+#include <gtest/gtest.h>
+#include <signal.h>
 
 namespace quendel::platform {
 namespace {
@@ -26,13 +26,21 @@ TEST(RunProcessTest, CapturesOutputAndStatus) {
       {{"/bin/echo", "a b", "c"}, std::nullopt, "a b c\n", "", 0, ""},
       {{"cat"}, "line1\nline2", "line1\nline2", "", 0, ""},
       {{"cat"}, "", "", "", 0, ""},
-      {{"sh", "-c", "echo out; echo err >&2; exit 3"}, std::nullopt, "out\n", "err\n", 3,
+      {{"sh", "-c", "echo out; echo err >&2; exit 3"},
+       std::nullopt,
+       "out\n",
+       "err\n",
+       3,
        "exit status 3"},
       // Arguments pass verbatim: no shell sees them.
       {{"printf", "%s|", "$HOME", "a;b", "'q'", "*"}, std::nullopt, "$HOME|a;b|'q'|*|", "", 0, ""},
       // The positional-parameter form: a command text plus files that never enter it.
-      {{"sh", "-c", "printf '<%s>' \"$@\"", "sh", "x y", "$(false)"}, std::nullopt,
-       "<x y><$(false)>", "", 0, ""},
+      {{"sh", "-c", "printf '<%s>' \"$@\"", "sh", "x y", "$(false)"},
+       std::nullopt,
+       "<x y><$(false)>",
+       "",
+       0,
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.argv));
@@ -55,7 +63,8 @@ TEST(RunProcessTest, MissingProgramIsAnError) {
 
 TEST(RunProcessTest, LargeInputAndOutputDoNotDeadlock) {
   std::string big(1 << 20, 'x');
-  for (size_t i = 0; i < big.size(); i += 100) big[i] = '\n';
+  for (size_t i = 0; i < big.size(); i += 100)
+    big[i] = '\n';
   // The child echoes everything to both streams while we are still writing its input.
   Result<ProcessResult> r = RunProcess({"sh", "-c", "tee /dev/stderr"}, withStdin(big));
   ASSERT_TRUE(r.ok());
@@ -94,11 +103,14 @@ TEST(RunProcessTest, SignalEnvDirAndConcurrency) {
   for (size_t i = 0; i < outs.size(); ++i) {
     threads.emplace_back([&, i] {
       Result<ProcessResult> r = RunProcess({"cat"}, withStdin(std::to_string(i)));
-      if (r.ok()) outs[i] = r->Stdout;
+      if (r.ok())
+        outs[i] = r->Stdout;
     });
   }
-  for (std::thread& t : threads) t.join();
-  for (size_t i = 0; i < outs.size(); ++i) EXPECT_EQ(outs[i], std::to_string(i));
+  for (std::thread& t : threads)
+    t.join();
+  for (size_t i = 0; i < outs.size(); ++i)
+    EXPECT_EQ(outs[i], std::to_string(i));
 }
 
 }  // namespace

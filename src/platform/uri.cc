@@ -5,10 +5,22 @@ namespace quendel::platform {
 namespace {
 
 bool keep(unsigned char c) {
-  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+    return true;
   switch (c) {
-    case '-': case '_': case '.': case '~':
-    case '$': case '&': case '+': case ',': case '/': case ':': case ';': case '=': case '@':
+    case '-':
+    case '_':
+    case '.':
+    case '~':
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case '/':
+    case ':':
+    case ';':
+    case '=':
+    case '@':
       return true;
     default:
       return false;
@@ -35,9 +47,11 @@ std::string EscapePath(std::string_view path) {
 
 std::string FilePathToURI(std::string_view path) {
   std::string escaped = EscapePath(path);
-  if (!path.empty() && path[0] == '/') return "file://" + escaped;
+  if (!path.empty() && path[0] == '/')
+    return "file://" + escaped;
   std::string_view first = std::string_view(escaped).substr(0, escaped.find('/'));
-  if (first.find(':') != std::string_view::npos) return "./" + escaped;
+  if (first.find(':') != std::string_view::npos)
+    return "./" + escaped;
   return escaped;
 }
 

@@ -12,6 +12,7 @@
 
 namespace quendel::printer {
 
+using syntax::add;
 using syntax::AppendStringText;
 using syntax::As;
 using syntax::AssignExpr;
@@ -50,8 +51,9 @@ using syntax::ListExpr;
 using syntax::LiteralExpr;
 using syntax::LoadStmt;
 using syntax::ParenExpr;
-using syntax::PosRange;
 using syntax::Position;
+using syntax::PosRange;
+using syntax::quote;
 using syntax::ReturnStmt;
 using syntax::SetExpr;
 using syntax::Slice;
@@ -63,13 +65,11 @@ using syntax::StringExpr;
 using syntax::TupleExpr;
 using syntax::TypeAliasStmt;
 using syntax::TypeAppExpr;
-using syntax::TypeName;
 using syntax::TypedIdent;
+using syntax::TypeName;
 using syntax::UnaryExpr;
 using syntax::WalkControl;
 using syntax::WalkInterruptable;
-using syntax::add;
-using syntax::quote;
 
 namespace {
 
@@ -78,8 +78,10 @@ bool isBlank(char c) {
 }
 
 std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && isBlank(s.front()))
+    s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back()))
+    s.remove_suffix(1);
   return s;
 }
 
@@ -113,10 +115,14 @@ int OpPrecedence(std::string_view op) {
           return 0;
       }
     case 2:
-      if (op == "or") return 4;
-      if (op == "in" || op == "==" || op == "!=" || op == "<=" || op == ">=") return 6;
-      if (op == "<<" || op == ">>") return 10;
-      if (op == "//") return 12;
+      if (op == "or")
+        return 4;
+      if (op == "in" || op == "==" || op == "!=" || op == "<=" || op == ">=")
+        return 6;
+      if (op == "<<" || op == ">>")
+        return 10;
+      if (op == "//")
+        return 12;
       return 0;
     case 3:
       return op == "and" ? 5 : 0;
@@ -128,20 +134,22 @@ int OpPrecedence(std::string_view op) {
 }
 
 bool IsDeclarative(FileType t) {
-  return t == FileTypeBuild || t == FileTypeWorkspace || t == FileTypeModule ||
-         t == FileTypeRepo || t == FileTypeVendor;
+  return t == FileTypeBuild || t == FileTypeWorkspace || t == FileTypeModule || t == FileTypeRepo ||
+         t == FileTypeVendor;
 }
 
 // ---- Output primitives ----
 
 void Printer::trimTrailingSpaces() {
   size_t n = out_.size();
-  while (n > 0 && out_[n - 1] == ' ') --n;
+  while (n > 0 && out_[n - 1] == ' ')
+    --n;
   out_.resize(n);
 }
 
 void Printer::flushComments() {
-  if (pending_.empty()) return;
+  if (pending_.empty())
+    return;
   // The first pending comment follows the code two spaces after it; further ones stand on lines
   // of their own at the margin.
   out_.append("  ");
@@ -173,7 +181,9 @@ void Printer::breakline() {
   spaces(margin_);
 }
 
-void Printer::writeComment(const Comment& c) { out_.append(trimBlanks(c.Token)); }
+void Printer::writeComment(const Comment& c) {
+  out_.append(trimBlanks(c.Token));
+}
 
 bool Printer::atLineStart() const {
   size_t last = out_.find_last_not_of(' ');
@@ -186,14 +196,16 @@ int Printer::column() const {
 }
 
 void Printer::addPending(const Comments& c) {
-  for (const Comment& x : c.Suffix()) pending_.push_back(x);
+  for (const Comment& x : c.Suffix())
+    pending_.push_back(x);
 }
 
 // Returns whether the text, ignoring the margin of its last line, ends with an empty line or
 // holds nothing else.
 static bool atEmptyLine(const std::string& out) {
   size_t end = out.find_last_not_of(' ');
-  if (end == std::string::npos) return true;
+  if (end == std::string::npos)
+    return true;
   return out[end] == '\n' && (end == 0 || out[end - 1] == '\n');
 }
 
@@ -202,12 +214,16 @@ static bool atEmptyLine(const std::string& out) {
 // line than the left operand ended, so the operator is laid out as if the line break had been
 // written: a comment line inside an attribute selection on the left (between the object and the
 // dot) is attached to the right operand and would otherwise move the margin in the next reading.
-static bool startsOnOwnLine(const Expr* v) { return v != nullptr && !v->Comments.Before().empty(); }
+static bool startsOnOwnLine(const Expr* v) {
+  return v != nullptr && !v->Comments.Before().empty();
+}
 
 void Printer::commentsBefore(const Expr* v) {
-  if (needsNewline_) newline();
+  if (needsNewline_)
+    newline();
   const auto& before = v->Comments.Before();
-  if (before.empty()) return;
+  if (before.empty())
+    return;
   // Suffix comments still waiting belong to the code line that ends here, not to the first of
   // these comment lines; but after an opening bracket a comment reads as a comment line inside
   // the brackets, so there they are written as such.
@@ -227,13 +243,15 @@ void Printer::commentsBefore(const Expr* v) {
     }
   }
   trimTrailingSpaces();
-  if (!out_.empty() && out_.back() != '\n') out_.push_back('\n');
+  if (!out_.empty() && out_.back() != '\n')
+    out_.push_back('\n');
   spaces(margin_);
   for (const Comment& c : before) {
     // A blank-line marker stands for one empty line; where one was just written (a comment that
     // followed an empty line inside brackets, attached to the statement after them), a second
     // would not read back.
-    if (trimBlanks(c.Token).empty() && atEmptyLine(out_)) continue;
+    if (trimBlanks(c.Token).empty() && atEmptyLine(out_))
+      continue;
     writeComment(c);
     newline();
   }
@@ -253,7 +271,8 @@ void Printer::file(const File* f) {
   if (!f->Comments.After().empty()) {
     const Expr* last = nullptr;
     for (const Expr* stmt : f->Stmt) {
-      if (stmt != nullptr) last = stmt;
+      if (stmt != nullptr)
+        last = stmt;
     }
     if (last != nullptr && (last->kind == Kind::DefStmt || last->kind == Kind::ForStmt ||
                             last->kind == Kind::IfStmt)) {
@@ -262,35 +281,42 @@ void Printer::file(const File* f) {
     }
   }
   for (const Comment& c : f->Comments.After()) {
-    if (needsNewline_) newline();
+    if (needsNewline_)
+      newline();
     writeComment(c);
     needsNewline_ = true;
   }
-  if (needsNewline_) newline();
+  if (needsNewline_)
+    newline();
 }
 
 void Printer::statements(std::span<Expr* const> stmts) {
   size_t n = stmts.size();
   for (size_t i = 0; i < n; ++i) {
     const Expr* stmt = stmts[i];
-    if (stmt == nullptr) continue;
+    if (stmt == nullptr)
+      continue;
     blockEndedWithCommentLines_ = false;
     expr(stmt, kPrecLow);
-    if (stmt->kind != Kind::CommentBlock) needsNewline_ = true;
+    if (stmt->kind != Kind::CommentBlock)
+      needsNewline_ = true;
     for (const Comment& c : stmt->Comments.After()) {
-      if (needsNewline_) newline();
+      if (needsNewline_)
+        newline();
       writeComment(c);
       needsNewline_ = true;
     }
     size_t j = i + 1;
-    while (j < n && stmts[j] == nullptr) ++j;
+    while (j < n && stmts[j] == nullptr)
+      ++j;
     if (j < n) {
       // Suffix comments past the first are written on lines of their own below the statement;
       // they read back as comment lines after it, which an empty line then separates from the
       // next statement.
       const bool commentLines = pending_.size() > 1 || blockEndedWithCommentLines_;
       newline();
-      if (commentLines || !compactStmt(stmt, stmts[j])) newline();
+      if (commentLines || !compactStmt(stmt, stmts[j]))
+        newline();
     }
   }
 }
@@ -309,7 +335,8 @@ void Printer::nestedBlock(std::span<Expr* const> stmts) {
 }
 
 void Printer::typeParams(const Expr* tp) {
-  if (tp == nullptr) return;
+  if (tp == nullptr)
+    return;
   const ListExpr* l = As<ListExpr>(tp);
   if (l == nullptr) {
     Fatal("printer: expected ListExpr for type params, got " + TypeName(tp->kind));
@@ -322,18 +349,20 @@ void Printer::typeParams(const Expr* tp) {
 
 void Printer::ifStmt(const IfStmt* s) {
   bool elif = false;
-  Position prevEnd;   // end of the previous branch's last statement
-  Position keyword;   // position of the "elif" or "else" keyword
+  Position prevEnd;  // end of the previous branch's last statement
+  Position keyword;  // position of the "elif" or "else" keyword
   // An empty line in the source between a branch's body and the next keyword is kept.
   auto emptyLineBefore = [](Position end, Position kw) {
     return end.Line != 0 && kw.Line != 0 && kw.Line - end.Line >= 2;
   };
   for (;;) {
-    if (needsNewline_) newline();
+    if (needsNewline_)
+      newline();
     if (elif) {
       // Suffix comments written as lines at the end of the previous body read back as comment
       // lines after its last statement, which an empty line separates from the keyword.
-      if (emptyLineBefore(prevEnd, keyword) || blockEndedWithCommentLines_) newline();
+      if (emptyLineBefore(prevEnd, keyword) || blockEndedWithCommentLines_)
+        newline();
       out_.append("el");
     }
     out_.append("if ");
@@ -350,7 +379,8 @@ void Printer::ifStmt(const IfStmt* s) {
       continue;
     }
     if (!s->False.empty()) {
-      if (needsNewline_) newline();
+      if (needsNewline_)
+        newline();
       if (emptyLineBefore(StmtsEnd(s->True), s->ElsePos.Pos) || blockEndedWithCommentLines_) {
         newline();
       }
@@ -369,18 +399,21 @@ bool Printer::useCompactMode(Position start, std::span<T* const> items, const En
                              SeqMode mode, bool forceCompact, bool forceMultiLine) const {
   size_t count = 0;
   for (const T* item : items) {
-    if (item == nullptr) continue;
+    if (item == nullptr)
+      continue;
     ++count;
-    if (!item->Comments.Before().empty() || !item->Comments.Suffix().empty()) return false;
+    if (!item->Comments.Before().empty() || !item->Comments.Suffix().empty())
+      return false;
   }
-  if (end != nullptr && !end->Comments.Before().empty()) return false;
-  if (mode == SeqMode::BareTuple) return true;
+  if (end != nullptr && !end->Comments.Before().empty())
+    return false;
+  if (mode == SeqMode::BareTuple)
+    return true;
   if ((mode == SeqMode::Call || mode == SeqMode::TypeApp) && count == 0 && !forceMultiLine) {
     return true;
   }
-  if (mode == SeqMode::Load ||
-      (level_ == 0 && IsDeclarative(fileType_) && mode != SeqMode::Def &&
-       mode != SeqMode::TypeParams)) {
+  if (mode == SeqMode::Load || (level_ == 0 && IsDeclarative(fileType_) && mode != SeqMode::Def &&
+                                mode != SeqMode::TypeParams)) {
     return !forceMultiLine && (forceCompact || count < 2);
   }
   // Keep the source's choice: one line exactly when every item starts on the line where the
@@ -388,19 +421,24 @@ bool Printer::useCompactMode(Position start, std::span<T* const> items, const En
   int line = start.Line;
   bool known = line != 0;
   for (const T* item : items) {
-    if (item == nullptr) continue;
+    if (item == nullptr)
+      continue;
     PosRange sp = Span(item);
     if (sp.Start.Line != 0) {
       known = true;
-      if (line != 0 && sp.Start.Line != line) return false;
+      if (line != 0 && sp.Start.Line != line)
+        return false;
     }
-    if (sp.End.Line != 0) line = sp.End.Line;
+    if (sp.End.Line != 0)
+      line = sp.End.Line;
   }
   if (end != nullptr && end->Pos.Line != 0) {
     known = true;
-    if (mode != SeqMode::Def && line != 0 && end->Pos.Line != line) return false;
+    if (mode != SeqMode::Def && line != 0 && end->Pos.Line != line)
+      return false;
   }
-  if (!known) return !forceMultiLine;
+  if (!known)
+    return !forceMultiLine;
   return true;
 }
 
@@ -425,19 +463,23 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
   if (useCompactMode(start, items, end, mode, forceCompact, forceMultiLine)) {
     bool first = true;
     for (const T* item : items) {
-      if (item == nullptr) continue;
-      if (!first) out_.append(", ");
+      if (item == nullptr)
+        continue;
+      if (!first)
+        out_.append(", ");
       first = false;
       expr(item, kPrecLow);
     }
-    if (mode == SeqMode::Tuple && count == 1) out_.push_back(',');
+    if (mode == SeqMode::Tuple && count == 1)
+      out_.push_back(',');
   } else {
     const int indent = mode == SeqMode::Def ? 8 : 4;
     margin_ += indent;
     bool first = true;
     for (size_t i = 0; i < items.size(); ++i) {
       const T* item = items[i];
-      if (item == nullptr) continue;
+      if (item == nullptr)
+        continue;
       if (first && bare) {
         startBareTuple(indent);
       } else {
@@ -460,10 +502,12 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
         } else if (mode == SeqMode::Call) {
           // A trailing comma after *args or **kwargs is not valid syntax.
           const UnaryExpr* u = As<UnaryExpr>(item);
-          if (u != nullptr && (u->Op == "*" || u->Op == "**")) comma = false;
+          if (u != nullptr && (u->Op == "*" || u->Op == "**"))
+            comma = false;
         }
       }
-      if (comma) out_.push_back(',');
+      if (comma)
+        out_.push_back(',');
     }
     if (first && !pending_.empty()) {
       // Without items the comments waiting at the opening bracket go on a line of their own
@@ -483,11 +527,13 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     // A comment after the last element of a tuple without brackets reads back as a comment of
     // the tuple, which is written after the bracket that closes around it: keep it waiting.
     std::vector<Comment> held;
-    if (bare) held.swap(pending_);
+    if (bare)
+      held.swap(pending_);
     flushComments();
     margin_ -= indent;
     // A multi-line parameter list closes on its last parameter's line.
-    if (mode != SeqMode::Def || endComments || hadPending) newline();
+    if (mode != SeqMode::Def || endComments || hadPending)
+      newline();
     pending_.insert(pending_.end(), held.begin(), held.end());
   }
   if (!bare) {
@@ -497,9 +543,11 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
 }
 
 bool Printer::callForceCompact(const CallExpr* c) const {
-  if (fileType_ != FileTypeModule) return c->ForceCompact;
+  if (fileType_ != FileTypeModule)
+    return c->ForceCompact;
   const Ident* id = As<Ident>(c->X);
-  if (id == nullptr) return c->ForceCompact;
+  if (id == nullptr)
+    return c->ForceCompact;
   if (id->Name != "tovel_dep" && id->Name != "use_repo" && id->Name != "use_extension") {
     return c->ForceCompact;
   }
@@ -512,13 +560,15 @@ bool Printer::callForceCompact(const CallExpr* c) const {
 
 bool Printer::argumentsPrintOnOneLine(const CallExpr* c) const {
   auto& memo = sharedOneLineCalls_ != nullptr ? *sharedOneLineCalls_ : oneLineCalls_;
-  if (auto it = memo.find(c); it != memo.end()) return it->second;
+  if (auto it = memo.find(c); it != memo.end())
+    return it->second;
   Printer trial(fileType_);
   trial.level_ = level_;
   trial.depth_ = depth_ + 1;
   trial.sharedOneLineCalls_ = &memo;
   for (const Expr* arg : c->List) {
-    if (arg != nullptr) trial.expr(arg, kPrecLow);
+    if (arg != nullptr)
+      trial.expr(arg, kPrecLow);
   }
   const bool one = trial.out_.find('\n') == std::string::npos && trial.pending_.empty();
   memo[c] = one;
@@ -574,7 +624,8 @@ void Printer::comprehension(const Comprehension* c) {
   }
   expr(c->Body, kPrecLow);
   for (const Expr* clause : c->Clauses) {
-    if (clause == nullptr) continue;
+    if (clause == nullptr)
+      continue;
     if (multi) {
       breakline();
     } else {
@@ -662,13 +713,16 @@ void Printer::expr(const Expr* v, int outerPrec) {
       expr(x->X, kPrecSuffix);
       out_.push_back('[');
       ++depth_;
-      if (x->From != nullptr) expr(x->From, kPrecLow);
+      if (x->From != nullptr)
+        expr(x->From, kPrecLow);
       out_.push_back(':');
-      if (x->To != nullptr) expr(x->To, kPrecLow);
+      if (x->To != nullptr)
+        expr(x->To, kPrecLow);
       // A step set by code without a second colon position is still written.
       if (x->SecondColon.Byte != 0 || x->Step != nullptr) {
         out_.push_back(':');
-        if (x->Step != nullptr) expr(x->Step, kPrecLow);
+        if (x->Step != nullptr)
+          expr(x->Step, kPrecLow);
       }
       --depth_;
       out_.push_back(']');
@@ -682,7 +736,8 @@ void Printer::expr(const Expr* v, int outerPrec) {
       } else {
         out_.append(u->Op);
       }
-      if (u->X != nullptr) expr(u->X, kPrecSuffix);
+      if (u->X != nullptr)
+        expr(u->X, kPrecSuffix);
       break;
     }
     case Kind::BinaryExpr: {
@@ -691,7 +746,8 @@ void Printer::expr(const Expr* v, int outerPrec) {
       openParen(prec < outerPrec);
       const int saved = margin_;
       const bool lineBreak = b->LineBreak || startsOnOwnLine(b->Y);
-      if (lineBreak) margin_ = column();
+      if (lineBreak)
+        margin_ = column();
       expr(b->X, prec);
       out_.push_back(' ');
       out_.append(b->Op);
@@ -708,7 +764,8 @@ void Printer::expr(const Expr* v, int outerPrec) {
       const auto* a = static_cast<const AssignExpr*>(v);
       openParen(outerPrec > kPrecAssignLHS);
       const int saved = margin_;
-      if (a->LineBreak) margin_ = column() + 4;
+      if (a->LineBreak)
+        margin_ = column() + 4;
       expr(a->LHS, kPrecAssignLHS);
       out_.push_back(' ');
       out_.append(a->Op);
@@ -750,8 +807,10 @@ void Printer::expr(const Expr* v, int outerPrec) {
       out_.append("lambda");
       bool first = true;
       for (const Expr* p : l->Function.Params) {
-        if (p == nullptr) continue;
-        if (!first) out_.push_back(',');
+        if (p == nullptr)
+          continue;
+        if (!first)
+          out_.push_back(',');
         first = false;
         out_.push_back(' ');
         expr(p, kPrecLow);
@@ -861,7 +920,8 @@ void Printer::expr(const Expr* v, int outerPrec) {
         expr(d->Type, kPrecLow);
       }
       out_.push_back(':');
-      if (d->ColonPos != nullptr) addPending(d->ColonPos->Comments);
+      if (d->ColonPos != nullptr)
+        addPending(d->ColonPos->Comments);
       nestedBlock(d->Function.Body);
       break;
     }
@@ -934,7 +994,8 @@ size_t Printer::trailingComments(const Expr* v) {
 }
 
 bool StacksSuffixComments(const Expr* item, FileType t) {
-  if (item == nullptr) return false;
+  if (item == nullptr)
+    return false;
   // Without two suffix comments anywhere in the item none can be left stacked; counting is
   // cheaper than a trial print.
   size_t count = 0;
@@ -942,7 +1003,8 @@ bool StacksSuffixComments(const Expr* item, FileType t) {
     count += x->Comments.Suffix().size();
     return count > 1 ? WalkControl::kStopTraversal : WalkControl::kContinue;
   });
-  if (count < 2) return false;
+  if (count < 2)
+    return false;
   Printer trial(t);
   return trial.trailingComments(item) > 1;
 }
@@ -963,8 +1025,10 @@ std::string printFile(const File* f) {
 }  // namespace
 
 std::string FormatString(const Expr* e) {
-  if (e == nullptr) return "";
-  if (const File* f = As<File>(e)) return printFile(f);
+  if (e == nullptr)
+    return "";
+  if (const File* f = As<File>(e))
+    return printFile(f);
   Printer p(FileTypeBuild);
   p.expr(e, kPrecLow);
   return std::move(p.output());

@@ -1,14 +1,14 @@
 // Printing throughput: a generated package build file of several megabytes (rules with loads,
 // lists, select, glob and comments) and a generated extension file with definitions are read
 // once, then printed again and again without rewrites; the rate counts the bytes printed.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "base/check.h"
-#include "reader/parse.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 
 namespace quendel::printer {
 
@@ -81,7 +81,8 @@ std::string generateTvlFile(size_t minBytes) {
 
 void printBench(benchmark::State& state, FileType type, const std::string& text) {
   ParseResult r = ParseAs(type, "bench", text);
-  if (!r.ok()) Fatal(r.error().Error());
+  if (!r.ok())
+    Fatal(r.error().Error());
   const File* f = r.value().get();
   size_t bytes = 0;
   for (auto _ : state) {

@@ -32,9 +32,11 @@ namespace {
 // Returns the call when e is a call whose callee is the identifier name, else null.
 const CallExpr* callOf(const Expr* e, std::string_view name) {
   const CallExpr* c = As<CallExpr>(e);
-  if (c == nullptr) return nullptr;
+  if (c == nullptr)
+    return nullptr;
   const Ident* id = As<Ident>(c->X);
-  if (id == nullptr || id->Name != name) return nullptr;
+  if (id == nullptr || id->Name != name)
+    return nullptr;
   return c;
 }
 
@@ -42,9 +44,11 @@ const CallExpr* callOf(const Expr* e, std::string_view name) {
 const Expr* argument(const CallExpr* c, std::string_view name) {
   for (const Expr* arg : c->List) {
     const AssignExpr* a = As<AssignExpr>(arg);
-    if (a == nullptr) continue;
+    if (a == nullptr)
+      continue;
     const Ident* id = As<Ident>(a->LHS);
-    if (id != nullptr && id->Name == name) return a->RHS;
+    if (id != nullptr && id->Name == name)
+      return a->RHS;
   }
   return nullptr;
 }
@@ -53,7 +57,8 @@ const Expr* argument(const CallExpr* c, std::string_view name) {
 // identifier other than True.
 bool isDevDependency(const CallExpr* c) {
   const Expr* v = argument(c, "dev_dependency");
-  if (v == nullptr) return false;
+  if (v == nullptr)
+    return false;
   const Ident* id = As<Ident>(v);
   return id == nullptr || id->Name == "True";
 }
@@ -66,11 +71,14 @@ bool areTovelDepsOfSameType(const Expr* first, const Expr* next) {
 
 bool isTovelDepWithOverride(const Expr* first, const Expr* next) {
   const CallExpr* dep = callOf(first, "tovel_dep");
-  if (dep == nullptr) return false;
+  if (dep == nullptr)
+    return false;
   const CallExpr* ov = As<CallExpr>(next);
-  if (ov == nullptr) return false;
+  if (ov == nullptr)
+    return false;
   const Ident* callee = As<Ident>(ov->X);
-  if (callee == nullptr || !tables::Lookup(tables::IsModuleOverride, callee->Name)) return false;
+  if (callee == nullptr || !tables::Lookup(tables::IsModuleOverride, callee->Name))
+    return false;
   const StringExpr* name = As<StringExpr>(argument(dep, "name"));
   const StringExpr* moduleName = As<StringExpr>(argument(ov, "module_name"));
   return name != nullptr && moduleName != nullptr && name->Value == moduleName->Value;
@@ -84,13 +92,15 @@ struct ProxyUse {
 ProxyUse usedModuleExtensionProxy(const Expr* stmt) {
   if (const CallExpr* c = callOf(stmt, "use_repo")) {
     if (!c->List.empty()) {
-      if (const Ident* id = As<Ident>(c->List[0])) return {id->Name, true};
+      if (const Ident* id = As<Ident>(c->List[0]))
+        return {id->Name, true};
     }
     return {{}, true};
   }
   if (const CallExpr* c = As<CallExpr>(stmt)) {
     if (const DotExpr* d = As<DotExpr>(c->X)) {
-      if (const Ident* id = As<Ident>(d->X)) return {id->Name, false};
+      if (const Ident* id = As<Ident>(d->X))
+        return {id->Name, false};
     }
     return {};
   }
@@ -107,7 +117,8 @@ ProxyUse usedModuleExtensionProxy(const Expr* stmt) {
 // "use_repo" call followed by another kind of statement about the proxy starts a new one.
 bool useSameModuleExtensionProxy(const Expr* first, const Expr* next) {
   ProxyUse a = usedModuleExtensionProxy(first);
-  if (a.name.empty()) return false;
+  if (a.name.empty())
+    return false;
   ProxyUse b = usedModuleExtensionProxy(next);
   return a.name == b.name && (!a.isUseRepo || b.isUseRepo);
 }
@@ -115,21 +126,28 @@ bool useSameModuleExtensionProxy(const Expr* first, const Expr* next) {
 }  // namespace
 
 bool Printer::compactStmt(const Expr* first, const Expr* next) const {
-  if (!next->Comments.Before().empty() || !first->Comments.After().empty()) return false;
+  if (!next->Comments.Before().empty() || !first->Comments.After().empty())
+    return false;
   const bool firstLoad = Is<LoadStmt>(first);
   const bool nextLoad = Is<LoadStmt>(next);
-  if (firstLoad && nextLoad) return true;
-  if (firstLoad || nextLoad) return false;
+  if (firstLoad && nextLoad)
+    return true;
+  if (firstLoad || nextLoad)
+    return false;
   if (fileType_ == FileTypeModule) {
     if (areTovelDepsOfSameType(first, next) || isTovelDepWithOverride(first, next) ||
         useSameModuleExtensionProxy(first, next)) {
       return true;
     }
-    if (callOf(first, "include") != nullptr && callOf(next, "include") != nullptr) return true;
+    if (callOf(first, "include") != nullptr && callOf(next, "include") != nullptr)
+      return true;
   }
-  if (Is<CommentBlock>(first) || Is<CommentBlock>(next)) return false;
-  if (level_ == 0 && IsDeclarative(fileType_)) return false;
-  if (Is<DefStmt>(first) || Is<DefStmt>(next)) return false;
+  if (Is<CommentBlock>(first) || Is<CommentBlock>(next))
+    return false;
+  if (level_ == 0 && IsDeclarative(fileType_))
+    return false;
+  if (Is<DefStmt>(first) || Is<DefStmt>(next))
+    return false;
   // Elsewhere the source decides: no empty line when next starts at most one line after first.
   return Span(next).Start.Line - Span(first).End.Line <= 1;
 }

@@ -1,11 +1,11 @@
-// Tests of the printer: layouts of trees built by code (no positions, no hints), which only code can
-// produce: precedence parentheses, elif chains with comments, load symbols, internal failures.
+// Tests of the printer: layouts of trees built by code (no positions, no hints), which only code
+// can produce: precedence parentheses, elif chains with comments, load symbols, internal failures.
 #include "printer/print.h"
-
-#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "reader/parse.h"
 #include "testing/golden.h"
@@ -65,7 +65,9 @@ struct Builder {
   Comment comment(std::string_view text) { return Comment{{}, a.Str(text)}; }
 };
 
-TEST(PrintTest, FormatStringOfNullIsEmpty) { EXPECT_EQ(FormatString(nullptr), ""); }
+TEST(PrintTest, FormatStringOfNullIsEmpty) {
+  EXPECT_EQ(FormatString(nullptr), "");
+}
 
 TEST(PrintTest, PrecedenceParentheses) {
   Builder b;
@@ -88,7 +90,8 @@ TEST(PrintTest, PrecedenceParentheses) {
       {b.bin(b.bin(b.id("a"), "|", b.id("b")), "&", b.id("c")), "(a | b) & c"},
       {b.bin(b.id("a"), "not in", b.bin(b.id("b"), "//", b.id("c"))), "a not in b // c"},
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatString(c.e), c.want);
+  for (const Case& c : cases)
+    EXPECT_EQ(FormatString(c.e), c.want);
 }
 
 TEST(PrintTest, OperatorPrecedenceTable) {
@@ -96,11 +99,12 @@ TEST(PrintTest, OperatorPrecedenceTable) {
     std::string_view op;
     int want;
   };
-  const Case cases[] = {{"or", 4},  {"and", 5}, {"in", 6},  {"not in", 6}, {"<", 6},  {">", 6},
-                        {"==", 6},  {"!=", 6},  {"<=", 6},  {">=", 6},     {"|", 7},  {"^", 8},
-                        {"&", 9},   {"<<", 10}, {">>", 10}, {"+", 11},     {"-", 11}, {"*", 12},
-                        {"/", 12},  {"//", 12}, {"%", 12},  {"is", 0},     {"is not", 0}};
-  for (const Case& c : cases) EXPECT_EQ(OpPrecedence(c.op), c.want) << c.op;
+  const Case cases[] = {{"or", 4}, {"and", 5}, {"in", 6},  {"not in", 6}, {"<", 6},     {">", 6},
+                        {"==", 6}, {"!=", 6},  {"<=", 6},  {">=", 6},     {"|", 7},     {"^", 8},
+                        {"&", 9},  {"<<", 10}, {">>", 10}, {"+", 11},     {"-", 11},    {"*", 12},
+                        {"/", 12}, {"//", 12}, {"%", 12},  {"is", 0},     {"is not", 0}};
+  for (const Case& c : cases)
+    EXPECT_EQ(OpPrecedence(c.op), c.want) << c.op;
 }
 
 TEST(PrintTest, CodeBuiltSequencesAtTopLevelOfBuildFile) {
@@ -219,7 +223,8 @@ TEST(PrintTest, DeepNestingPrints) {
   Builder b;
   Expr* e = b.id("x");
   const int kDepth = 1000;
-  for (int i = 0; i < kDepth; ++i) e = b.list({e});
+  for (int i = 0; i < kDepth; ++i)
+    e = b.list({e});
   std::string s = FormatString(e);
   EXPECT_EQ(s, std::string(kDepth, '[') + "x" + std::string(kDepth, ']'));
 }

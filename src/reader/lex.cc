@@ -16,8 +16,8 @@ namespace quendel::reader {
 using syntax::Arena;
 using syntax::Comment;
 using syntax::Position;
-using syntax::UnquoteView;
 using syntax::quote;
+using syntax::UnquoteView;
 
 namespace {
 
@@ -26,8 +26,8 @@ namespace {
 constexpr std::array<bool, 256> makeWordTable() {
   std::array<bool, 256> t{};
   for (int c = 0; c < 256; c++) {
-    t[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-           c == '_' || c >= 0x80;
+    t[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
+           c >= 0x80;
   }
   return t;
 }
@@ -37,7 +37,8 @@ constexpr std::array<bool, 256> kWordByte = makeWordTable();
 // break, and every byte of a character above code point 127.
 constexpr std::array<bool, 256> makeStringStopTable() {
   std::array<bool, 256> t{};
-  for (int c = 0; c < 256; c++) t[c] = c == '"' || c == '\'' || c == '\\' || c == '\n' || c >= 0x80;
+  for (int c = 0; c < 256; c++)
+    t[c] = c == '"' || c == '\'' || c == '\\' || c == '\n' || c >= 0x80;
   return t;
 }
 constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
@@ -47,9 +48,12 @@ constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
 // invalid), so that an invalid byte counts as one character.
 inline size_t runeLen(const unsigned char* p, size_t n) {
   unsigned c = p[0];
-  if (c < 0xC2 || c > 0xF4) return 1;
-  if (n < 2) return 1;
-  if (c < 0xE0) return (p[1] & 0xC0) == 0x80 ? 2 : 1;
+  if (c < 0xC2 || c > 0xF4)
+    return 1;
+  if (n < 2)
+    return 1;
+  if (c < 0xE0)
+    return (p[1] & 0xC0) == 0x80 ? 2 : 1;
   unsigned lo = 0x80, hi = 0xBF;
   if (c == 0xE0) {
     lo = 0xA0;
@@ -60,10 +64,14 @@ inline size_t runeLen(const unsigned char* p, size_t n) {
   } else if (c == 0xF4) {
     hi = 0x8F;
   }
-  if (p[1] < lo || p[1] > hi) return 1;
-  if (n < 3 || (p[2] & 0xC0) != 0x80) return 1;
-  if (c < 0xF0) return 3;
-  if (n < 4 || (p[3] & 0xC0) != 0x80) return 1;
+  if (p[1] < lo || p[1] > hi)
+    return 1;
+  if (n < 3 || (p[2] & 0xC0) != 0x80)
+    return 1;
+  if (c < 0xF0)
+    return 3;
+  if (n < 4 || (p[3] & 0xC0) != 0x80)
+    return 1;
   return 4;
 }
 
@@ -92,10 +100,14 @@ int32_t runeCount(const unsigned char* p, size_t n) {
 uint32_t decodeRune(const unsigned char* p, size_t n) {
   size_t len = runeLen(p, n);
   unsigned c = p[0];
-  if (c < 0x80) return c;
-  if (len == 1) return 0xFFFD;
-  if (len == 2) return ((c & 0x1F) << 6) | (p[1] & 0x3F);
-  if (len == 3) return ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
+  if (c < 0x80)
+    return c;
+  if (len == 1)
+    return 0xFFFD;
+  if (len == 2)
+    return ((c & 0x1F) << 6) | (p[1] & 0x3F);
+  if (len == 3)
+    return ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
   return ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
 }
 
@@ -113,13 +125,27 @@ std::string quoteRune(uint32_t r) {
     out += static_cast<char>(r);
   } else {
     switch (r) {
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
+      case '\a':
+        out += "\\a";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\v':
+        out += "\\v";
+        break;
       default:
         if (r < 0x80) {
           out += "\\x";
@@ -127,10 +153,12 @@ std::string quoteRune(uint32_t r) {
           out += kHex[r & 0xF];
         } else if (r < 0x10000) {
           out += "\\u";
-          for (int s = 12; s >= 0; s -= 4) out += kHex[(r >> s) & 0xF];
+          for (int s = 12; s >= 0; s -= 4)
+            out += kHex[(r >> s) & 0xF];
         } else {
           out += "\\U";
-          for (int s = 28; s >= 0; s -= 4) out += kHex[(r >> s) & 0xF];
+          for (int s = 28; s >= 0; s -= 4)
+            out += kHex[(r >> s) & 0xF];
         }
     }
   }
@@ -138,43 +166,63 @@ std::string quoteRune(uint32_t r) {
   return out;
 }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
 
 // Returns the token of a keyword, or 0 when the word is not one.
 int keyword(const char* w, size_t n) {
   auto is = [&](const char* k) { return std::memcmp(w, k, n) == 0; };
   switch (n) {
     case 2:
-      if (is("if")) return kIf;
-      if (is("in")) return kIn;
-      if (is("is")) return kIs;
-      if (is("or")) return kOr;
+      if (is("if"))
+        return kIf;
+      if (is("in"))
+        return kIn;
+      if (is("is"))
+        return kIs;
+      if (is("or"))
+        return kOr;
       return 0;
     case 3:
-      if (is("and")) return kAnd;
-      if (is("def")) return kDef;
-      if (is("for")) return kFor;
-      if (is("not")) return kNot;
+      if (is("and"))
+        return kAnd;
+      if (is("def"))
+        return kDef;
+      if (is("for"))
+        return kFor;
+      if (is("not"))
+        return kNot;
       return 0;
     case 4:
-      if (is("cast")) return kCast;
-      if (is("elif")) return kElif;
-      if (is("else")) return kElse;
-      if (is("load")) return kLoad;
-      if (is("pass")) return kPass;
+      if (is("cast"))
+        return kCast;
+      if (is("elif"))
+        return kElif;
+      if (is("else"))
+        return kElse;
+      if (is("load"))
+        return kLoad;
+      if (is("pass"))
+        return kPass;
       return 0;
     case 5:
-      if (is("break")) return kBreak;
+      if (is("break"))
+        return kBreak;
       return 0;
     case 6:
-      if (is("lambda")) return kLambda;
-      if (is("return")) return kReturn;
+      if (is("lambda"))
+        return kLambda;
+      if (is("return"))
+        return kReturn;
       return 0;
     case 8:
-      if (is("continue")) return kContinue;
+      if (is("continue"))
+        return kContinue;
       return 0;
     case 10:
-      if (is("isinstance")) return kIsinstance;
+      if (is("isinstance"))
+        return kIsinstance;
       return 0;
     default:
       return 0;
@@ -190,46 +238,85 @@ std::string ParseError::Error() const {
 
 std::string TokName(int kind) {
   switch (kind) {
-    case kError: return "ERROR";
-    case kEOF: return "_EOF";
-    case kIdent: return "_IDENT";
-    case kInt: return "_INT";
-    case kString: return "_STRING";
-    case kComment: return "_COMMENT";
-    case kIndent: return "_INDENT";
-    case kUnindent: return "_UNINDENT";
-    case kAugm: return "_AUGM";
-    case kEq: return "_EQ";
-    case kNe: return "_NE";
-    case kLe: return "_LE";
-    case kGe: return "_GE";
-    case kStarStar: return "_STAR_STAR";
-    case kIntDiv: return "_INT_DIV";
-    case kBitLsh: return "_BIT_LSH";
-    case kBitRsh: return "_BIT_RSH";
-    case kArrow: return "_ARROW";
-    case kEllipsis: return "_ELLIPSIS";
-    case kAnd: return "_AND";
-    case kCast: return "_CAST";
-    case kDef: return "_DEF";
-    case kElif: return "_ELIF";
-    case kElse: return "_ELSE";
-    case kFor: return "_FOR";
-    case kIf: return "_IF";
-    case kIn: return "_IN";
-    case kIs: return "_IS";
-    case kIsinstance: return "_ISINSTANCE";
-    case kLambda: return "_LAMBDA";
-    case kLoad: return "_LOAD";
-    case kNot: return "_NOT";
-    case kOr: return "_OR";
-    case kReturn: return "_RETURN";
-    case kPass: return "_PASS";
-    case kBreak: return "_BREAK";
-    case kContinue: return "_CONTINUE";
-    case '\n': return "NL";
+    case kError:
+      return "ERROR";
+    case kEOF:
+      return "_EOF";
+    case kIdent:
+      return "_IDENT";
+    case kInt:
+      return "_INT";
+    case kString:
+      return "_STRING";
+    case kComment:
+      return "_COMMENT";
+    case kIndent:
+      return "_INDENT";
+    case kUnindent:
+      return "_UNINDENT";
+    case kAugm:
+      return "_AUGM";
+    case kEq:
+      return "_EQ";
+    case kNe:
+      return "_NE";
+    case kLe:
+      return "_LE";
+    case kGe:
+      return "_GE";
+    case kStarStar:
+      return "_STAR_STAR";
+    case kIntDiv:
+      return "_INT_DIV";
+    case kBitLsh:
+      return "_BIT_LSH";
+    case kBitRsh:
+      return "_BIT_RSH";
+    case kArrow:
+      return "_ARROW";
+    case kEllipsis:
+      return "_ELLIPSIS";
+    case kAnd:
+      return "_AND";
+    case kCast:
+      return "_CAST";
+    case kDef:
+      return "_DEF";
+    case kElif:
+      return "_ELIF";
+    case kElse:
+      return "_ELSE";
+    case kFor:
+      return "_FOR";
+    case kIf:
+      return "_IF";
+    case kIn:
+      return "_IN";
+    case kIs:
+      return "_IS";
+    case kIsinstance:
+      return "_ISINSTANCE";
+    case kLambda:
+      return "_LAMBDA";
+    case kLoad:
+      return "_LOAD";
+    case kNot:
+      return "_NOT";
+    case kOr:
+      return "_OR";
+    case kReturn:
+      return "_RETURN";
+    case kPass:
+      return "_PASS";
+    case kBreak:
+      return "_BREAK";
+    case kContinue:
+      return "_CONTINUE";
+    case '\n':
+      return "NL";
     default:
-      if (kind > 0 && kind < 128) return std::string("'") + static_cast<char>(kind) + "'";
+      if (kind > 0 && kind < 128)
+        return std::string("'") + static_cast<char>(kind) + "'";
       return "TOKEN(" + std::to_string(kind) + ")";
   }
 }
@@ -243,7 +330,8 @@ Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
   const char* end = text.data() + text.size();
   for (const char* p = text.data(); p < end; ++p) {
     p = static_cast<const char*>(std::memchr(p, '#', static_cast<size_t>(end - p)));
-    if (p == nullptr) break;
+    if (p == nullptr)
+      break;
     ++hashes;
   }
   const size_t reserve = std::min(hashes, text.size() / 16);
@@ -251,12 +339,15 @@ Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
   suffixComments_.reserve(reserve);
 }
 
-void Lexer::Error(std::string_view message) { ErrorAt(pos_, message); }
+void Lexer::Error(std::string_view message) {
+  ErrorAt(pos_, message);
+}
 
 void Lexer::ErrorAt(Position pos, std::string_view message) {
   // The first failure ends the reading; a later report (the grammar reacting to the error token
   // of a lexer failure) must not replace it.
-  if (parseError_) return;
+  if (parseError_)
+    return;
   std::string msg(message);
   if (msg == "syntax error" && !lastToken_.empty()) {
     msg += " near ";
@@ -306,7 +397,8 @@ int Lexer::layout(Token* tok, int kind, std::string_view word) {
 int Lexer::Lex(Token* tok) {
   tok->str = {};
   tok->triple = false;
-  if (parseError_) return fail(tok, parseError_->Pos, parseError_->Message);
+  if (parseError_)
+    return fail(tok, parseError_->Pos, parseError_->Message);
 
   const char* s = complete_.data();
   const size_t n = complete_.size();
@@ -327,7 +419,8 @@ int Lexer::Lex(Token* tok) {
           break;
         }
       }
-      if (cleanLine_) indent_ += spaces;
+      if (cleanLine_)
+        indent_ += spaces;
       pos_.Byte += static_cast<int32_t>(j - off_);
       pos_.LineRune += static_cast<int32_t>(j - off_);
       off_ = j;
@@ -360,10 +453,13 @@ int Lexer::Lex(Token* tok) {
       // A comment after code is a suffix comment, unless the code ends by opening a bracket:
       // then it is the first whole-line comment inside that bracket.
       size_t lineStart = off_;
-      while (lineStart > 0 && s[lineStart - 1] != '\n') lineStart--;
+      while (lineStart > 0 && s[lineStart - 1] != '\n')
+        lineStart--;
       size_t b = lineStart, e = off_;
-      while (b < e && isBlank(s[b])) b++;
-      while (e > b && isBlank(s[e - 1])) e--;
+      while (b < e && isBlank(s[b]))
+        b++;
+      while (e > b && isBlank(s[e - 1]))
+        e--;
       bool suffix = b < e && s[e - 1] != '(' && s[e - 1] != '[' && s[e - 1] != '{';
 
       size_t start = off_;
@@ -379,7 +475,8 @@ int Lexer::Lex(Token* tok) {
         tok->pos = startPos;
         return kComment;
       }
-      if (countNL > 1) lineComments_.push_back(Comment{startPos, {}});
+      if (countNL > 1)
+        lineComments_.push_back(Comment{startPos, {}});
       (suffix ? suffixComments_ : lineComments_).push_back(Comment{startPos, text});
       countNL = 0;
       continue;
@@ -426,10 +523,22 @@ int Lexer::Lex(Token* tok) {
   auto next = [&]() -> char { return off_ < n ? s[off_] : '\0'; };
 
   switch (c) {
-    case '!': case '%': case '&': case '*': case '+': case '-': case '/':
-    case '<': case '=': case '>': case '^': case '|': case '~': {
+    case '!':
+    case '%':
+    case '&':
+    case '*':
+    case '+':
+    case '-':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '^':
+    case '|':
+    case '~': {
       take(1);
-      if (c == '~') return finish(tok, '~', start, startPos);
+      if (c == '~')
+        return finish(tok, '~', start, startPos);
       if (c == '*' && next() == '*') {
         take(1);
         return finish(tok, kStarStar, start, startPos);
@@ -454,24 +563,40 @@ int Lexer::Lex(Token* tok) {
       if (next() == '=') {
         take(1);
         switch (kind) {
-          case '!': kind = kNe; break;
-          case '<': kind = kLe; break;
-          case '=': kind = kEq; break;
-          case '>': kind = kGe; break;
-          default: kind = kAugm; break;
+          case '!':
+            kind = kNe;
+            break;
+          case '<':
+            kind = kLe;
+            break;
+          case '=':
+            kind = kEq;
+            break;
+          case '>':
+            kind = kGe;
+            break;
+          default:
+            kind = kAugm;
+            break;
         }
       }
       return finish(tok, kind, start, startPos);
     }
-    case '(': case '[': case '{':
+    case '(':
+    case '[':
+    case '{':
       depth_++;
       take(1);
       return finish(tok, c, start, startPos);
-    case ')': case ']': case '}':
+    case ')':
+    case ']':
+    case '}':
       depth_--;
       take(1);
       return finish(tok, c, start, startPos);
-    case ',': case ':': case ';':
+    case ',':
+    case ':':
+    case ';':
       take(1);
       return finish(tok, c, start, startPos);
     case '.':
@@ -481,7 +606,8 @@ int Lexer::Lex(Token* tok) {
       }
       take(1);
       return finish(tok, '.', start, startPos);
-    case '"': case '\'':
+    case '"':
+    case '\'':
       return lexString(tok, off_, startPos);
     case 'r':
       if (off_ + 1 < n && (s[off_ + 1] == '"' || s[off_ + 1] == '\'')) {
@@ -503,7 +629,8 @@ int Lexer::Lex(Token* tok) {
   size_t i = off_;
   unsigned char high = 0;
   for (;;) {
-    while (i < n && kWordByte[u[i]]) high |= u[i++];
+    while (i < n && kWordByte[u[i]])
+      high |= u[i++];
     if (number && i < n && (s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E')) {
       i++;
       continue;
@@ -516,7 +643,8 @@ int Lexer::Lex(Token* tok) {
     take(i - off_);
   }
   int kind = number ? kInt : keyword(s + start, i - start);
-  if (kind == 0) kind = kIdent;
+  if (kind == 0)
+    kind = kIdent;
   return finish(tok, kind, start, startPos);
 }
 
@@ -532,13 +660,16 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
     i += 3;
     char c1 = 0, c2 = 0, c3 = 0;
     for (;;) {
-      if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+      if (i >= n)
+        return fail(tok, startPos, "unexpected EOF in string");
       c1 = c2;
       c2 = c3;
       c3 = s[i++];
-      if (c1 == q && c2 == q && c3 == q) break;
+      if (c1 == q && c2 == q && c3 == q)
+        break;
       if (c3 == '\\') {
-        if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+        if (i >= n)
+          return fail(tok, startPos, "unexpected EOF in string");
         i++;
       }
     }
@@ -548,8 +679,10 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
     bool simple = true;  // ASCII only and no escaped newline: the column grows by the length
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     for (;;) {
-      while (i < n && !kStringStop[u[i]]) i++;
-      if (i >= n) return fail(tok, startPos, "unexpected EOF in string");
+      while (i < n && !kStringStop[u[i]])
+        i++;
+      if (i >= n)
+        return fail(tok, startPos, "unexpected EOF in string");
       const char c = s[i];
       if (c == q) {
         i++;
@@ -560,12 +693,15 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
         return fail(tok, pos_, "unexpected newline in string");
       }
       if (c == '\\') {
-        if (i + 1 >= n) return fail(tok, startPos, "unexpected EOF in string");
-        if (s[i + 1] == '\n' || (s[i + 1] & 0x80)) simple = false;
+        if (i + 1 >= n)
+          return fail(tok, startPos, "unexpected EOF in string");
+        if (s[i + 1] == '\n' || (s[i + 1] & 0x80))
+          simple = false;
         i += 2;
         continue;
       }
-      if (c & 0x80) simple = false;
+      if (c & 0x80)
+        simple = false;
       i++;
     }
     if (simple) {
@@ -575,7 +711,8 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
       pos_.LineRune += k;
     }
   }
-  if (off_ != i) advanceTo(i);
+  if (off_ != i)
+    advanceTo(i);
   std::string_view text = complete_.substr(start, i - start);
   std::string error;
   std::string_view value = UnquoteView(text, decodeBuf_, tok->triple, error);

@@ -1,13 +1,13 @@
 // Lexer throughput: lexes a deterministic generated build-file text of at least 10 MB (loads,
 // rule calls with name/srcs/deps lists of labels, comments, select(), strings with escapes,
 // indented function definitions) and reports bytes per second.
-#include <benchmark/benchmark.h>
-
 #include <string>
 
+#include <benchmark/benchmark.h>
+
 #include "base/check.h"
-#include "syntax/arena.h"
 #include "reader/lex.h"
+#include "syntax/arena.h"
 #include "testing/corpus.h"
 
 namespace quendel::reader {
@@ -24,8 +24,10 @@ void BM_Lex(benchmark::State& state) {
     Token tok;
     int k;
     size_t n = 0;
-    while ((k = lx.Lex(&tok)) > 0) n++;
-    if (k == kError) Fatal("lex_bench: " + lx.error().Error());
+    while ((k = lx.Lex(&tok)) > 0)
+      n++;
+    if (k == kError)
+      Fatal("lex_bench: " + lx.error().Error());
     benchmark::DoNotOptimize(tok);
     tokens = n;
   }

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/check.h"
-#include "syntax/arena.h"
 #include "reader/lex.h"
+#include "syntax/arena.h"
 #include "syntax/quote.h"
 
 using namespace quendel;
@@ -21,27 +21,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // As the reader does, and also without the final newline.
   for (bool appendNewline : {true, false}) {
     std::string text(bytes);
-    if (appendNewline) text += '\n';
+    if (appendNewline)
+      text += '\n';
     Arena arena;
     Lexer lx("fuzz", text, arena);
     int32_t lastByte = 0;
     for (size_t steps = 0;; steps++) {
-      if (steps > 4 * text.size() + 8) Fatal("lexer makes no progress");
+      if (steps > 4 * text.size() + 8)
+        Fatal("lexer makes no progress");
       Token tok;
       int k = lx.Lex(&tok);
       if (k == kError) {
-        if (!lx.failed() || lx.error().Message.empty()) Fatal("failure without a message");
+        if (!lx.failed() || lx.error().Message.empty())
+          Fatal("failure without a message");
         break;
       }
-      if (k == kEOF) break;
-      if (k == kIndent || k == kUnindent) continue;
+      if (k == kEOF)
+        break;
+      if (k == kIndent || k == kUnindent)
+        continue;
       if (tok.pos.Byte < lastByte || static_cast<size_t>(tok.pos.Byte) > text.size() ||
           std::string_view(text).substr(tok.pos.Byte, tok.text.size()) != tok.text) {
         Fatal("token outside the text or out of order");
       }
       lastByte = lx.pos().Byte;
     }
-    if (static_cast<size_t>(lx.pos().Byte) > text.size()) Fatal("read past the end");
+    if (static_cast<size_t>(lx.pos().Byte) > text.size())
+      Fatal("read past the end");
   }
 
   // Encoding then decoding gives the value back.

@@ -3,12 +3,12 @@
 // termination on arbitrary bytes.
 #include "reader/lex.h"
 
-#include "syntax/quote.h"
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "syntax/quote.h"
 
 namespace quendel::reader {
 
@@ -27,13 +27,16 @@ std::string escape(std::string_view s) {
   return out;
 }
 
-std::string posText(Position p) { return std::to_string(p.Line) + ":" + std::to_string(p.LineRune); }
+std::string posText(Position p) {
+  return std::to_string(p.Line) + ":" + std::to_string(p.LineRune);
+}
 
 // Lexes text plus the final newline the reader appends; returns one row per token,
 // "KIND text line:col", or the rows read so far and then "error: " and the error text.
 std::vector<std::string> lexRows(std::string_view input, bool appendNewline = true) {
   std::string text(input);
-  if (appendNewline) text += '\n';
+  if (appendNewline)
+    text += '\n';
   Arena arena;
   Lexer lx("", text, arena);
   std::vector<std::string> rows;
@@ -45,7 +48,8 @@ std::vector<std::string> lexRows(std::string_view input, bool appendNewline = tr
       return rows;
     }
     rows.push_back(TokName(k) + " " + escape(tok.text) + " " + posText(tok.pos));
-    if (k == kEOF) return rows;
+    if (k == kEOF)
+      return rows;
   }
   rows.push_back("no end");
   return rows;
@@ -68,7 +72,9 @@ void runCases(const std::vector<Case>& cases) {
 
 TEST(LexerTest, SimpleStatements) {
   runCases({
-      {"assignment", "x = 1", {"_IDENT x 1:1", "'=' = 1:3", "_INT 1 1:5", "NL \\n 1:6", "_EOF EOF 2:1"}},
+      {"assignment",
+       "x = 1",
+       {"_IDENT x 1:1", "'=' = 1:3", "_INT 1 1:5", "NL \\n 1:6", "_EOF EOF 2:1"}},
       {"empty", "", {"NL \\n 1:1", "_EOF EOF 2:1"}},
       {"call over lines",
        "f(\n  a,\n  b)",
@@ -78,13 +84,15 @@ TEST(LexerTest, SimpleStatements) {
        "x = [\n    1,\n]",
        {"_IDENT x 1:1", "'=' = 1:3", "'[' [ 1:5", "_INT 1 2:5", "',' , 2:6", "']' ] 3:1",
         "NL \\n 3:2", "_EOF EOF 4:1"}},
-      {"carriage return is blank", "x = 1\r",
+      {"carriage return is blank",
+       "x = 1\r",
        {"_IDENT x 1:1", "'=' = 1:3", "_INT 1 1:5", "NL \\n 1:7", "_EOF EOF 2:1"}},
       {"line continuation",
        "x = 1 + \\\n    2",
        {"_IDENT x 1:1", "'=' = 1:3", "_INT 1 1:5", "'+' + 1:7", "_INT 2 2:5", "NL \\n 2:6",
         "_EOF EOF 3:1"}},
-      {"blank lines are newline tokens", "a\n\nb",
+      {"blank lines are newline tokens",
+       "a\n\nb",
        {"_IDENT a 1:1", "NL \\n 1:2", "NL \\n 2:1", "_IDENT b 3:1", "NL \\n 3:2", "_EOF EOF 4:1"}},
   });
 }
@@ -98,11 +106,11 @@ TEST(LexerTest, Indentation) {
         "_IDENT y 3:1", "NL \\n 3:2", "_EOF EOF 4:1"}},
       {"open blocks close at the end",
        "if a:\n  if b:\n    c",
-       {"_IF if 1:1", "_IDENT a 1:4", "':' : 1:5", "NL \\n 1:6", "_INDENT indent 2:3",
-        "_IF if 2:3", "_IDENT b 2:6", "':' : 2:7", "NL \\n 2:8", "_INDENT indent 3:5",
-        "_IDENT c 3:5", "NL \\n 3:6", "_UNINDENT unindent 4:1", "_UNINDENT unindent 4:1",
-        "_EOF EOF 4:1"}},
-      {"tab only gives indentation 0", "if x:\n\ty",
+       {"_IF if 1:1", "_IDENT a 1:4", "':' : 1:5", "NL \\n 1:6", "_INDENT indent 2:3", "_IF if 2:3",
+        "_IDENT b 2:6", "':' : 2:7", "NL \\n 2:8", "_INDENT indent 3:5", "_IDENT c 3:5",
+        "NL \\n 3:6", "_UNINDENT unindent 4:1", "_UNINDENT unindent 4:1", "_EOF EOF 4:1"}},
+      {"tab only gives indentation 0",
+       "if x:\n\ty",
        {"_IF if 1:1", "_IDENT x 1:4", "':' : 1:5", "NL \\n 1:6", "_IDENT y 2:2", "NL \\n 2:3",
         "_EOF EOF 3:1"}},
       {"tabs and spaces count only the spaces",
@@ -113,8 +121,8 @@ TEST(LexerTest, Indentation) {
        "def f():\n    x\n# a\n        # b\n    y",
        {"_DEF def 1:1", "_IDENT f 1:5", "'(' ( 1:6", "')' ) 1:7", "':' : 1:8", "NL \\n 1:9",
         "_INDENT indent 2:5", "_IDENT x 2:5", "NL \\n 2:6", "_COMMENT # a 3:1", "NL \\n 3:4",
-        "_COMMENT # b 4:9", "NL \\n 4:12", "_IDENT y 5:5", "NL \\n 5:6",
-        "_UNINDENT unindent 6:1", "_EOF EOF 6:1"}},
+        "_COMMENT # b 4:9", "NL \\n 4:12", "_IDENT y 5:5", "NL \\n 5:6", "_UNINDENT unindent 6:1",
+        "_EOF EOF 6:1"}},
       {"unindent between two open levels",
        "if a:\n        b\n    c",
        {"_IF if 1:1", "_IDENT a 1:4", "':' : 1:5", "NL \\n 1:6", "_INDENT indent 2:9",
@@ -131,36 +139,41 @@ TEST(LexerTest, Indentation) {
 
 TEST(LexerTest, Operators) {
   runCases({
-      {"star star then equals", "a **= b",
+      {"star star then equals",
+       "a **= b",
        {"_IDENT a 1:1", "_STAR_STAR ** 1:3", "'=' = 1:5", "_IDENT b 1:7", "NL \\n 1:8",
         "_EOF EOF 2:1"}},
-      {"augmented", "+= -= *= /= //= %= &= |= ^= <<= >>=",
+      {"augmented",
+       "+= -= *= /= //= %= &= |= ^= <<= >>=",
        {"_AUGM += 1:1", "_AUGM -= 1:4", "_AUGM *= 1:7", "_AUGM /= 1:10", "_AUGM //= 1:13",
         "_AUGM %= 1:17", "_AUGM &= 1:20", "_AUGM |= 1:23", "_AUGM ^= 1:26", "_AUGM <<= 1:29",
         "_AUGM >>= 1:33", "NL \\n 1:36", "_EOF EOF 2:1"}},
-      {"comparisons and shifts", "== != <= >= << >> // ** -> ...",
+      {"comparisons and shifts",
+       "== != <= >= << >> // ** -> ...",
        {"_EQ == 1:1", "_NE != 1:4", "_LE <= 1:7", "_GE >= 1:10", "_BIT_LSH << 1:13",
         "_BIT_RSH >> 1:16", "_INT_DIV // 1:19", "_STAR_STAR ** 1:22", "_ARROW -> 1:25",
         "_ELLIPSIS ... 1:28", "NL \\n 1:31", "_EOF EOF 2:1"}},
-      {"single characters", "%()*+,-./:<=>[]{}|&^~;!",
-       {"'%' % 1:1", "'(' ( 1:2", "')' ) 1:3", "'*' * 1:4", "'+' + 1:5", "',' , 1:6",
-        "'-' - 1:7", "'.' . 1:8", "'/' / 1:9", "':' : 1:10", "_LE <= 1:11", "'>' > 1:13",
-        "'[' [ 1:14", "']' ] 1:15", "'{' { 1:16", "'}' } 1:17", "'|' | 1:18", "'&' & 1:19",
+      {"single characters",
+       "%()*+,-./:<=>[]{}|&^~;!",
+       {"'%' % 1:1",  "'(' ( 1:2",  "')' ) 1:3",  "'*' * 1:4",  "'+' + 1:5",   "',' , 1:6",
+        "'-' - 1:7",  "'.' . 1:8",  "'/' / 1:9",  "':' : 1:10", "_LE <= 1:11", "'>' > 1:13",
+        "'[' [ 1:14", "']' ] 1:15", "'{' { 1:16", "'}' } 1:17", "'|' | 1:18",  "'&' & 1:19",
         "'^' ^ 1:20", "'~' ~ 1:21", "';' ; 1:22", "'!' ! 1:23", "NL \\n 1:24", "_EOF EOF 2:1"}},
-      {"tilde takes no equals", "~=",
-       {"'~' ~ 1:1", "'=' = 1:2", "NL \\n 1:3", "_EOF EOF 2:1"}},
-      {"two dots", "a..b",
+      {"tilde takes no equals", "~=", {"'~' ~ 1:1", "'=' = 1:2", "NL \\n 1:3", "_EOF EOF 2:1"}},
+      {"two dots",
+       "a..b",
        {"_IDENT a 1:1", "'.' . 1:2", "'.' . 1:3", "_IDENT b 1:4", "NL \\n 1:5", "_EOF EOF 2:1"}},
   });
 }
 
 TEST(LexerTest, WordsAndNumbers) {
   runCases({
-      {"exponents", "1e-5 1E+5 1-5 1.5 0x1F",
-       {"_INT 1e-5 1:1", "_INT 1E+5 1:6", "_INT 1 1:11", "'-' - 1:12", "_INT 5 1:13",
-        "_INT 1 1:15", "'.' . 1:16", "_INT 5 1:17", "_INT 0x1F 1:19", "NL \\n 1:23",
-        "_EOF EOF 2:1"}},
-      {"sign only after an exponent of a number", "e-1 1e+-2",
+      {"exponents",
+       "1e-5 1E+5 1-5 1.5 0x1F",
+       {"_INT 1e-5 1:1", "_INT 1E+5 1:6", "_INT 1 1:11", "'-' - 1:12", "_INT 5 1:13", "_INT 1 1:15",
+        "'.' . 1:16", "_INT 5 1:17", "_INT 0x1F 1:19", "NL \\n 1:23", "_EOF EOF 2:1"}},
+      {"sign only after an exponent of a number",
+       "e-1 1e+-2",
        {"_IDENT e 1:1", "'-' - 1:2", "_INT 1 1:3", "_INT 1e+ 1:5", "'-' - 1:8", "_INT 2 1:9",
         "NL \\n 1:10", "_EOF EOF 2:1"}},
       {"keywords",
@@ -169,11 +182,13 @@ TEST(LexerTest, WordsAndNumbers) {
         "_FOR for 1:24", "_IF if 1:28", "_IN in 1:31", "_IS is 1:34", "_ISINSTANCE isinstance 1:37",
         "_LAMBDA lambda 1:48", "_LOAD load 1:55", "_NOT not 1:60", "_OR or 1:64",
         "_RETURN return 1:67", "NL \\n 1:73", "_EOF EOF 2:1"}},
-      {"statement words and near-keywords", "pass break continue loads _if If",
+      {"statement words and near-keywords",
+       "pass break continue loads _if If",
        {"_PASS pass 1:1", "_BREAK break 1:6", "_CONTINUE continue 1:12", "_IDENT loads 1:21",
         "_IDENT _if 1:27", "_IDENT If 1:31", "NL \\n 1:33", "_EOF EOF 2:1"}},
       {"non-ASCII characters are word characters and one column each",
-       "caf\xc3\xa9 = \xe2\x82\xac" "1",
+       "caf\xc3\xa9 = \xe2\x82\xac"
+       "1",
        {"_IDENT caf\xc3\xa9 1:1", "'=' = 1:6", "_IDENT \xe2\x82\xac\x31 1:8", "NL \\n 1:10",
         "_EOF EOF 2:1"}},
       {"invalid bytes count one column each",
@@ -186,24 +201,32 @@ TEST(LexerTest, WordsAndNumbers) {
 
 TEST(LexerTest, Strings) {
   runCases({
-      {"raw prefix stays in the text; b is an identifier", "r\"a\\b\" b\"x\"",
+      {"raw prefix stays in the text; b is an identifier",
+       "r\"a\\b\" b\"x\"",
        {"_STRING r\"a\\b\" 1:1", "_IDENT b 1:8", "_STRING \"x\" 1:9", "NL \\n 1:12",
         "_EOF EOF 2:1"}},
-      {"escaped quotes", "'a\\'b' \"\\\"\"",
+      {"escaped quotes",
+       "'a\\'b' \"\\\"\"",
        {"_STRING 'a\\'b' 1:1", "_STRING \"\\\"\" 1:8", "NL \\n 1:12", "_EOF EOF 2:1"}},
-      {"triple quotes over lines", "x = \"\"\"a\nb\"\"\"\ny",
-       {"_IDENT x 1:1", "'=' = 1:3", "_STRING \"\"\"a\\nb\"\"\" 1:5", "NL \\n 2:5",
-        "_IDENT y 3:1", "NL \\n 3:2", "_EOF EOF 4:1"}},
-      {"escaped quote before the closing triple", "'''a\\''''",
+      {"triple quotes over lines",
+       "x = \"\"\"a\nb\"\"\"\ny",
+       {"_IDENT x 1:1", "'=' = 1:3", "_STRING \"\"\"a\\nb\"\"\" 1:5", "NL \\n 2:5", "_IDENT y 3:1",
+        "NL \\n 3:2", "_EOF EOF 4:1"}},
+      {"escaped quote before the closing triple",
+       "'''a\\''''",
        {"_STRING '''a\\'''' 1:1", "NL \\n 1:10", "_EOF EOF 2:1"}},
-      {"empty strings", "\"\" '''''' r''",
+      {"empty strings",
+       "\"\" '''''' r''",
        {"_STRING \"\" 1:1", "_STRING '''''' 1:4", "_STRING r'' 1:11", "NL \\n 1:14",
         "_EOF EOF 2:1"}},
-      {"escaped newline inside a single-quoted string", "\"a\\\nb\" c",
+      {"escaped newline inside a single-quoted string",
+       "\"a\\\nb\" c",
        {"_STRING \"a\\\\nb\" 1:1", "_IDENT c 2:4", "NL \\n 2:5", "_EOF EOF 3:1"}},
-      {"non-ASCII inside a string", "\"\xc3\xa9\" x",
+      {"non-ASCII inside a string",
+       "\"\xc3\xa9\" x",
        {"_STRING \"\xc3\xa9\" 1:1", "_IDENT x 1:5", "NL \\n 1:6", "_EOF EOF 2:1"}},
-      {"r alone is an identifier", "r x",
+      {"r alone is an identifier",
+       "r x",
        {"_IDENT r 1:1", "_IDENT x 1:3", "NL \\n 1:4", "_EOF EOF 2:1"}},
   });
 }
@@ -251,30 +274,39 @@ TEST(LexerTest, StringValuesPointIntoSourceUnlessDecoded) {
 
 TEST(LexerTest, Failures) {
   runCases({
-      {"dollar", "x = $", {"_IDENT x 1:1", "'=' = 1:3", "error: <stdin>:1:5: unexpected input character '$'"}},
+      {"dollar",
+       "x = $",
+       {"_IDENT x 1:1", "'=' = 1:3", "error: <stdin>:1:5: unexpected input character '$'"}},
       {"question mark and at", "?", {"error: <stdin>:1:1: unexpected input character '?'"}},
       {"backquote", "`", {"error: <stdin>:1:1: unexpected input character '`'"}},
-      {"lone backslash", "a \\ b",
+      {"lone backslash",
+       "a \\ b",
        {"_IDENT a 1:1", "error: <stdin>:1:3: unexpected input character '\\\\'"}},
-      {"NUL byte", std::string_view("x\0", 2),
+      {"NUL byte",
+       std::string_view("x\0", 2),
        {"_IDENT x 1:1", "error: <stdin>:1:2: unexpected input character '\\x00'"}},
       {"delete", "\x7f", {"error: <stdin>:1:1: unexpected input character '\\x7f'"}},
       {"form feed", "\f", {"error: <stdin>:1:1: unexpected input character '\\f'"}},
       {"vertical tab", "\v", {"error: <stdin>:1:1: unexpected input character '\\v'"}},
-      {"newline in string", "x = \"abc",
+      {"newline in string",
+       "x = \"abc",
        {"_IDENT x 1:1", "'=' = 1:3", "error: <stdin>:1:9: unexpected newline in string"}},
-      {"EOF in triple-quoted string", "x = \"\"\"abc\n",
+      {"EOF in triple-quoted string",
+       "x = \"\"\"abc\n",
        {"_IDENT x 1:1", "'=' = 1:3", "error: <stdin>:1:5: unexpected EOF in string"}},
-      {"EOF after an escaped newline", "  \"abc\\",
+      {"EOF after an escaped newline",
+       "  \"abc\\",
        {"_INDENT indent 1:3", "error: <stdin>:1:3: unexpected EOF in string"}},
-      {"EOF after a backslash in triple quotes", "'''\\",
+      {"EOF after a backslash in triple quotes",
+       "'''\\",
        {"error: <stdin>:1:1: unexpected EOF in string"}},
-      {"decoder error after the string", "x = \"\\400\"",
+      {"decoder error after the string",
+       "x = \"\\400\"",
        {"_IDENT x 1:1", "'=' = 1:3", "error: <stdin>:1:11: invalid escape sequence \\400"}},
-      {"truncated hex escape", "\"\\x4\" y",
+      {"truncated hex escape",
+       "\"\\x4\" y",
        {"error: <stdin>:1:6: truncated escape sequence \\x4"}},
-      {"surrogate", "'''\n\\ud800'''",
-       {"error: <stdin>:2:10: invalid dangling surrogate \\ud800"}},
+      {"surrogate", "'''\n\\ud800'''", {"error: <stdin>:2:10: invalid dangling surrogate \\ud800"}},
   });
 }
 
@@ -286,8 +318,9 @@ TEST(LexerTest, TextWithoutFinalNewline) {
   const RawCase cases[] = {
       {"", {"_EOF EOF 1:1"}},
       {"x", {"_IDENT x 1:1", "_EOF EOF 1:2"}},
-      {"if a:\n  b", {"_IF if 1:1", "_IDENT a 1:4", "':' : 1:5", "NL \\n 1:6", "_INDENT indent 2:3",
-                      "_IDENT b 2:3", "_UNINDENT unindent 2:4", "_EOF EOF 2:4"}},
+      {"if a:\n  b",
+       {"_IF if 1:1", "_IDENT a 1:4", "':' : 1:5", "NL \\n 1:6", "_INDENT indent 2:3",
+        "_IDENT b 2:3", "_UNINDENT unindent 2:4", "_EOF EOF 2:4"}},
       {"\"abc", {"error: <stdin>:1:1: unexpected EOF in string"}},
       {"\"abc\\", {"error: <stdin>:1:1: unexpected EOF in string"}},
       {"# c", {"_COMMENT # c 1:1", "_EOF EOF 1:4"}},
@@ -314,32 +347,53 @@ struct CommentCase {
 
 std::vector<std::string> commentRows(const std::vector<Comment>& cs) {
   std::vector<std::string> rows;
-  for (const Comment& c : cs) rows.push_back(posText(c.Start) + " " + std::string(c.Token));
+  for (const Comment& c : cs)
+    rows.push_back(posText(c.Start) + " " + std::string(c.Token));
   return rows;
 }
 
 TEST(LexerTest, Comments) {
   const CommentCase cases[] = {
-      {"suffix comment after code", "x = 1  # c",
-       {"_IDENT", "'='", "_INT", "NL", "_EOF"}, {}, {"1:8 # c"}},
-      {"comment after an opening bracket is a line comment", "x = [  # c\n    1,\n]",
-       {"_IDENT", "'='", "'['", "_INT", "','", "']'", "NL", "_EOF"}, {"1:8 # c"}, {}},
-      {"comment on the line after an opening bracket", "x = [\n    # c\n    1,\n]",
-       {"_IDENT", "'='", "'['", "_INT", "','", "']'", "NL", "_EOF"}, {"2:5 # c"}, {}},
-      {"comment after an item inside brackets is a suffix comment", "f(\n    a,  # c\n)",
-       {"_IDENT", "'('", "_IDENT", "','", "')'", "NL", "_EOF"}, {}, {"2:9 # c"}},
+      {"suffix comment after code",
+       "x = 1  # c",
+       {"_IDENT", "'='", "_INT", "NL", "_EOF"},
+       {},
+       {"1:8 # c"}},
+      {"comment after an opening bracket is a line comment",
+       "x = [  # c\n    1,\n]",
+       {"_IDENT", "'='", "'['", "_INT", "','", "']'", "NL", "_EOF"},
+       {"1:8 # c"},
+       {}},
+      {"comment on the line after an opening bracket",
+       "x = [\n    # c\n    1,\n]",
+       {"_IDENT", "'='", "'['", "_INT", "','", "']'", "NL", "_EOF"},
+       {"2:5 # c"},
+       {}},
+      {"comment after an item inside brackets is a suffix comment",
+       "f(\n    a,  # c\n)",
+       {"_IDENT", "'('", "_IDENT", "','", "')'", "NL", "_EOF"},
+       {},
+       {"2:9 # c"}},
       {"blank line before a comment inside brackets",
        "x = [\n    1,\n\n    # c\n    2,\n]",
        {"_IDENT", "'='", "'['", "_INT", "','", "_INT", "','", "']'", "NL", "_EOF"},
-       {"4:5 ", "4:5 # c"}, {}},
+       {"4:5 ", "4:5 # c"},
+       {}},
       {"blank-line count restarts after a comment",
        "f(\n\n    # a\n    # b\n\n\n    # c\n)",
        {"_IDENT", "'('", "')'", "NL", "_EOF"},
-       {"3:5 ", "3:5 # a", "4:5 # b", "7:5 ", "7:5 # c"}, {}},
-      {"top-level comments are tokens", "# a\n\n  # b",
-       {"_COMMENT", "NL", "NL", "_COMMENT", "NL", "_EOF"}, {}, {}},
-      {"comment after a closing bracket is a suffix", "f(\n)  # c",
-       {"_IDENT", "'('", "')'", "NL", "_EOF"}, {}, {"2:4 # c"}},
+       {"3:5 ", "3:5 # a", "4:5 # b", "7:5 ", "7:5 # c"},
+       {}},
+      {"top-level comments are tokens",
+       "# a\n\n  # b",
+       {"_COMMENT", "NL", "NL", "_COMMENT", "NL", "_EOF"},
+       {},
+       {}},
+      {"comment after a closing bracket is a suffix",
+       "f(\n)  # c",
+       {"_IDENT", "'('", "')'", "NL", "_EOF"},
+       {},
+       {"2:4 # c"}},
       {"comment keeps a carriage return", "# c\r", {"_COMMENT", "NL", "_EOF"}, {}, {}},
   };
   for (const CommentCase& c : cases) {
@@ -446,8 +500,10 @@ TEST(LexerTest, PositionsAgreeWithTokenTexts) {
     Token tok;
     int k = lx.Lex(&tok);
     ASSERT_NE(k, kError) << lx.error().Error();
-    if (k == kEOF) break;
-    if (k == kIndent || k == kUnindent) continue;
+    if (k == kEOF)
+      break;
+    if (k == kIndent || k == kUnindent)
+      continue;
     SCOPED_TRACE(std::string(tok.text));
     EXPECT_GE(tok.pos.Byte, last.Byte);
     EXPECT_EQ(text.substr(tok.pos.Byte, tok.text.size()), tok.text);

@@ -68,8 +68,8 @@ using syntax::Tree;
 using syntax::TupleExpr;
 using syntax::TypeAliasStmt;
 using syntax::TypeAppExpr;
-using syntax::TypeName;
 using syntax::TypedIdent;
+using syntax::TypeName;
 using syntax::UnaryExpr;
 using syntax::WalkControl;
 using syntax::walkStatements;
@@ -93,7 +93,8 @@ using quendel::reader::Token;
 int qdllex(QDLSTYPE* val, ParseState* ps) {
   Token t;
   int k = ps->lex.Lex(&t);
-  if (k == quendel::reader::kError) return QDLerror;
+  if (k == quendel::reader::kError)
+    return QDLerror;
   *val = quendel::reader::Val{};
   val->tok = t.text;
   val->pos = t.pos;
@@ -114,7 +115,8 @@ int qdllex(QDLSTYPE* val, ParseState* ps) {
     case ']':
     case '}':
     case quendel::reader::kUnindent:
-      if (ps->nesting > 0) ps->nesting--;
+      if (ps->nesting > 0)
+        ps->nesting--;
       break;
     default:
       break;
@@ -123,7 +125,8 @@ int qdllex(QDLSTYPE* val, ParseState* ps) {
 }
 
 void qdlerror(ParseState* ps, const char* msg) {
-  if (ps->lex.failed()) return;
+  if (ps->lex.failed())
+    return;
   std::string_view m(msg);
   if (m == "memory exhausted") {
     ps->lex.Error("nesting too deep: more than " + std::to_string(kMaxNesting) +
@@ -141,10 +144,12 @@ namespace {
 // kind the reader never builds.
 bool orderChildren(Expr* x, std::vector<Expr*>& out) {
   auto add1 = [&](Expr* e) {
-    if (e != nullptr) out.push_back(e);
+    if (e != nullptr)
+      out.push_back(e);
   };
   auto addAll = [&](const auto& list) {
-    for (Expr* e : list) add1(e);
+    for (Expr* e : list)
+      add1(e);
   };
   switch (x->kind) {
     case Kind::File:
@@ -243,14 +248,16 @@ bool orderChildren(Expr* x, std::vector<Expr*>& out) {
     }
     case Kind::DictExpr: {
       auto* b = static_cast<DictExpr*>(x);
-      for (KeyValueExpr* kv : b->List) add1(kv);
+      for (KeyValueExpr* kv : b->List)
+        add1(kv);
       add1(&b->End);
       return true;
     }
     case Kind::TupleExpr: {
       auto* b = static_cast<TupleExpr*>(x);
       addAll(b->List);
-      if (!b->NoBrackets) add1(&b->End);
+      if (!b->NoBrackets)
+        add1(&b->End);
       return true;
     }
     case Kind::Comprehension: {
@@ -343,7 +350,8 @@ Expr* traverse(Expr* root, Enter enter, Leave leave) {
   std::vector<Frame> frames;
   Expr* unknown = nullptr;
   auto push = [&](Expr* n) -> bool {
-    if (!enter(n, frames.size())) return false;
+    if (!enter(n, frames.size()))
+      return false;
     size_t begin = kids.size();
     if (!orderChildren(n, kids)) {
       unknown = n;
@@ -352,12 +360,14 @@ Expr* traverse(Expr* root, Enter enter, Leave leave) {
     frames.push_back({n, begin, begin, kids.size()});
     return true;
   };
-  if (!push(root)) return unknown;
+  if (!push(root))
+    return unknown;
   while (!frames.empty()) {
     Frame& f = frames.back();
     if (f.next < f.end) {
       Expr* child = kids[f.next++];
-      if (!push(child)) return unknown;
+      if (!push(child))
+        return unknown;
       continue;
     }
     Expr* n = f.node;
@@ -387,17 +397,21 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
       [&](Expr* n, size_t depth) {
         if (depth - parens > static_cast<size_t>(kMaxNesting)) {
           lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
-                                         " levels of expressions");
+                                        " levels of expressions");
           ok = false;
           return false;
         }
-        if (n->kind == Kind::ParenExpr) ++parens;
-        if (pre != nullptr) pre->push_back(n);
+        if (n->kind == Kind::ParenExpr)
+          ++parens;
+        if (pre != nullptr)
+          pre->push_back(n);
         return true;
       },
       [&](Expr* n) {
-        if (n->kind == Kind::ParenExpr) --parens;
-        if (post != nullptr) post->push_back(n);
+        if (n->kind == Kind::ParenExpr)
+          --parens;
+        if (post != nullptr)
+          post->push_back(n);
       });
   if (unknown != nullptr) {
     unknownKind(lex, unknown);
@@ -410,10 +424,10 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
 // that ends before them, line comments to the first node that starts after them. pre and post
 // list the nodes in attachment order (checkDepth), pre-order when there are line comments and
 // post-order when there are suffix comments.
-void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
-                    std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
-                    const std::vector<Expr*>& post) {
-  if (line.empty() && suffix.empty()) return;
+void assignComments(File* f, Arena& arena, std::vector<Comment>& line, std::vector<Comment>& suffix,
+                    const std::vector<Expr*>& pre, const std::vector<Expr*>& post) {
+  if (line.empty() && suffix.empty())
+    return;
 
   if (!suffix.empty()) {
     size_t i = suffix.size();
@@ -437,13 +451,15 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
         i--;
         any = true;
       }
-      if (any) touched.push_back(x);
+      if (any)
+        touched.push_back(x);
     }
     for (Expr* x : touched) {
       Slice<Comment>& s = x->Comments.Mut(arena).Suffix;
       std::reverse(s.begin(), s.end());
     }
-    for (size_t k = 0; k < i; k++) f->Comments.Mut(arena).Before.push_back(arena, suffix[k]);
+    for (size_t k = 0; k < i; k++)
+      f->Comments.Mut(arena).Before.push_back(arena, suffix[k]);
   }
 
   if (!line.empty()) {
@@ -473,14 +489,17 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
       for (size_t k = static_cast<size_t>(it - line.begin());
            k < line.size() && line[k].Start.Byte < close; k++) {
         size_t n = px + 1;
-        while (n < pre.size() && SpanStart(pre[n]).Byte < line[k].Start.Byte) n++;
-        if (n < pre.size() && SpanStart(pre[n]).Byte < close) continue;
+        while (n < pre.size() && SpanStart(pre[n]).Byte < line[k].Start.Byte)
+          n++;
+        if (n < pre.size() && SpanStart(pre[n]).Byte < close)
+          continue;
         moved[k] = true;
         movedTo[k] = inner;
       }
     }
     for (size_t k = 0; k < line.size(); k++) {
-      if (!moved[k]) continue;
+      if (!moved[k])
+        continue;
       if (movedTo[k] == nullptr) {
         f->Comments.Mut(arena).After.push_back(arena, line[k]);
         continue;
@@ -490,7 +509,8 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
 
     size_t i = 0;
     for (Expr* x : pre) {
-      if (i >= line.size()) break;
+      if (i >= line.size())
+        break;
       int32_t start = SpanStart(x).Byte;
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
@@ -502,14 +522,14 @@ void assignComments(File* f, Arena& arena, std::vector<Comment>& line,
       }
       if (any) {
         Slice<Comment>& before = x->Comments.Mut(arena).Before;
-        std::stable_sort(before.begin(), before.end(),
-                         [](const Comment& a, const Comment& b) {
-                           return a.Start.Byte < b.Start.Byte;
-                         });
+        std::stable_sort(before.begin(), before.end(), [](const Comment& a, const Comment& b) {
+          return a.Start.Byte < b.Start.Byte;
+        });
       }
     }
     for (; i < line.size(); i++) {
-      if (!moved[i]) f->Comments.Mut(arena).After.push_back(arena, line[i]);
+      if (!moved[i])
+        f->Comments.Mut(arena).After.push_back(arena, line[i]);
     }
   }
 }
@@ -519,7 +539,8 @@ bool checkTypeAliases(File* f, Lexer& lex) {
   bool ok = true;
   std::vector<Expr*> stack;
   walkStatements(f, stack, [&](Expr* x, Stack st) {
-    if (!ok) return WalkControl::kStopTraversal;
+    if (!ok)
+      return WalkControl::kStopTraversal;
     if (auto* a = As<TypeAliasStmt>(x); a != nullptr && st.size() >= 2) {
       lex.ErrorAt(a->TypePos, "syntax error: type alias not at top level");
       ok = false;
@@ -537,7 +558,8 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   // The tree keeps views into its own copy of the text, which ends with one extra newline so
   // that the last line is always terminated.
   char* buf = static_cast<char*>(arena->Allocate(content.size() + 1, 1));
-  if (!content.empty()) std::memcpy(buf, content.data(), content.size());
+  if (!content.empty())
+    std::memcpy(buf, content.data(), content.size());
   buf[content.size()] = '\n';
   std::string_view text(buf, content.size() + 1);
   std::string_view name = arena->Str(filename);
@@ -546,7 +568,8 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   ps.file = arena->New<File>();
   ps.file->arena = arena.get();
   int rc = qdlparse(&ps);
-  if (ps.lex.failed()) return ps.lex.error();
+  if (ps.lex.failed())
+    return ps.lex.error();
   if (rc != 0) {
     return ParseError{"internal error: parser stopped without an error", std::string(filename),
                       ps.lex.pos()};
@@ -558,13 +581,16 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   std::vector<Expr*> pre, post;
   // Room for about one node per eight bytes of text, so that the lists of a large file are not
   // copied as they grow; room that is never filled costs no memory pages.
-  if (!line.empty()) pre.reserve(text.size() / 8);
-  if (!suffix.empty()) post.reserve(text.size() / 8);
+  if (!line.empty())
+    pre.reserve(text.size() / 8);
+  if (!suffix.empty())
+    post.reserve(text.size() / 8);
   if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post)) {
     return ps.lex.error();
   }
   assignComments(f, *arena, line, suffix, pre, post);
-  if (!checkTypeAliases(f, ps.lex)) return ps.lex.error();
+  if (!checkTypeAliases(f, ps.lex))
+    return ps.lex.error();
   f->Type = type;
   return Tree(std::move(arena), f);
 }
@@ -595,24 +621,31 @@ ParseResult Parse(std::string_view filename, std::string_view content) {
 }
 
 FileType GetFileType(std::string_view path) {
-  if (path.empty()) return FileTypeDefault;
+  if (path.empty())
+    return FileTypeDefault;
   size_t slash = path.find_last_of('/');
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : name)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   auto endsWith = [&](std::string_view s) {
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };
-  if (endsWith(".oss")) name.resize(name.size() - 4);
+  if (endsWith(".oss"))
+    name.resize(name.size() - 4);
   if (name == "module.tovel" || (name.size() > 12 && endsWith(".module.tovel"))) {
     return FileTypeModule;
   }
-  if (name == "repo.tovel") return FileTypeRepo;
-  if (name == "vendor.tovel") return FileTypeVendor;
+  if (name == "repo.tovel")
+    return FileTypeRepo;
+  if (name == "vendor.tovel")
+    return FileTypeVendor;
   size_t dot = name.find_last_of('.');
   std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   std::string ext = dot == std::string::npos ? "" : name.substr(dot);
-  if (ext == ".tvl") return FileTypeTvl;
-  if (ext == ".pwl") return FileTypeDefault;
+  if (ext == ".tvl")
+    return FileTypeTvl;
+  if (ext == ".pwl")
+    return FileTypeDefault;
   if (ext == ".build" || stem == "build" || (stem.size() >= 6 && name.rfind("build.", 0) == 0) ||
       (name.size() >= 12 && endsWith(".build.tovel"))) {
     return FileTypeBuild;

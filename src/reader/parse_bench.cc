@@ -1,9 +1,9 @@
 // Parsing throughput: reads a deterministic generated build-file text of at least 10 MB into a
 // tree (lexing, grammar, comment attachment and the arena included) and reports bytes per
 // second.
-#include <benchmark/benchmark.h>
-
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 #include "base/check.h"
 #include "reader/parse.h"
@@ -18,7 +18,8 @@ void BM_Parse(benchmark::State& state) {
   static const std::string corpus = testing::GenerateBuildText(10 << 20);
   for (auto _ : state) {
     ParseResult r = ParseBuild("BUILD", corpus);
-    if (!r.ok()) Fatal("parse_bench: " + r.error().Error());
+    if (!r.ok())
+      Fatal("parse_bench: " + r.error().Error());
     benchmark::DoNotOptimize(r->get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.size()));

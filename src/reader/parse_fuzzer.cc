@@ -9,8 +9,8 @@
 #include <string_view>
 
 #include "base/check.h"
-#include "syntax/fuzz_input.h"
 #include "reader/parse.h"
+#include "syntax/fuzz_input.h"
 #include "syntax/syntax.h"
 
 using namespace quendel;

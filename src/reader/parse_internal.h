@@ -7,8 +7,8 @@
 #include <string_view>
 #include <type_traits>
 
-#include "syntax/arena.h"
 #include "reader/lex.h"
+#include "syntax/arena.h"
 #include "syntax/syntax.h"
 
 namespace quendel::reader {
@@ -36,8 +36,10 @@ inline int32_t spanEndByte(const Expr* x) {
   return SpanEnd(x).Byte;
 }
 inline int32_t spanEndLine(const Expr* x) {
-  if (const auto* id = As<Ident>(x)) return id->NamePos.Line;
-  if (const auto* lit = As<LiteralExpr>(x)) return lit->Start.Line;
+  if (const auto* id = As<Ident>(x))
+    return id->NamePos.Line;
+  if (const auto* lit = As<LiteralExpr>(x))
+    return lit->Start.Line;
   return SpanEnd(x).Line;
 }
 
@@ -77,10 +79,12 @@ inline std::string_view joinTokens(ParseState* ps, std::initializer_list<std::st
   size_t total = 0;
   bool adjacent = true;
   for (std::string_view t : toks) {
-    if (t.data() != start + total) adjacent = false;
+    if (t.data() != start + total)
+      adjacent = false;
     total += t.size();
   }
-  if (adjacent) return {start, total};
+  if (adjacent)
+    return {start, total};
   char* p = static_cast<char*>(ps->arena.Allocate(total, 1));
   size_t n = 0;
   for (std::string_view t : toks) {

@@ -1,8 +1,8 @@
 #include "reader/parse.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "testing/dump.h"
 
@@ -16,7 +16,8 @@ using quendel::testing::Dump;
 // Returns the dump of the parsed file, or "error: " and the error text.
 std::string parseDump(std::string_view src, std::string_view name = "x/BUILD") {
   auto r = ParseBuild(name, src);
-  if (!r.ok()) return "error: " + r.error().Error();
+  if (!r.ok())
+    return "error: " + r.error().Error();
   return Dump(r->get());
 }
 
@@ -58,9 +59,11 @@ TEST(ParseTest, Expressions) {
       {"a | b ^ c & d << e + f * g",
        "File[Binary(Ident(a) | Binary(Ident(b) ^ Binary(Ident(c) & Binary(Ident(d) << "
        "Binary(Ident(e) + Binary(Ident(f) * Ident(g)))))))]"},
-      {"x = lambda: a, b", "File[Assign(Ident(x) = BareTuple/compact[Lambda([] [Ident(a)]) Ident(b)])]"},
+      {"x = lambda: a, b",
+       "File[Assign(Ident(x) = BareTuple/compact[Lambda([] [Ident(a)]) Ident(b)])]"},
       {"lambda: a or b", "File[Lambda([] [Binary(Ident(a) or Ident(b))])]"},
-      {"lambda x, *y, **z: x", "File[Lambda([Ident(x) Unary(* Ident(y)) Unary(** Ident(z))] [Ident(x)])]"},
+      {"lambda x, *y, **z: x",
+       "File[Lambda([Ident(x) Unary(* Ident(y)) Unary(** Ident(z))] [Ident(x)])]"},
       {"(x)", "File[Paren(Ident(x))]"},
       {"(x,)", "File[Tuple[Ident(x)]]"},
       {"()", "File[Tuple[]]"},
@@ -121,11 +124,11 @@ TEST(ParseTest, Statements) {
       {"foo bar", "error: x/BUILD:1:8: syntax error near bar"},
       {"type Alias\n", "error: x/BUILD:2:1: syntax error near \n"},
       {"  x = 1", "error: x/BUILD:1:3: syntax error near indent"},
-      {"def f():\n  type T = int",
-       "error: x/BUILD:2:3: syntax error: type alias not at top level"},
+      {"def f():\n  type T = int", "error: x/BUILD:2:3: syntax error: type alias not at top level"},
       {"for x in y:\n  pass\n", "File[ForStmt(Ident(x) Ident(y) [Branch(pass)])]"},
       {"return", "File[Return(nil)]"},
-      {"x = cast(int, y)", "File[Assign(Ident(x) = Cast/compact(Ident(cast) [Ident(int) Ident(y)]))]"},
+      {"x = cast(int, y)",
+       "File[Assign(Ident(x) = Cast/compact(Ident(cast) [Ident(int) Ident(y)]))]"},
       {"isinstance(y, list[int])",
        "File[Isinstance(Ident(isinstance) [Ident(y) TypeApp(Ident(list) [Ident(int)])])]"},
       {"load = 1", "error: x/BUILD:1:7: syntax error near ="},
@@ -179,12 +182,10 @@ TEST(ParseTest, CommentPlacement) {
       {"x = 1\n# end", "File[Assign(Ident(x) = Literal(1)){a:[\"# end\"]}]"},
       {"x = [\n  a,  # sa\n  b,  # sb\n]",
        "File[Assign(Ident(x) = List[Ident(a){s:[\"# sa\"]} Ident(b){s:[\"# sb\"]}])]"},
-      {"f(\n  a,\n  # last\n)",
-       "File[Call/multi(Ident(f) [Ident(a)] End{b:[\"# last\"]})]"},
+      {"f(\n  a,\n  # last\n)", "File[Call/multi(Ident(f) [Ident(a)] End{b:[\"# last\"]})]"},
       {"x = [\n  a,\n\n  # c\n  b,\n]",
        "File[Assign(Ident(x) = List[Ident(a) Ident(b){b:[\"\" \"# c\"]}])]"},
-      {"def f():  # colon\n  pass",
-       "File[Def(f [] Colon{s:[\"# colon\"]} [Branch(pass)])]"},
+      {"def f():  # colon\n  pass", "File[Def(f [] Colon{s:[\"# colon\"]} [Branch(pass)])]"},
       {"def f():\n  x = 1\n# out\n",
        "File[Def(f [] [Assign(Ident(x) = Literal(1))]) CommentBlock{a:[\"# out\"]}]"},
       {"def f():\n  # first\n  x = 1\n",
@@ -245,13 +246,15 @@ TEST(ParseTest, DeepNestingIsAnError) {
   EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
 
   std::string ifs;
-  for (int i = 0; i < 1500; i++) ifs += std::string(i, ' ') + "if x:\n";
+  for (int i = 0; i < 1500; i++)
+    ifs += std::string(i, ' ') + "if x:\n";
   r = ParseBuild("deep", ifs);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
 
   std::string chain = "x = a";
-  for (int i = 0; i < 5000; i++) chain += " + a";
+  for (int i = 0; i < 5000; i++)
+    chain += " + a";
   r = ParseBuild("deep", chain);
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();

@@ -9,9 +9,9 @@
 
 #include <re2/re2.h>
 
+#include "labels/labels.h"
 #include "rewrite/rewrite_internal.h"
 #include "syntax/rule.h"
-#include "labels/labels.h"
 #include "tables/tables.h"
 
 namespace quendel::rewrite {

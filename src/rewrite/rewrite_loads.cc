@@ -12,12 +12,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "labels/labels.h"
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
-#include "labels/labels.h"
 
 namespace quendel::rewrite {
 
+using syntax::add;
 using syntax::Arena;
 using syntax::As;
 using syntax::CallExpr;
@@ -35,7 +36,6 @@ using syntax::LoadStmt;
 using syntax::Slice;
 using syntax::Stack;
 using syntax::StringExpr;
-using syntax::add;
 
 namespace {
 

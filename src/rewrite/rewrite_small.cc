@@ -9,8 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "syntax/quote.h"
 #include "rewrite/rewrite_internal.h"
+#include "syntax/quote.h"
 
 namespace quendel::rewrite {
 
@@ -34,6 +34,7 @@ using syntax::ListExpr;
 using syntax::LiteralExpr;
 using syntax::ParenExpr;
 using syntax::PosRange;
+using syntax::quote;
 using syntax::SetExpr;
 using syntax::Span;
 using syntax::Stack;
@@ -41,7 +42,6 @@ using syntax::StringExpr;
 using syntax::Unquote;
 using syntax::UnquoteResult;
 using syntax::Walk;
-using syntax::quote;
 
 namespace {
 

@@ -10,14 +10,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "rewrite/rewrite.h"
 #include "printer/print.h"
+#include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
 #include "syntax/rule.h"
 #include "tables/tables.h"
 
 namespace quendel::rewrite {
 
+using printer::StacksSuffixComments;
 using syntax::Arena;
 using syntax::As;
 using syntax::AssignExpr;
@@ -39,7 +40,6 @@ using syntax::ListExpr;
 using syntax::Slice;
 using syntax::Stack;
 using syntax::StringExpr;
-using printer::StacksSuffixComments;
 
 namespace {
 

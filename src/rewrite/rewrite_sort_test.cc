@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
-#include "reader/parse.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
 #include "testing/dump.h"

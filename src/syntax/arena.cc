@@ -4,11 +4,11 @@
 // take from, so a run over many files touches fresh memory only while its peak grows.
 #include "syntax/arena.h"
 
-#include <sys/mman.h>
-
 #include <cstdlib>
 #include <mutex>
 #include <vector>
+
+#include <sys/mman.h>
 
 #include "base/check.h"
 
@@ -42,7 +42,8 @@ class BlockPool {
   }
   bool give(Block b) {
     std::lock_guard<std::mutex> lock(mu_);
-    if (bytes_ + b.size > kPoolLimit) return false;
+    if (bytes_ + b.size > kPoolLimit)
+      return false;
     blocks_.push_back(b);
     bytes_ += b.size;
     return true;
@@ -64,12 +65,14 @@ Block newBlock(size_t size) {
     size = (size + kHugeBlock - 1) & ~(kHugeBlock - 1);
     // Mapped with room to start on a huge-page boundary, so that every part of the block can be
     // backed by huge pages; the unaligned ends are given back.
-    void* m = mmap(nullptr, size + kHugeBlock, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) Fatal("out of memory");
+    void* m = mmap(nullptr, size + kHugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    if (m == MAP_FAILED)
+      Fatal("out of memory");
     const uintptr_t start = reinterpret_cast<uintptr_t>(m);
     const uintptr_t aligned = (start + kHugeBlock - 1) & ~(uintptr_t(kHugeBlock) - 1);
-    if (aligned > start) munmap(m, aligned - start);
+    if (aligned > start)
+      munmap(m, aligned - start);
     if (const uintptr_t tail = start + size + kHugeBlock - (aligned + size); tail > 0) {
       munmap(reinterpret_cast<void*>(aligned + size), tail);
     }
@@ -80,7 +83,8 @@ Block newBlock(size_t size) {
     return {p, size};
   }
   char* p = static_cast<char*>(std::malloc(size));
-  if (p == nullptr) Fatal("out of memory");
+  if (p == nullptr)
+    Fatal("out of memory");
   return {p, size};
 }
 
@@ -97,17 +101,21 @@ void freeBlock(Block b) {
 Arena::~Arena() {
   for (size_t i = 0; i < blocks_.size(); i++) {
     Block b{blocks_[i], blockSizes_[i]};
-    if (!pool().give(b)) freeBlock(b);
+    if (!pool().give(b))
+      freeBlock(b);
   }
 }
 
 void* Arena::allocateSlow(size_t size, size_t align) {
   size_t want = size + align;
   size_t blockSize = nextBlock_ < kFirstBlock ? kFirstBlock : nextBlock_;
-  while (blockSize < want) blockSize *= 2;
-  if (nextBlock_ < kHugeBlock) nextBlock_ = blockSize * 2;
+  while (blockSize < want)
+    blockSize *= 2;
+  if (nextBlock_ < kHugeBlock)
+    nextBlock_ = blockSize * 2;
   Block b;
-  if (!pool().take(blockSize, &b)) b = newBlock(blockSize);
+  if (!pool().take(blockSize, &b))
+    b = newBlock(blockSize);
   blocks_.push_back(b.data);
   blockSizes_.push_back(b.size);
   cur_ = b.data;

@@ -46,13 +46,15 @@ class Arena {
   template <typename T>
   T* AllocateArray(size_t n) {
     static_assert(std::is_trivially_destructible_v<T>);
-    if (n == 0) return nullptr;
+    if (n == 0)
+      return nullptr;
     return static_cast<T*>(Allocate(sizeof(T) * n, alignof(T)));
   }
 
   // Copies text into the arena and returns a view of the copy.
   std::string_view Str(std::string_view s) {
-    if (s.empty()) return {};
+    if (s.empty())
+      return {};
     char* p = static_cast<char*>(Allocate(s.size(), 1));
     std::memcpy(p, s.data(), s.size());
     return {p, s.size()};
@@ -86,7 +88,8 @@ class Slice {
   static Slice From(Arena& a, std::span<const T> items) {
     Slice s;
     s.reserve(a, items.size());
-    for (const T& v : items) s.data_[s.size_++] = v;
+    for (const T& v : items)
+      s.data_[s.size_++] = v;
     return s;
   }
   static Slice From(Arena& a, std::initializer_list<T> items) {
@@ -117,16 +120,20 @@ class Slice {
   operator std::span<const T>() const { return {data_, size_}; }
 
   void reserve(Arena& a, size_t n) {
-    if (n <= cap_) return;
+    if (n <= cap_)
+      return;
     size_t cap = cap_ < 4 ? 4 : cap_ * 2;
-    while (cap < n) cap *= 2;
+    while (cap < n)
+      cap *= 2;
     T* d = a.AllocateArray<T>(cap);
-    if (size_ > 0) std::memcpy(static_cast<void*>(d), data_, sizeof(T) * size_);
+    if (size_ > 0)
+      std::memcpy(static_cast<void*>(d), data_, sizeof(T) * size_);
     data_ = d;
     cap_ = static_cast<uint32_t>(cap);
   }
   void push_back(Arena& a, T v) {
-    if (size_ == cap_) reserve(a, size_ + 1);
+    if (size_ == cap_)
+      reserve(a, size_ + 1);
     data_[size_++] = v;
   }
   void insert(Arena& a, size_t i, T v) {
@@ -137,7 +144,8 @@ class Slice {
   }
   void append(Arena& a, std::span<const T> items) {
     reserve(a, size_ + items.size());
-    for (const T& v : items) data_[size_++] = v;
+    for (const T& v : items)
+      data_[size_++] = v;
   }
   // Removes elements [from, to); later elements move down.
   void erase(size_t from, size_t to) {

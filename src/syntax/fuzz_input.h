@@ -20,10 +20,11 @@ struct FuzzInput {
 
 // Splits fuzz bytes into a file type and content; empty input gives nothing.
 inline std::optional<FuzzInput> SplitFuzzInput(const uint8_t* data, size_t size) {
-  static constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild, FileTypeWorkspace,
+  static constexpr FileType kTypes[] = {FileTypeDefault, FileTypeBuild,  FileTypeWorkspace,
                                         FileTypeTvl,     FileTypeModule, FileTypeRepo,
                                         FileTypeVendor};
-  if (size == 0) return std::nullopt;
+  if (size == 0)
+    return std::nullopt;
   return FuzzInput{kTypes[static_cast<uint8_t>(data[0] - '0') % std::size(kTypes)],
                    std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)};
 }

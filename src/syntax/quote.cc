@@ -12,9 +12,12 @@ namespace quendel::syntax {
 namespace {
 
 int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
   return -1;
 }
 
@@ -23,7 +26,8 @@ bool parseHex(std::string_view s, uint32_t& value) {
   value = 0;
   for (char c : s) {
     int d = hexValue(c);
-    if (d < 0) return false;
+    if (d < 0)
+      return false;
     value = value * 16 + static_cast<uint32_t>(d);
   }
   return true;
@@ -53,28 +57,61 @@ std::string decodeEscapes(std::string_view body, std::string& buf) {
   buf.reserve(body.size());
   while (!body.empty()) {
     size_t i = body.find('\\');
-    if (i == std::string_view::npos) i = body.size();
+    if (i == std::string_view::npos)
+      i = body.size();
     buf.append(body.data(), i);
     body.remove_prefix(i);
-    if (body.empty()) break;
-    if (body.size() == 1) return "truncated escape sequence \\";
+    if (body.empty())
+      break;
+    if (body.size() == 1)
+      return "truncated escape sequence \\";
     char c = body[1];
     switch (c) {
       case '\n':  // line continuation
         body.remove_prefix(2);
         break;
-      case 'a': buf += '\a'; body.remove_prefix(2); break;
-      case 'b': buf += '\b'; body.remove_prefix(2); break;
-      case 'f': buf += '\f'; body.remove_prefix(2); break;
-      case 'n': buf += '\n'; body.remove_prefix(2); break;
-      case 'r': buf += '\r'; body.remove_prefix(2); break;
-      case 't': buf += '\t'; body.remove_prefix(2); break;
-      case 'v': buf += '\v'; body.remove_prefix(2); break;
-      case '\\': case '\'': case '"':
+      case 'a':
+        buf += '\a';
+        body.remove_prefix(2);
+        break;
+      case 'b':
+        buf += '\b';
+        body.remove_prefix(2);
+        break;
+      case 'f':
+        buf += '\f';
+        body.remove_prefix(2);
+        break;
+      case 'n':
+        buf += '\n';
+        body.remove_prefix(2);
+        break;
+      case 'r':
+        buf += '\r';
+        body.remove_prefix(2);
+        break;
+      case 't':
+        buf += '\t';
+        body.remove_prefix(2);
+        break;
+      case 'v':
+        buf += '\v';
+        body.remove_prefix(2);
+        break;
+      case '\\':
+      case '\'':
+      case '"':
         buf += c;
         body.remove_prefix(2);
         break;
-      case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': {
+      case '0':
+      case '1':
+      case '2':
+      case '3':
+      case '4':
+      case '5':
+      case '6':
+      case '7': {
         // Up to three octal digits; the value must fit in one byte.
         unsigned v = static_cast<unsigned>(c - '0');
         body.remove_prefix(2);
@@ -90,18 +127,24 @@ std::string decodeEscapes(std::string_view body, std::string& buf) {
         buf += static_cast<char>(v);
         break;
       }
-      case 'x': case 'u': case 'U': {
+      case 'x':
+      case 'u':
+      case 'U': {
         // Exactly 2, 4 or 8 hexadecimal digits.
         size_t len = c == 'x' ? 4 : c == 'u' ? 6 : 10;
-        if (body.size() < len) return "truncated escape sequence " + std::string(body);
+        if (body.size() < len)
+          return "truncated escape sequence " + std::string(body);
         std::string_view seq = body.substr(0, len);
         uint32_t v = 0;
-        if (!parseHex(seq.substr(2), v)) return "invalid escape sequence " + std::string(seq);
+        if (!parseHex(seq.substr(2), v))
+          return "invalid escape sequence " + std::string(seq);
         if (c == 'x') {
           buf += static_cast<char>(v);
         } else {
-          if (v >= 0xD800 && v < 0xE000) return "invalid dangling surrogate " + std::string(seq);
-          if (v > 0x10FFFF) return "Unicode value out of range " + std::string(seq);
+          if (v >= 0xD800 && v < 0xE000)
+            return "invalid dangling surrogate " + std::string(seq);
+          if (v > 0x10FFFF)
+            return "Unicode value out of range " + std::string(seq);
           appendUtf8(buf, v);
         }
         body.remove_prefix(len);
@@ -121,13 +164,28 @@ std::string decodeEscapes(std::string_view body, std::string& buf) {
 // the printer may keep as written.
 bool isCorrectEscaping(std::string_view token) {
   for (size_t i = 0; i < token.size(); i++) {
-    if (token[i] != '\\') continue;
-    if (i + 1 >= token.size()) return false;
+    if (token[i] != '\\')
+      continue;
+    if (i + 1 >= token.size())
+      return false;
     char c = token[i + 1];
-    if (c >= '0' && c <= '9') continue;
+    if (c >= '0' && c <= '9')
+      continue;
     switch (c) {
-      case '\n': case '"': case '\'': case 'U': case '\\': case 'a': case 'b': case 'f':
-      case 'n': case 'r': case 't': case 'u': case 'v': case 'x':
+      case '\n':
+      case '"':
+      case '\'':
+      case 'U':
+      case '\\':
+      case 'a':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+      case 'u':
+      case 'v':
+      case 'x':
         continue;
       default:
         return false;
@@ -152,7 +210,8 @@ std::string_view UnquoteView(std::string_view text, std::string& buf, bool& trip
     return {};
   }
   const char q = text[0];
-  if ((q != '"' && q != '\'') || text.back() != q) error = "string literal has invalid quotes";
+  if ((q != '"' && q != '\'') || text.back() != q)
+    error = "string literal has invalid quotes";
   const size_t n = text.size();
   if (n >= 6 && text[1] == q && text[2] == q && text[n - 3] == q && text[n - 2] == q &&
       text[n - 1] == q) {
@@ -161,7 +220,8 @@ std::string_view UnquoteView(std::string_view text, std::string& buf, bool& trip
   } else {
     text = text.substr(1, n - 2);
   }
-  if (raw || text.find('\\') == std::string_view::npos) return text;
+  if (raw || text.find('\\') == std::string_view::npos)
+    return text;
   std::string escapeError = decodeEscapes(text, buf);
   if (!escapeError.empty()) {
     error = std::move(escapeError);
@@ -204,17 +264,38 @@ std::string quote(std::string_view value, bool triple) {
       continue;
     }
     switch (c) {
-      case '\'': out += c; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\a': out += "\\a"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\v': out += "\\v"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      case '"': out += "\\\""; continue;
-      default: break;
+      case '\'':
+        out += c;
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\a':
+        out += "\\a";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\v':
+        out += "\\v";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '"':
+        out += "\\\"";
+        continue;
+      default:
+        break;
     }
     const auto b = static_cast<unsigned char>(c);
     if (b >= 32 && b <= 127) {

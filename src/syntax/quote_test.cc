@@ -2,10 +2,10 @@
 // trip from value to literal and back, and the printer's choice of written form.
 #include "syntax/quote.h"
 
-#include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace quendel::syntax {
 namespace {
@@ -32,7 +32,10 @@ TEST(UnquoteTest, Values) {
       {R"("\a\b\f\n\r\t\v\\\'\"")", "\a\b\f\n\r\t\v\\'\"", false},
       {"\"a\\\nb\"", "ab", false},
       {R"("\101\0\7")", "A\0\7"s, false},
-      {R"("\1012\08")", "A2\0" "8"s, false},
+      {R"("\1012\08")",
+       "A2\0"
+       "8"s,
+       false},
       {R"("\377")", "\xff", false},
       {R"("\x41\x4a\xFF")", "AJ\xff", false},
       {R"("\u00e9\u20AC")", "\xc3\xa9\xe2\x82\xac", false},
@@ -138,8 +141,8 @@ TEST(QuoteTest, Encoding) {
 
 // Decoding an encoded value gives the value back, for every byte and quote arrangement.
 TEST(QuoteTest, RoundTrip) {
-  std::vector<std::string> values = {"", "\"", "\"\"", "\"\"\"", "\"\"\"\"", "a\"", "\"a",
-                                     "\"\"a\"\"", "'''", "\\", "\\\"", "\n\"\"\n"};
+  std::vector<std::string> values = {"",    "\"",        "\"\"", "\"\"\"", "\"\"\"\"", "a\"",
+                                     "\"a", "\"\"a\"\"", "'''",  "\\",     "\\\"",     "\n\"\"\n"};
   for (int b = 0; b < 256; b++) {
     values.push_back(std::string(1, static_cast<char>(b)));
     std::string v = "x";
@@ -184,8 +187,7 @@ TEST(StringTextTest, ChoiceOfWrittenForm) {
       {"single quotes become double", "'abc'", "abc", false, "\"abc\""},
       {"single quotes kept when the value has a double quote", "'a\"b'", "a\"b", false, "'a\"b'"},
       {"raw single quotes become double", "r'a\\b'", "a\\b", false, "r\"a\\b\""},
-      {"raw triple single quotes become double", "r'''a\\b'''", "a\\b", true,
-       "r\"\"\"a\\b\"\"\""},
+      {"raw triple single quotes become double", "r'''a\\b'''", "a\\b", true, "r\"\"\"a\\b\"\"\""},
       {"raw single quotes kept with a double quote", "r'a\"b'", "a\"b", false, "r'a\"b'"},
       {"raw double quotes kept", "r\"a\\d\"", "a\\d", false, "r\"a\\d\""},
       {"unknown escape is rewritten", "\"a\\d\"", "a\\d", false, "\"a\\\\d\""},

@@ -17,7 +17,9 @@ std::string_view KindName(Kind k) {
   Fatal("unknown node kind " + std::to_string(static_cast<int>(k)));
 }
 
-std::string TypeName(Kind k) { return "*build." + std::string(KindName(k)); }
+std::string TypeName(Kind k) {
+  return "*build." + std::string(KindName(k));
+}
 
 std::string_view FileTypeString(FileType t) {
   switch (t) {
@@ -78,7 +80,8 @@ Position add(Position pos, std::string_view s) {
       for (size_t j = 1; valid && j < n; j++) {
         valid = (static_cast<unsigned char>(s[i + j]) & 0xC0) == 0x80;
       }
-      if (!valid) n = 1;
+      if (!valid)
+        n = 1;
     }
     runes++;
     i += n;
@@ -92,25 +95,30 @@ Position add(Position pos, std::string_view s) {
 }
 
 std::string File::CanonicalPath() const {
-  if (Pkg.empty()) return "//" + std::string(Label);
+  if (Pkg.empty())
+    return "//" + std::string(Label);
   return "//" + std::string(Pkg) + "/" + std::string(Label);
 }
 
 Result<Ident*> TypedIdent::GetIdent() const {
-  if (auto* id = As<syntax::Ident>(Ident)) return id;
+  if (auto* id = As<syntax::Ident>(Ident))
+    return id;
   return Error{"expected *build.Ident for variable of typed identifier, got " +
                (Ident ? TypeName(Ident->kind) : std::string("<nil>"))};
 }
 
 Result<Ident*> TypeAliasStmt::GetIdent() const {
-  if (auto* id = As<syntax::Ident>(Name)) return id;
+  if (auto* id = As<syntax::Ident>(Name))
+    return id;
   return Error{"expected *build.Ident for variable of a type alias, got " +
                (Name ? TypeName(Name->kind) : std::string("<nil>"))};
 }
 
 Ident* AssignExpr::LHSIdent() const {
-  if (auto* id = As<Ident>(LHS)) return id;
-  if (auto* t = As<TypedIdent>(LHS)) return As<Ident>(t->Ident);
+  if (auto* id = As<Ident>(LHS))
+    return id;
+  if (auto* t = As<TypedIdent>(LHS))
+    return As<Ident>(t->Ident);
   return nullptr;
 }
 
@@ -151,13 +159,15 @@ Position SpanStart(const Expr* e) {
         continue;
       case Kind::TupleExpr: {
         auto* x = static_cast<const TupleExpr*>(e);
-        if (!x->NoBrackets) return x->Start;
+        if (!x->NoBrackets)
+          return x->Start;
         e = x->List.front();
         continue;
       }
       case Kind::File: {
         auto* f = static_cast<const File*>(e);
-        if (f->Stmt.empty()) return {1, 1, 0};
+        if (f->Stmt.empty())
+          return {1, 1, 0};
         return {};
       }
       case Kind::CommentBlock:
@@ -216,7 +226,8 @@ namespace {
 // The last non-null statement of a list, or null.
 const Expr* lastStmt(std::span<Expr* const> stmts) {
   for (size_t i = stmts.size(); i > 0; i--) {
-    if (stmts[i - 1] != nullptr) return stmts[i - 1];
+    if (stmts[i - 1] != nullptr)
+      return stmts[i - 1];
   }
   return nullptr;
 }
@@ -229,9 +240,11 @@ Position SpanEnd(const Expr* e) {
     switch (e->kind) {
       case Kind::File: {
         auto* f = static_cast<const File*>(e);
-        if (f->Stmt.empty()) return {1, 1, 0};
+        if (f->Stmt.empty())
+          return {1, 1, 0};
         e = lastStmt(f->Stmt);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       }
       case Kind::CommentBlock:
@@ -284,7 +297,8 @@ Position SpanEnd(const Expr* e) {
         return add(static_cast<const ListExpr*>(e)->End.Pos, "]");
       case Kind::TupleExpr: {
         auto* x = static_cast<const TupleExpr*>(e);
-        if (!x->NoBrackets) return add(x->End.Pos, ")");
+        if (!x->NoBrackets)
+          return add(x->End.Pos, ")");
         e = x->List.back();
         continue;
       }
@@ -292,7 +306,8 @@ Position SpanEnd(const Expr* e) {
         return add(static_cast<const ParenExpr*>(e)->End.Pos, ")");
       case Kind::UnaryExpr: {
         auto* x = static_cast<const UnaryExpr*>(e);
-        if (x->X == nullptr) return x->OpStart;
+        if (x->X == nullptr)
+          return x->OpStart;
         e = x->X;
         continue;
       }
@@ -309,15 +324,18 @@ Position SpanEnd(const Expr* e) {
       // A body can be empty (a block that the reader got no statement for, or built by code).
       case Kind::Function:
         e = lastStmt(static_cast<const Function*>(e)->Body);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       case Kind::LambdaExpr:
         e = lastStmt(static_cast<const LambdaExpr*>(e)->Function.Body);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       case Kind::DefStmt:
         e = lastStmt(static_cast<const DefStmt*>(e)->Function.Body);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       case Kind::ConditionalExpr:
         e = static_cast<const ConditionalExpr*>(e)->Else;
@@ -329,18 +347,21 @@ Position SpanEnd(const Expr* e) {
         continue;
       case Kind::ReturnStmt: {
         auto* x = static_cast<const ReturnStmt*>(e);
-        if (x->Result == nullptr) return add(x->Return, "return");
+        if (x->Result == nullptr)
+          return add(x->Return, "return");
         e = x->Result;
         continue;
       }
       case Kind::ForStmt:
         e = lastStmt(static_cast<const ForStmt*>(e)->Body);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       case Kind::IfStmt: {
         auto* x = static_cast<const IfStmt*>(e);
         e = lastStmt(x->False.empty() ? x->True : x->False);
-        if (e == nullptr) return {};
+        if (e == nullptr)
+          return {};
         continue;
       }
     }
@@ -348,7 +369,9 @@ Position SpanEnd(const Expr* e) {
   }
 }
 
-PosRange Span(const Expr* e) { return {SpanStart(e), SpanEnd(e)}; }
+PosRange Span(const Expr* e) {
+  return {SpanStart(e), SpanEnd(e)};
+}
 
 Position StmtsEnd(std::span<Expr* const> stmts) {
   const Expr* last = lastStmt(stmts);
@@ -356,7 +379,8 @@ Position StmtsEnd(std::span<Expr* const> stmts) {
 }
 
 PosRange HeaderSpan(const DefStmt* d) {
-  if (d->ColonPos == nullptr) return {d->Function.StartPos, {}};
+  if (d->ColonPos == nullptr)
+    return {d->Function.StartPos, {}};
   return {d->Function.StartPos, SpanEnd(d->ColonPos)};
 }
 
@@ -372,19 +396,19 @@ Expr* copyNode(Arena& a, const Expr* e) {
   return c;
 }
 
-
 }  // namespace
 
 Expr* Copy(Arena& a, const Expr* e) {
   Expr* c = nullptr;
   switch (e->kind) {
-#define NODE_KIND(Name)              \
-  case Kind::Name:                   \
-    c = copyNode<Name>(a, e);        \
+#define NODE_KIND(Name)       \
+  case Kind::Name:            \
+    c = copyNode<Name>(a, e); \
     break;
 #include "syntax/node_kinds.def"
   }
-  if (c == nullptr) Fatal("Copy: unexpected type " + TypeName(e->kind));
+  if (c == nullptr)
+    Fatal("Copy: unexpected type " + TypeName(e->kind));
   // The copy's comments, and those of the End nodes it holds, are lists of its own.
   c->Comments = c->Comments.Clone(a);
   // Lists are shared element for element; the copy grows into storage of its own.

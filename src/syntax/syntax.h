@@ -78,7 +78,8 @@ class Comments {
   }
   // Returns the lists for change, allocated in a on first use.
   CommentLists& Mut(Arena& a) {
-    if (p_ == nullptr) p_ = a.New<CommentLists>();
+    if (p_ == nullptr)
+      p_ = a.New<CommentLists>();
     return *p_;
   }
   // Returns a copy whose lists are its own: growing them never touches these.
@@ -119,7 +120,7 @@ bool Is(const Expr* e) {
   return e != nullptr && e->kind == T::kKind;
 }
 
-#define QUENDEL_NODE(Name)                 \
+#define QUENDEL_NODE(Name)                  \
   static constexpr Kind kKind = Kind::Name; \
   Name() : Expr(kKind) {}
 

@@ -13,7 +13,9 @@ TEST(PositionTest, AddAdvancesOverText) {
   const Case cases[] = {
       {"ab\ncd", {.Line = 4, .LineRune = 3, .Byte = 45}},
       {"\xc3\xa9", {.Line = 3, .LineRune = 6, .Byte = 42}},  // one two-byte character
-      {"\xff" "a", {.Line = 3, .LineRune = 7, .Byte = 42}},  // an invalid byte is one character
+      {"\xff"
+       "a",
+       {.Line = 3, .LineRune = 7, .Byte = 42}},  // an invalid byte is one character
       {"a\n\n", {.Line = 5, .LineRune = 1, .Byte = 43}},
       {"", {.Line = 3, .LineRune = 5, .Byte = 40}},
       // Long texts, where a line break or a multibyte character may sit anywhere in a word of
@@ -21,7 +23,9 @@ TEST(PositionTest, AddAdvancesOverText) {
       {"abcdefghijklmnopq", {.Line = 3, .LineRune = 22, .Byte = 57}},
       {"abcdefg\nhijklmnopq", {.Line = 4, .LineRune = 11, .Byte = 58}},
       {"abcdefghijklmnop\n", {.Line = 4, .LineRune = 1, .Byte = 57}},
-      {"abc\xc3\xa9" "defghijkl", {.Line = 3, .LineRune = 18, .Byte = 54}},
+      {"abc\xc3\xa9"
+       "defghijkl",
+       {.Line = 3, .LineRune = 18, .Byte = 54}},
       {"\n\nabcdefghijk\xe2\x82\xac", {.Line = 5, .LineRune = 13, .Byte = 56}},
   };
   for (const Case& c : cases) {

@@ -332,8 +332,7 @@ void walkEngine(Expr*& root, Visit&& visit) {
   auto enter = [&](Expr*& slot) {
     if (slot == nullptr)
       return;
-    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr &&
-        !isLeaf(slot->kind)) {
+    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr && !isLeaf(slot->kind)) {
       stack.push_back(slot);
       next.push_back(0);
     }

@@ -7,11 +7,6 @@
 // ends.
 #include "tidyfmt/driver.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -25,13 +20,18 @@
 #include <thread>
 #include <unordered_map>
 
-#include "reader/parse.h"
-#include "format/format.h"
-#include "rewrite/rewrite.h"
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "differ/diff.h"
 #include "file/file.h"
+#include "format/format.h"
 #include "platform/channel.h"
 #include "platform/fs.h"
+#include "reader/parse.h"
+#include "rewrite/rewrite.h"
 #include "tidyfmt/config/config.h"
 #include "tidyfmt/utils/diagnostics.h"
 #include "tidyfmt/utils/tempfile.h"
@@ -42,8 +42,12 @@
 namespace quendel::tidyfmt {
 namespace {
 
-void writeOut(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-void writeErr(std::string_view s) { std::fwrite(s.data(), 1, s.size(), stderr); }
+void writeOut(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stdout);
+}
+void writeErr(std::string_view s) {
+  std::fwrite(s.data(), 1, s.size(), stderr);
+}
 
 // Returns the usage text of -help: synopsis, the modes, lint, standard input, -path, the exit
 // codes, the flag listing of fs and the configuration file.
@@ -84,15 +88,14 @@ std::string usageText(const platform::FlagSet& fs) {
       "Full list of flags with their defaults:\n"
       "\n";
   u += fs.Defaults();
-  u +=
-      "\n"
-      "tidyfmt can also be configured via a JSON file. Its location is given by the -config\n"
-      "flag or the TIDYFMT_CONFIG environment variable; otherwise a file named\n"
-      "'.tidyfmt.json' at the root of the workspace (e.g., in the same directory as the\n"
-      "WORKSPACE file) is used, found from the PWD environment variable or the working\n"
-      "directory. The file, if present, becomes the base configuration, which flags\n"
-      "override. Run \"tidyfmt -config=example\" to print a sample configuration;\n"
-      "\"-config=off\" disables the feature.\n";
+  u += "\n"
+       "tidyfmt can also be configured via a JSON file. Its location is given by the -config\n"
+       "flag or the TIDYFMT_CONFIG environment variable; otherwise a file named\n"
+       "'.tidyfmt.json' at the root of the workspace (e.g., in the same directory as the\n"
+       "WORKSPACE file) is used, found from the PWD environment variable or the working\n"
+       "directory. The file, if present, becomes the base configuration, which flags\n"
+       "override. Run \"tidyfmt -config=example\" to print a sample configuration;\n"
+       "\"-config=off\" disables the feature.\n";
   return u;
 }
 
@@ -132,7 +135,8 @@ class FormatPool {
  public:
   FormatPool(size_t threads, std::function<Formatted(const ReadResult&)> work)
       : work_(std::move(work)) {
-    for (size_t i = 0; i < threads; i++) threads_.emplace_back([this] { loop(); });
+    for (size_t i = 0; i < threads; i++)
+      threads_.emplace_back([this] { loop(); });
   }
   ~FormatPool() {
     {
@@ -140,7 +144,8 @@ class FormatPool {
       closed_ = true;
     }
     workCv_.notify_all();
-    for (std::thread& t : threads_) t.join();
+    for (std::thread& t : threads_)
+      t.join();
   }
   void Submit(Job* j) {
     {
@@ -159,7 +164,8 @@ class FormatPool {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
       workCv_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-      if (queue_.empty()) return;
+      if (queue_.empty())
+        return;
       Job* j = queue_.front();
       queue_.pop_front();
       lock.unlock();
@@ -186,25 +192,30 @@ size_t formatThreads() {
   if (const char* env = std::getenv("TIDYFMT_FORMAT_THREADS")) {
     char* end = nullptr;
     long v = std::strtol(env, &end, 10);
-    if (end != env && *end == '\0' && v >= 1 && v <= 64) return static_cast<size_t>(v);
+    if (end != env && *end == '\0' && v >= 1 && v <= 64)
+      return static_cast<size_t>(v);
   }
   unsigned hw = std::thread::hardware_concurrency();
-  if (hw == 0) return 1;
+  if (hw == 0)
+    return 1;
   return hw > 8 ? 8 : hw;
 }
 
 // Returns the working directory, or nothing when it cannot be found.
 std::optional<std::string> workingDir() {
   Result<std::string> got = platform::Getwd();
-  if (!got.ok()) return std::nullopt;
+  if (!got.ok())
+    return std::nullopt;
   return std::move(got.value());
 }
 
 // Returns the absolute, lexically cleaned form of path, wd being the working directory.
 std::optional<std::string> absolutePath(const std::string& path,
                                         const std::optional<std::string>& wd) {
-  if (!path.empty() && path[0] == '/') return platform::CleanPath(path);
-  if (!wd) return std::nullopt;
+  if (!path.empty() && path[0] == '/')
+    return platform::CleanPath(path);
+  if (!wd)
+    return std::nullopt;
   return platform::JoinPath(*wd, path);
 }
 
@@ -226,19 +237,22 @@ class SplitCache {
   // Returns wspace::SplitFilePath(abs) for an absolute, cleaned path.
   wspace::FilePath Split(const std::string& abs) {
     const size_t slash = abs.rfind('/');
-    if (slash == std::string::npos) return wspace::SplitFilePath(abs, &markers_);
+    if (slash == std::string::npos)
+      return wspace::SplitFilePath(abs, &markers_);
     std::string dir = abs.substr(0, slash);
     std::string_view base = std::string_view(abs).substr(slash + 1);
     {
       std::lock_guard<std::mutex> lock(mu_);
       if (auto it = dirs_.find(dir); it != dirs_.end()) {
         wspace::FilePath fp = it->second.Split;
-        if (!fp.WorkspaceRoot.empty()) fp.Label = it->second.LabelDir + std::string(base);
+        if (!fp.WorkspaceRoot.empty())
+          fp.Label = it->second.LabelDir + std::string(base);
         return fp;
       }
     }
     wspace::FilePath fp = wspace::SplitFilePath(abs, &markers_);
-    if (!fp.WorkspaceRoot.empty() && !std::string_view(fp.Label).ends_with(base)) return fp;
+    if (!fp.WorkspaceRoot.empty() && !std::string_view(fp.Label).ends_with(base))
+      return fp;
     Entry e{.Split = fp, .LabelDir = {}};
     if (!fp.WorkspaceRoot.empty()) {
       e.LabelDir = fp.Label.substr(0, fp.Label.size() - base.size());
@@ -279,7 +293,7 @@ class Run {
   // Reports a file that could not be read; returns its exit code.
   int readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
-                                               const std::string& data) const;
+                                                 const std::string& data) const;
   // Writes the new text of a file in fix mode; returns the message of a failure.
   std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
 
@@ -302,9 +316,11 @@ int Run::operator()(const std::vector<std::string>& args) {
       return 2;
     }
     std::string data = std::move(read.value());
-    if (cfg_.Mode == "fix") cfg_.Mode = "pipe";
+    if (cfg_.Mode == "fix")
+      cfg_.Mode = "pipe";
     FileOutcome out = processFile("", data, false);
-    if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
+    if (out.Diagnostics)
+      files_.push_back(std::move(*out.Diagnostics));
     code = out.Code;
   } else {
     std::vector<std::string> files = args;
@@ -314,7 +330,8 @@ int Run::operator()(const std::vector<std::string>& args) {
       Result<std::vector<std::string>> expanded = utils::ExpandDirectories(
           args, [this](const std::string& dir, const std::vector<std::string>& names) {
             std::optional<std::string> abs = absolutePath(dir, wd_);
-            if (abs) splits_.Listed(*abs, names);
+            if (abs)
+              splits_.Listed(*abs, names);
           });
       if (!expanded.ok()) {
         writeErr("tidyfmt: " + expanded.error().message + "\n");
@@ -370,7 +387,8 @@ int Run::processFiles(const std::vector<std::string>& files) {
           r.Err = c.error().Message();
         }
         // A closed channel means the main thread gave up on the run.
-        if (!channels[k]->Send(std::move(r))) return;
+        if (!channels[k]->Send(std::move(r)))
+          return;
       }
     });
   }
@@ -392,15 +410,18 @@ int Run::processFiles(const std::vector<std::string>& files) {
     } else {
       pool->Wait(&j);
       FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1);
-      if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
-      if (out.Code != 0) code = out.Code;
+      if (out.Diagnostics)
+        files_.push_back(std::move(*out.Diagnostics));
+      if (out.Code != 0)
+        code = out.Code;
     }
     pending.pop_front();
   };
   for (size_t i = 0; i < n; ++i) {
     std::optional<ReadResult> r = channels[i % readers]->Receive();
     if (!r || r->Name != files[i]) {
-      while (!pending.empty()) emitFirst();
+      while (!pending.empty())
+        emitFirst();
       writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
                files[i]);
       phaseError_ = true;
@@ -412,18 +433,25 @@ int Run::processFiles(const std::vector<std::string>& files) {
         continue;
       }
       FileOutcome out = processFile(r->Name, r->Data, n > 1);
-      if (out.Diagnostics) files_.push_back(std::move(*out.Diagnostics));
-      if (out.Code != 0) code = out.Code;
+      if (out.Diagnostics)
+        files_.push_back(std::move(*out.Diagnostics));
+      if (out.Code != 0)
+        code = out.Code;
       continue;
     }
     pending.push_back(std::make_unique<Job>(Job{.Read = std::move(*r), .Out = {}, .Done = false}));
-    if (!pending.back()->Read.Err) pool->Submit(pending.back().get());
-    while (pending.size() > window) emitFirst();
+    if (!pending.back()->Read.Err)
+      pool->Submit(pending.back().get());
+    while (pending.size() > window)
+      emitFirst();
   }
-  while (!pending.empty()) emitFirst();
+  while (!pending.empty())
+    emitFirst();
   pool.reset();
-  for (auto& ch : channels) ch->Close();
-  for (std::thread& t : threads) t.join();
+  for (auto& ch : channels)
+    ch->Close();
+  for (std::thread& t : threads)
+    t.join();
   return code;
 }
 
@@ -438,22 +466,30 @@ int Run::readFailed(const ReadResult& r) {
 }
 
 Result<syntax::Tree, reader::ParseError> Run::parse(const std::string& name,
-                                                  const std::string& data) const {
+                                                    const std::string& data) const {
   const std::string& t = cfg_.InputType;
-  if (t == "build") return reader::ParseBuild(name, data);
-  if (t == "tvl") return reader::ParseTvl(name, data);
-  if (t == "workspace") return reader::ParseWorkspace(name, data);
-  if (t == "module") return reader::ParseModule(name, data);
-  if (t == "repo") return reader::ParseRepo(name, data);
-  if (t == "vendor") return reader::ParseVendor(name, data);
-  if (t == "default") return reader::ParseDefault(name, data);
+  if (t == "build")
+    return reader::ParseBuild(name, data);
+  if (t == "tvl")
+    return reader::ParseTvl(name, data);
+  if (t == "workspace")
+    return reader::ParseWorkspace(name, data);
+  if (t == "module")
+    return reader::ParseModule(name, data);
+  if (t == "repo")
+    return reader::ParseRepo(name, data);
+  if (t == "vendor")
+    return reader::ParseVendor(name, data);
+  if (t == "default")
+    return reader::ParseDefault(name, data);
   return reader::Parse(name, data);
 }
 
 // Returns the resolved path (every symbolic link followed), or nothing when it cannot be found.
 std::optional<std::string> realPath(const std::string& path) {
   char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf) == nullptr) return std::nullopt;
+  if (::realpath(path.c_str(), buf) == nullptr)
+    return std::nullopt;
   return std::string(buf);
 }
 
@@ -468,9 +504,8 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
       std::optional<std::string> realRoot = root.empty() ? std::nullopt : realPath(root);
       if (realRoot && *target != *realRoot && !target->starts_with(*realRoot + "/") &&
           *realRoot != "/") {
-        return "not writing " + name + ": it resolves to " + *target +
-               ", outside the workspace " + root +
-               " (-disable_symlink_safety allows writing it)";
+        return "not writing " + name + ": it resolves to " + *target + ", outside the workspace " +
+               root + " (-disable_symlink_safety allows writing it)";
       }
     }
   }
@@ -478,12 +513,12 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
   // a symbolic link is followed so that its target is replaced. A new file gets 0666 less the
   // file-creation mask.
   Status<file::PathError> st = file::WriteFileMode(name, text, 0666);
-  if (!st.ok()) return st.error().Message();
+  if (!st.ok())
+    return st.error().Message();
   return std::nullopt;
 }
 
-FileOutcome Run::processFile(const std::string& name, const std::string& data,
-                             bool displayNames) {
+FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames) {
   Formatted fm = formatFile(name, data);
   return emitFile(name, data, fm, displayNames);
 }
@@ -576,7 +611,8 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
         writeErr("tidyfmt: " + newName.error().message + "\n");
         out.Code = 3;
       } else {
-        if (displayNames) writeErr(fm.Path + ":\n");
+        if (displayNames)
+          writeErr(fm.Path + ":\n");
         // The diff program writes to our standard output: what we wrote so far goes first.
         std::fflush(stdout);
         if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
@@ -632,7 +668,8 @@ int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
     return 0;
   }
-  if (cfg.ConfigPath.empty()) cfg.ConfigPath = config::FindConfigPath();
+  if (cfg.ConfigPath.empty())
+    cfg.ConfigPath = config::FindConfigPath();
   if (cfg.ConfigPath == "example") {
     config::Config example;
     example.InputType = "auto";
@@ -655,7 +692,9 @@ int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     }
   }
   const std::vector<std::string> files = fs->Args();
-  if (Status<> st = cfg.Validate(files, {.All = warn::AllCategories(), .Default = warn::DefaultCategories()}); !st.ok()) {
+  if (Status<> st =
+          cfg.Validate(files, {.All = warn::AllCategories(), .Default = warn::DefaultCategories()});
+      !st.ok()) {
     writeErr("tidyfmt: " + st.error().message + "\n");
     return 2;
   }

@@ -8,7 +8,9 @@
 
 namespace quendel::warn {
 
-FileReader NewFileReader(ReadFileFunc readFile) { return FileReader(std::move(readFile)); }
+FileReader NewFileReader(ReadFileFunc readFile) {
+  return FileReader(std::move(readFile));
+}
 
 syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
   std::string path;
@@ -18,7 +20,8 @@ syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
     path.reserve(pkg.size() + 1 + name.size());
     path.append(pkg).append("/").append(name);
   }
-  if (auto it = cache.find(path); it != cache.end()) return it->second.get();
+  if (auto it = cache.find(path); it != cache.end())
+    return it->second.get();
   syntax::Tree tree = retrieveFile(path);
   if (tree) {
     tree->Pkg = tree.arena().Str(pkg);
@@ -31,11 +34,14 @@ syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
 }
 
 syntax::Tree FileReader::retrieveFile(const std::string& path) {
-  if (!readFile) return {};
+  if (!readFile)
+    return {};
   Result<std::string> data = readFile(path);
-  if (!data.ok()) return {};
+  if (!data.ok())
+    return {};
   reader::ParseResult parsed = reader::Parse(path, data.value());
-  if (!parsed.ok()) return {};
+  if (!parsed.ok())
+    return {};
   syntax::Tree tree = std::move(parsed).value();
   tree->Path = tree.arena().Str(path);
   return tree;

@@ -2,11 +2,11 @@
 // fields set on the files it returns.
 #include "warn/multifile.h"
 
-#include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "printer/print.h"
 
@@ -21,7 +21,8 @@ struct FakeWorkspace {
     return NewFileReader([this](std::string_view path) -> Result<std::string> {
       reads.emplace_back(path);
       auto it = files.find(std::string(path));
-      if (it == files.end()) return Error{"open " + std::string(path) + ": no such file"};
+      if (it == files.end())
+        return Error{"open " + std::string(path) + ": no such file"};
       return it->second;
     });
   }

@@ -22,7 +22,8 @@ const std::vector<std::string> kOptInCategories = {"unsorted-dict-items"};
 std::string lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
   }
   return out;
 }
@@ -39,7 +40,7 @@ LineRange lineRange(const syntax::Expr* x) {
   LineRange r;
   r.Start = c.Before().empty() ? syntax::SpanStart(x).Line : c.Before().front().Start.Line;
   r.End = c.After().empty() ? syntax::SpanEnd(x).Line
-                          : syntax::add(c.After().back().Start, c.After().back().Token).Line;
+                            : syntax::add(c.After().back().Start, c.After().back().Token).Line;
   return r;
 }
 
@@ -51,11 +52,13 @@ bool hasComments(const syntax::Expr* x) {
 // Returns whether some comment of x holds a suppression marker of either tool word, in any
 // letter case: only such a node can suppress a finding.
 bool hasDisableMarker(const syntax::Expr* x) {
-  if (!hasComments(x)) return false;
+  if (!hasComments(x))
+    return false;
   const syntax::Comments& c = x->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
     for (const syntax::Comment& com : *list) {
-      if (com.Token.find('=') == std::string_view::npos) continue;  // cheap common case
+      if (com.Token.find('=') == std::string_view::npos)
+        continue;  // cheap common case
       std::string text = lower(com.Token);
       if (text.find("tidyfmt: disable=") != std::string::npos ||
           text.find("ruleedit: disable=") != std::string::npos) {
@@ -67,14 +70,15 @@ bool hasDisableMarker(const syntax::Expr* x) {
 }
 
 // The nodes of a file that carry a suppression marker in a comment, with their line ranges:
-// only these can suppress a finding. Collected once per category run and again after a fix has changed the tree, so a
-// category with many findings does not walk the file once per finding.
+// only these can suppress a finding. Collected once per category run and again after a fix has
+// changed the tree, so a category with many findings does not walk the file once per finding.
 class Suppressions {
  public:
   explicit Suppressions(syntax::File* f) : file_(f) {}
 
   bool Disabled(int line, std::string_view category) {
-    if (!valid_) collect();
+    if (!valid_)
+      collect();
     for (const auto& [node, range] : nodes_) {
       if (range.Start <= line && line <= range.End && ContainsDisableComment(node, category)) {
         return true;
@@ -88,7 +92,8 @@ class Suppressions {
   void collect() {
     nodes_.clear();
     syntax::Walk(file_, [&](syntax::Expr* x, syntax::Stack) {
-      if (hasDisableMarker(x)) nodes_.emplace_back(x, lineRange(x));
+      if (hasDisableMarker(x))
+        nodes_.emplace_back(x, lineRange(x));
     });
     valid_ = true;
   }
@@ -100,7 +105,8 @@ class Suppressions {
 
 void applyFix(const std::vector<LinterReplacement>& fix, std::string_view category) {
   for (const LinterReplacement& r : fix) {
-    if (r.Old == nullptr) Fatal("linter fix of \"" + std::string(category) + "\" has no slot");
+    if (r.Old == nullptr)
+      Fatal("linter fix of \"" + std::string(category) + "\" has no slot");
     *r.Old = r.New;
   }
 }
@@ -110,10 +116,12 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
                          std::string_view formatted, LintMode mode, FileReader* reader,
                          std::vector<Finding>& out) {
   std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
-  if (found.empty()) return;
+  if (found.empty())
+    return;
   Suppressions suppressions(f);
   for (LinterFinding& lf : found) {
-    if (suppressions.Disabled(lf.Start.Line, category)) continue;
+    if (suppressions.Disabled(lf.Start.Line, category))
+      continue;
     Finding w;
     w.File = f;
     w.Start = lf.Start;
@@ -150,9 +158,12 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
 
 std::vector<std::string> collectAllWarnings(const CheckTables& checks) {
   std::vector<std::string> all;
-  for (const auto& [name, _] : checks.SingleFileChecks) all.push_back(name);
-  for (const auto& [name, _] : checks.CrossFileChecks) all.push_back(name);
-  for (const auto& [name, _] : checks.RuleChecks) all.push_back(name);
+  for (const auto& [name, _] : checks.SingleFileChecks)
+    all.push_back(name);
+  for (const auto& [name, _] : checks.CrossFileChecks)
+    all.push_back(name);
+  for (const auto& [name, _] : checks.RuleChecks)
+    all.push_back(name);
   std::sort(all.begin(), all.end());
   return all;
 }
@@ -173,15 +184,15 @@ WarningsFunction fileWarningWrapper(const SingleFileCheck& check) {
 }
 
 WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check) {
-  return [check](syntax::File* f, std::string_view, FileReader* reader) {
-    return check(f, reader);
-  };
+  return
+      [check](syntax::File* f, std::string_view, FileReader* reader) { return check(f, reader); };
 }
 
 WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
   return [check](syntax::File* f, std::string_view pkg, FileReader*) {
     std::vector<LinterFinding> out;
-    if (f->Type != syntax::FileTypeBuild) return out;
+    if (f->Type != syntax::FileTypeBuild)
+      return out;
     for (syntax::Expr* stmt : f->Stmt) {
       syntax::CallExpr* call = syntax::As<syntax::CallExpr>(stmt);
       if (call == nullptr) {
@@ -189,8 +200,10 @@ WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
           call = syntax::As<syntax::CallExpr>(comp->Body);
         }
       }
-      if (call == nullptr) continue;
-      if (std::optional<LinterFinding> w = check(call, pkg)) out.push_back(std::move(*w));
+      if (call == nullptr)
+        continue;
+      if (std::optional<LinterFinding> w = check(call, pkg))
+        out.push_back(std::move(*w));
     }
     return out;
   };
@@ -208,7 +221,9 @@ const std::vector<std::string>& AllCategories() {
   return all;
 }
 
-const std::vector<std::string>& OptInCategories() { return kOptInCategories; }
+const std::vector<std::string>& OptInCategories() {
+  return kOptInCategories;
+}
 
 const std::vector<std::string>& DefaultCategories() {
   static const std::vector<std::string> defaults = collectDefaultWarnings(AllCategories());
@@ -251,9 +266,12 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    if (a.Start.Line != b.Start.Line) return a.Start.Line < b.Start.Line;
-    if (a.Start.LineRune != b.Start.LineRune) return a.Start.LineRune < b.Start.LineRune;
-    if (a.Category != b.Category) return a.Category < b.Category;
+    if (a.Start.Line != b.Start.Line)
+      return a.Start.Line < b.Start.Line;
+    if (a.Start.LineRune != b.Start.LineRune)
+      return a.Start.LineRune < b.Start.LineRune;
+    if (a.Category != b.Category)
+      return a.Category < b.Category;
     return a.Message < b.Message;
   });
   return findings;
@@ -283,23 +301,28 @@ bool commentDisables(std::string_view comment, std::string_view toolWord,
   std::string_view rest = comment;
   for (;;) {
     size_t at = rest.find(marker);
-    if (at == std::string_view::npos) return false;
+    if (at == std::string_view::npos)
+      return false;
     rest = rest.substr(at + marker.size());
-    if (rest.find(category) != std::string_view::npos) return true;
+    if (rest.find(category) != std::string_view::npos)
+      return true;
   }
 }
 
 bool ContainsDisableComment(const syntax::Expr* node, std::string_view category) {
-  if (node == nullptr || !hasComments(node)) return false;
+  if (node == nullptr || !hasComments(node))
+    return false;
   std::vector<std::string> texts;
   const syntax::Comments& c = node->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
-    for (const syntax::Comment& com : *list) texts.push_back(lower(com.Token));
+    for (const syntax::Comment& com : *list)
+      texts.push_back(lower(com.Token));
   }
   const std::string cat = lower(category);
   for (std::string_view tool : {"tidyfmt", "ruleedit"}) {
     for (const std::string& text : texts) {
-      if (commentDisables(text, tool, cat)) return true;
+      if (commentDisables(text, tool, cat))
+        return true;
     }
   }
   return false;
@@ -308,9 +331,11 @@ bool ContainsDisableComment(const syntax::Expr* node, std::string_view category)
 bool DisabledWarning(syntax::File* f, int line, std::string_view category) {
   bool disabled = false;
   syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
-    if (disabled || !hasComments(x)) return;
+    if (disabled || !hasComments(x))
+      return;
     LineRange r = lineRange(x);
-    if (r.Start <= line && line <= r.End && ContainsDisableComment(x, category)) disabled = true;
+    if (r.Start <= line && line <= r.End && ContainsDisableComment(x, category))
+      disabled = true;
   });
   return disabled;
 }
@@ -319,13 +344,15 @@ std::string formatWithFix(syntax::File* f, const std::vector<LinterReplacement>&
   std::vector<syntax::Expr*> saved;
   saved.reserve(fix.size());
   for (const LinterReplacement& r : fix) {
-    if (r.Old == nullptr) Fatal("linter fix has no slot");
+    if (r.Old == nullptr)
+      Fatal("linter fix has no slot");
     saved.push_back(*r.Old);
     *r.Old = r.New;
   }
   std::string out = printer::FormatString(f);
   // Restoring in reverse order undoes the edits even when two of them share a slot.
-  for (size_t i = fix.size(); i-- > 0;) *fix[i].Old = saved[i];
+  for (size_t i = fix.size(); i-- > 0;)
+    *fix[i].Old = saved[i];
   return out;
 }
 
@@ -340,8 +367,10 @@ Difference calculateDifference(std::string_view oldText, std::string_view newTex
     suffix++;
   }
   // The prefix and the suffix must not overlap in either text.
-  if (start + suffix > oldText.size()) suffix = oldText.size() - start;
-  if (start + suffix > newText.size()) suffix = newText.size() - start;
+  if (start + suffix > oldText.size())
+    suffix = oldText.size() - start;
+  if (start + suffix > newText.size())
+    suffix = newText.size() - start;
   Difference d;
   d.Start = static_cast<int>(start);
   d.End = static_cast<int>(oldText.size() - suffix);

@@ -113,8 +113,7 @@ void FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarning
                  FileReader* reader);
 // The same with the given tables.
 void FixWarnings(const CheckTables& checks, syntax::File* f,
-                 const std::vector<std::string>& enabledWarnings, bool verbose,
-                 FileReader* reader);
+                 const std::vector<std::string>& enabledWarnings, bool verbose, FileReader* reader);
 
 // Returns whether a finding of category starting on line is suppressed: some node of f (f
 // included) whose lines, comments included, cover line carries a disable comment for category.

@@ -1,10 +1,10 @@
 // Benchmark of the linter framework's own cost over a generated build file: running a check that
 // reports every call (report mode, so every finding goes through the suppression test), with and
 // without suppression comments in the file.
-#include <benchmark/benchmark.h>
-
 #include <string>
 #include <vector>
+
+#include <benchmark/benchmark.h>
 
 #include "reader/parse.h"
 #include "syntax/walk.h"
@@ -64,7 +64,8 @@ void BM_ReportEveryCallWithDisableComments(benchmark::State& state) {
   size_t lines = 0;
   for (char c : text) {
     withComments += c;
-    if (c == '\n' && ++lines % 50 == 0) withComments += "# tidyfmt: disable=load\n";
+    if (c == '\n' && ++lines % 50 == 0)
+      withComments += "# tidyfmt: disable=load\n";
   }
   runBench(state, withComments);
 }

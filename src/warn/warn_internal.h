@@ -19,9 +19,8 @@ std::vector<std::string> collectAllWarnings(const CheckTables& checks);
 std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& all);
 
 // One calling shape for every kind of check: the file, its package name and the optional reader.
-using WarningsFunction =
-    std::function<std::vector<LinterFinding>(syntax::File* f, std::string_view pkg,
-                                             FileReader* reader)>;
+using WarningsFunction = std::function<std::vector<LinterFinding>(
+    syntax::File* f, std::string_view pkg, FileReader* reader)>;
 
 // Calls a single-file check with the file.
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check);

@@ -3,15 +3,15 @@
 // sets.
 #include "warn/warn.h"
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <string>
 #include <vector>
 
-#include "reader/parse.h"
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include "printer/print.h"
+#include "reader/parse.h"
 #include "syntax/walk.h"
 #include "warn/warn_internal.h"
 
@@ -22,7 +22,8 @@ using ::testing::ElementsAre;
 
 syntax::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
   auto r = reader::Parse(name, text);
-  if (!r.ok()) ADD_FAILURE() << r.error().Error();
+  if (!r.ok())
+    ADD_FAILURE() << r.error().Error();
   return r.ok() ? std::move(r).value() : syntax::NewTree();
 }
 
@@ -43,7 +44,8 @@ std::vector<syntax::CallExpr*> topCalls(syntax::File* f, std::string_view name) 
   for (syntax::Expr* s : f->Stmt) {
     auto* call = syntax::As<syntax::CallExpr>(s);
     auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
-    if (id != nullptr && id->Name == name) out.push_back(call);
+    if (id != nullptr && id->Name == name)
+      out.push_back(call);
   }
   return out;
 }
@@ -66,7 +68,8 @@ SingleFileCheck deleteCalls(std::string name) {
     for (syntax::Expr*& s : f->Stmt) {
       auto* call = syntax::As<syntax::CallExpr>(s);
       auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
-      if (id == nullptr || id->Name != name) continue;
+      if (id == nullptr || id->Name != name)
+        continue;
       out.push_back(finding(syntax::SpanStart(call), syntax::SpanEnd(call), "remove " + name,
                             {{.Old = &s, .New = nullptr}}));
     }
@@ -81,7 +84,8 @@ SingleFileCheck fixed(std::vector<LinterFinding> findings) {
 
 std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
   std::vector<std::string> out;
-  for (const Finding& f : fs) out.push_back(f.Category + ":" + f.Message);
+  for (const Finding& f : fs)
+    out.push_back(f.Category + ":" + f.Message);
   return out;
 }
 
@@ -130,8 +134,8 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
   // The enabled list is given in another order than the sorted one.
   std::vector<Finding> got =
       FileWarnings(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
-  EXPECT_THAT(categoriesOf(got), ElementsAre("a-cat:q", "a-cat:z", "b-cat:a", "b-cat:m",
-                                             "a-cat:m", "b-cat:z"));
+  EXPECT_THAT(categoriesOf(got),
+              ElementsAre("a-cat:q", "a-cat:z", "b-cat:a", "b-cat:m", "a-cat:m", "b-cat:z"));
 }
 
 TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
@@ -211,10 +215,10 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
     CheckTables checks;
     checks.RuleChecks["rule"] = [](syntax::CallExpr* call, std::string_view pkg) {
       auto* id = syntax::As<syntax::Ident>(call->X);
-      return std::optional<LinterFinding>(
-          finding(syntax::SpanStart(call), {},
-                  std::string(id->Name) + "@" + std::to_string(syntax::SpanStart(call).Line) +
-                      " in " + std::string(pkg)));
+      return std::optional<LinterFinding>(finding(syntax::SpanStart(call), {},
+                                                  std::string(id->Name) + "@" +
+                                                      std::to_string(syntax::SpanStart(call).Line) +
+                                                      " in " + std::string(pkg)));
     };
     checks.RuleChecks["silent"] = [](syntax::CallExpr*, std::string_view) {
       return std::optional<LinterFinding>();
@@ -224,7 +228,8 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
     std::vector<Finding> got =
         FileWarnings(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
     std::vector<std::string> messages;
-    for (const Finding& w : got) messages.push_back(w.Message);
+    for (const Finding& w : got)
+      messages.push_back(w.Message);
     EXPECT_EQ(messages, c.want) << c.filename;
   }
 }
@@ -235,8 +240,9 @@ TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
   checks.SingleFileChecks["remove-bar"] = deleteCalls("bar");
   checks.SingleFileChecks["report-baz"] = reportCalls("baz");
   syntax::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
-  std::vector<Finding> got = FileWarnings(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
-                                          std::nullopt, LintModeFix, nullptr);
+  std::vector<Finding> got =
+      FileWarnings(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"}, std::nullopt,
+                   LintModeFix, nullptr);
   EXPECT_THAT(categoriesOf(got), ElementsAre("report-baz:call of baz"));
   // The deleted statements print nothing; keep() no longer follows baz() on the next source
   // line, so a blank line separates them.
@@ -266,12 +272,13 @@ SingleFileCheck renameY() {
     std::vector<LinterFinding> out;
     for (syntax::Expr* s : f->Stmt) {
       auto* a = syntax::As<syntax::AssignExpr>(s);
-      if (a == nullptr || a->LHSIdent() == nullptr || a->LHSIdent()->Name != "y") continue;
+      if (a == nullptr || a->LHSIdent() == nullptr || a->LHSIdent()->Name != "y")
+        continue;
       auto* z = f->arena->New<syntax::Ident>();
       z->Name = "z";
       z->NamePos = syntax::SpanStart(a->RHS);
-      out.push_back(finding(syntax::SpanStart(a), syntax::SpanEnd(a), "use z",
-                            {{.Old = &a->RHS, .New = z}}));
+      out.push_back(
+          finding(syntax::SpanStart(a), syntax::SpanEnd(a), "use z", {{.Old = &a->RHS, .New = z}}));
     }
     return out;
   };
@@ -291,13 +298,13 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
   const Case cases[] = {
       {std::nullopt, {{"use z", 10, 11, "z"}, {"use z", 22, 25, "z"}}},
       // A given formatted text is used as it is: one extra line in front shifts every offset.
-      {"\nx = 1\ny = 2\nfoo()\ny = 345\n", {{"use z", 0, 12, "x = 1\ny = z"}, {"use z", 0, 26, "x = 1\ny = 2\nfoo()\ny = z"}}},
+      {"\nx = 1\ny = 2\nfoo()\ny = 345\n",
+       {{"use z", 0, 12, "x = 1\ny = z"}, {"use z", 0, 26, "x = 1\ny = 2\nfoo()\ny = z"}}},
   };
   for (const Case& c : cases) {
     syntax::Tree t = parse(source);
-    std::vector<Finding> got =
-        FileWarnings(checks, t.get(), {"use-z", "report-foo"}, c.formatted, LintModeSuggest,
-                     nullptr);
+    std::vector<Finding> got = FileWarnings(checks, t.get(), {"use-z", "report-foo"}, c.formatted,
+                                            LintModeSuggest, nullptr);
     EXPECT_EQ(printer::FormatString(t.get()), source);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1].Category, "report-foo");
@@ -350,14 +357,17 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
   const Case cases[] = {
       {"capitals on the line above", "x = 1\n# TIDYFMT: DISABLE=PRINT\nprint(x)\n", {}},
       {"above an unrelated earlier statement",
-       "# TIDYFMT: DISABLE=PRINT\nx = 1\n\nprint(x)\n", {4}},
+       "# TIDYFMT: DISABLE=PRINT\nx = 1\n\nprint(x)\n",
+       {4}},
       {"the other tool word", "# ruleedit: disable=print\nprint(1)\nprint(2)\n", {3}},
       {"at the end of the line", "print(1)  # tidyfmt: disable=print\nprint(2)\n", {2}},
       {"several categories after one marker",
-       "# tidyfmt: disable=load,print because reasons\nprint(1)\n", {}},
+       "# tidyfmt: disable=load,print because reasons\nprint(1)\n",
+       {}},
       {"another category only", "# tidyfmt: disable=load\nprint(1)\n", {2}},
       {"covers every line of a multi-line call",
-       "# tidyfmt: disable=print\nprint(\n    1,\n    print(2),\n)\n", {}},
+       "# tidyfmt: disable=print\nprint(\n    1,\n    print(2),\n)\n",
+       {}},
   };
   CheckTables checks;
   // Reports every call of print, nested ones included, at the call's start.
@@ -475,9 +485,12 @@ TEST(ContainsDisableCommentTest, ReadsEveryCommentListInAnyCase) {
     syntax::Arena& a = t.arena();
     auto* id = a.New<syntax::Ident>();
     id->Name = "x";
-    if (!c.before.empty()) id->Comments.Mut(a).Before.push_back(a, {{1, 1, 0}, c.before});
-    if (!c.suffix.empty()) id->Comments.Mut(a).Suffix.push_back(a, {{2, 5, 10}, c.suffix});
-    if (!c.after.empty()) id->Comments.Mut(a).After.push_back(a, {{3, 1, 40}, c.after});
+    if (!c.before.empty())
+      id->Comments.Mut(a).Before.push_back(a, {{1, 1, 0}, c.before});
+    if (!c.suffix.empty())
+      id->Comments.Mut(a).Suffix.push_back(a, {{2, 5, 10}, c.suffix});
+    if (!c.after.empty())
+      id->Comments.Mut(a).After.push_back(a, {{3, 1, 40}, c.after});
     EXPECT_EQ(ContainsDisableComment(id, c.category), c.want)
         << c.before << "|" << c.suffix << "|" << c.after;
   }
@@ -485,14 +498,14 @@ TEST(ContainsDisableCommentTest, ReadsEveryCommentListInAnyCase) {
 
 TEST(DisabledWarningTest, RangeOfTheOwningNode) {
   const std::string source =
-      "x = 1\n"                           // 1
-      "\n"                                // 2
-      "# tidyfmt: disable=print\n"        // 3
-      "cc(\n"                             // 4
-      "    name = \"a\",\n"               // 5
+      "x = 1\n"                                         // 1
+      "\n"                                              // 2
+      "# tidyfmt: disable=print\n"                      // 3
+      "cc(\n"                                           // 4
+      "    name = \"a\",\n"                             // 5
       "    srcs = [\"b\"],  # tidyfmt: disable=load\n"  // 6
-      ")\n"                               // 7
-      "y = 2\n";                          // 8
+      ")\n"                                             // 7
+      "y = 2\n";                                        // 8
   syntax::Tree t = parse(source);
   struct Case {
     int line;
@@ -500,9 +513,9 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
     bool want;
   };
   const Case cases[] = {
-      {1, "print", false}, {3, "print", true}, {4, "print", true}, {6, "print", true},
-      {7, "print", true},  {8, "print", false}, {6, "load", true},  {5, "load", false},
-      {7, "load", false},
+      {1, "print", false}, {3, "print", true}, {4, "print", true},
+      {6, "print", true},  {7, "print", true}, {8, "print", false},
+      {6, "load", true},   {5, "load", false}, {7, "load", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(DisabledWarning(t.get(), c.line, c.category), c.want)
@@ -514,7 +527,8 @@ TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
   syntax::Tree t = parse("x = 1\ny = 2\nz = 3\n");
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "print"));
   t->Comments.Mut(t.arena()).After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
-  for (int line : {0, 1, 2, 3, 4}) EXPECT_TRUE(DisabledWarning(t.get(), line, "print")) << line;
+  for (int line : {0, 1, 2, 3, 4})
+    EXPECT_TRUE(DisabledWarning(t.get(), line, "print")) << line;
   EXPECT_FALSE(DisabledWarning(t.get(), 5, "print"));
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "load"));
 }
@@ -539,7 +553,8 @@ TEST(FormatWithFixTest, PrintsFixedTextAndRestoresTheTree) {
   };
   const Case cases[] = {
       {"delete a statement", {{&f->Stmt[0], nullptr}}, "b = 2\nc = 3\n"},
-      {"replace a field and delete", {{&b->RHS, ident("x")}, {&f->Stmt[2], nullptr}},
+      {"replace a field and delete",
+       {{&b->RHS, ident("x")}, {&f->Stmt[2], nullptr}},
        "a = 1\nb = x\n"},
       // Two edits of one slot: the last one wins, and the original comes back afterwards.
       {"one slot twice", {{&b->RHS, ident("x")}, {&b->RHS, ident("y")}}, "a = 1\nb = y\nc = 3\n"},
@@ -557,14 +572,10 @@ TEST(CalculateDifferenceTest, SmallestSingleEdit) {
     Difference want;
   };
   const Case cases[] = {
-      {"abc", "abXc", {2, 2, "X"}},
-      {"aaa", "aa", {2, 3, ""}},
-      {"aa", "aaa", {2, 2, "a"}},
-      {"same", "same", {4, 4, ""}},
-      {"", "new", {0, 0, "new"}},
-      {"old", "", {0, 3, ""}},
-      {"abcabc", "abc", {3, 6, ""}},
-      {"x = 1\ny = 2\n", "x = 1\ny = zz\n", {10, 11, "zz"}},
+      {"abc", "abXc", {2, 2, "X"}},  {"aaa", "aa", {2, 3, ""}},
+      {"aa", "aaa", {2, 2, "a"}},    {"same", "same", {4, 4, ""}},
+      {"", "new", {0, 0, "new"}},    {"old", "", {0, 3, ""}},
+      {"abcabc", "abc", {3, 6, ""}}, {"x = 1\ny = 2\n", "x = 1\ny = zz\n", {10, 11, "zz"}},
       {"abc", "xyz", {0, 3, "xyz"}},
   };
   for (const Case& c : cases) {

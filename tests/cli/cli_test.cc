@@ -21,11 +21,6 @@
 // "want/stderr.lines" instead list lines that must each appear as a whole line of the output (in
 // any order, others allowed). In expected texts, "$WORK" stands for the work directory,
 // "$VERSION" and "$REVISION" for the stamp built into the program.
-#include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -33,6 +28,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/process.h"
 
@@ -77,7 +77,8 @@ std::vector<std::string> splitArgs(const std::string& s) {
       quote = c;
       have = true;
     } else if (c == ' ' || c == '\t') {
-      if (have) out.push_back(cur);
+      if (have)
+        out.push_back(cur);
       cur.clear();
       have = false;
     } else {
@@ -85,7 +86,8 @@ std::vector<std::string> splitArgs(const std::string& s) {
       have = true;
     }
   }
-  if (have) out.push_back(cur);
+  if (have)
+    out.push_back(cur);
   return out;
 }
 
@@ -104,7 +106,8 @@ Archive parseArchive(const std::string& text) {
       *section += line + "\n";
       continue;
     }
-    if (line.empty() || line[0] == '#') continue;
+    if (line.empty() || line[0] == '#')
+      continue;
     size_t colon = line.find(": ");
     std::string key = line.substr(0, colon);
     std::string value = colon == std::string::npos ? "" : line.substr(colon + 2);
@@ -135,9 +138,12 @@ Archive parseArchive(const std::string& text) {
     } else if (key == "skip-if-root") {
       a.skipIfRoot = true;
     } else if (key == "ignore") {
-      if (value == "stdout") a.ignoreStdout = true;
-      else if (value == "stderr") a.ignoreStderr = true;
-      else a.problems.push_back(line);
+      if (value == "stdout")
+        a.ignoreStdout = true;
+      else if (value == "stderr")
+        a.ignoreStderr = true;
+      else
+        a.problems.push_back(line);
     } else {
       a.problems.push_back(line);
     }
@@ -156,7 +162,8 @@ std::vector<std::string> splitLines(const std::string& s) {
   std::vector<std::string> out;
   std::istringstream in(s);
   std::string line;
-  while (std::getline(in, line)) out.push_back(line);
+  while (std::getline(in, line))
+    out.push_back(line);
   return out;
 }
 
@@ -164,7 +171,8 @@ std::vector<std::string> listCases() {
   std::vector<std::string> out;
   std::error_code ec;
   for (const auto& e : fs::directory_iterator(QUENDEL_CLI_CASES, ec)) {
-    if (e.path().extension() == ".txt") out.push_back(e.path().stem().string());
+    if (e.path().extension() == ".txt")
+      out.push_back(e.path().stem().string());
   }
   std::sort(out.begin(), out.end());
   return out;
@@ -176,7 +184,8 @@ TEST_P(CliTest, Run) {
   const std::string path = std::string(QUENDEL_CLI_CASES) + "/" + GetParam() + ".txt";
   Archive a = parseArchive(readAll(path));
   ASSERT_TRUE(a.problems.empty()) << "malformed header line: " << a.problems.front();
-  if (a.skipIfRoot && geteuid() == 0) GTEST_SKIP() << "root bypasses file permissions";
+  if (a.skipIfRoot && geteuid() == 0)
+    GTEST_SKIP() << "root bypasses file permissions";
 
   char tmpl[] = "/tmp/tidyfmt_cli_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -186,12 +195,14 @@ TEST_P(CliTest, Run) {
   fs::create_directories(work);
   fs::create_directories(tmp);
   for (const auto& [name, content] : a.files) {
-    if (name == "stdin") continue;
+    if (name == "stdin")
+      continue;
     fs::path p = fs::path(work) / name;
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary) << content;
   }
-  for (const std::string& d : a.mkdirs) fs::create_directories(fs::path(work) / d);
+  for (const std::string& d : a.mkdirs)
+    fs::create_directories(fs::path(work) / d);
   for (const auto& [link, target] : a.symlinks) {
     fs::path p = fs::path(work) / link;
     fs::create_directories(p.parent_path());
@@ -215,7 +226,8 @@ TEST_P(CliTest, Run) {
     opts.Env->push_back(v);
   }
   std::vector<std::string> argv = {QUENDEL_TIDYFMT};
-  for (const std::string& arg : a.args) argv.push_back(replaceAll(arg, "$WORK", work));
+  for (const std::string& arg : a.args)
+    argv.push_back(replaceAll(arg, "$WORK", work));
   auto r = quendel::platform::RunProcess(argv, opts);
   ASSERT_TRUE(r.ok()) << r.error().message;
 
@@ -231,19 +243,23 @@ TEST_P(CliTest, Run) {
       std::vector<std::string> gotLines = splitLines(*got);
       for (const std::string& line : splitLines(expand(a.want[stream + ".lines"]))) {
         EXPECT_NE(std::find(gotLines.begin(), gotLines.end(), line), gotLines.end())
-            << stream << " lacks the line: " << line << "\n" << stream << ":\n" << *got;
+            << stream << " lacks the line: " << line << "\n"
+            << stream << ":\n"
+            << *got;
       }
     } else if (!(stream == "stdout" ? a.ignoreStdout : a.ignoreStderr)) {
       EXPECT_EQ(*got, expand(a.want[stream])) << stream;
     }
   }
   for (const auto& [name, content] : a.want) {
-    if (name.starts_with("stdout") || name.starts_with("stderr")) continue;
+    if (name.starts_with("stdout") || name.starts_with("stderr"))
+      continue;
     EXPECT_TRUE(fs::exists(fs::path(work) / name)) << name;
     EXPECT_EQ(readAll(work + "/" + name), content) << name;
   }
   for (const auto& [name, content] : a.files) {
-    if (name == "stdin" || a.want.contains(name)) continue;
+    if (name == "stdin" || a.want.contains(name))
+      continue;
     EXPECT_EQ(readAll(work + "/" + name), content) << name << " must be left untouched";
   }
   for (const auto& [mode, name] : a.wantModes) {
@@ -252,7 +268,8 @@ TEST_P(CliTest, Run) {
     EXPECT_EQ(st.st_mode & 07777, std::stoul(mode, nullptr, 8)) << name;
   }
   std::vector<std::string> left;
-  for (const auto& e : fs::directory_iterator(tmp)) left.push_back(e.path().string());
+  for (const auto& e : fs::directory_iterator(tmp))
+    left.push_back(e.path().string());
   EXPECT_TRUE(left.empty()) << "temporary file left behind: " << left.front();
 
   std::error_code ec;

@@ -11,8 +11,8 @@
 #include <gtest/gtest.h>
 
 #include "format/format.h"
-#include "reader/parse.h"
 #include "printer/print.h"
+#include "reader/parse.h"
 #include "rewrite/rewrite.h"
 #include "syntax/syntax.h"
 #include "syntax/walk.h"

@@ -53,7 +53,8 @@ std::vector<FileField> fileFields(Config& c) {
 }
 
 bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
+  if (a.size() != b.size())
+    return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) !=
         std::tolower(static_cast<unsigned char>(b[i]))) {
@@ -64,19 +65,23 @@ bool equalFold(std::string_view a, std::string_view b) {
 }
 
 Status<> typeError(const Json& value, const char* key, const char* want) {
-  return Error{"cannot decode " + platform::JSONKind(value) + " into the " + want +
-               " setting \"" + key + "\""};
+  return Error{"cannot decode " + platform::JSONKind(value) + " into the " + want + " setting \"" +
+               key + "\""};
 }
 
 // Stores one decoded value; null leaves a text or flag as it was and empties a list.
 Status<> store(const FileField& f, const Json& value) {
   if (auto* s = std::get_if<std::string*>(&f.Ref)) {
-    if (value.is_null()) return {};
-    if (!value.is_string()) return typeError(value, f.Key, "string");
+    if (value.is_null())
+      return {};
+    if (!value.is_string())
+      return typeError(value, f.Key, "string");
     **s = value.get<std::string>();
   } else if (auto* b = std::get_if<bool*>(&f.Ref)) {
-    if (value.is_null()) return {};
-    if (!value.is_boolean()) return typeError(value, f.Key, "bool");
+    if (value.is_null())
+      return {};
+    if (!value.is_boolean())
+      return typeError(value, f.Key, "bool");
     **b = value.get<bool>();
   } else {
     auto* list = std::get<std::vector<std::string>*>(f.Ref);
@@ -84,10 +89,12 @@ Status<> store(const FileField& f, const Json& value) {
       list->clear();
       return {};
     }
-    if (!value.is_array()) return typeError(value, f.Key, "list");
+    if (!value.is_array())
+      return typeError(value, f.Key, "list");
     std::vector<std::string> entries;
     for (const Json& e : value) {
-      if (!e.is_string()) return typeError(e, f.Key, "list of strings");
+      if (!e.is_string())
+        return typeError(e, f.Key, "list of strings");
       entries.push_back(e.get<std::string>());
     }
     *list = std::move(entries);
@@ -100,7 +107,8 @@ Status<> store(const FileField& f, const Json& value) {
 std::string ArrayFlags::String() const {
   std::string out;
   for (size_t i = 0; i < Entries.size(); ++i) {
-    if (i > 0) out += ',';
+    if (i > 0)
+      out += ',';
     out += Entries[i];
   }
   return out;
@@ -167,8 +175,10 @@ Status<> Config::LoadReader(std::istream& in) {
 
 Status<> Config::LoadString(std::string_view text) {
   Result<Json> doc = platform::ParseJSON(text);
-  if (!doc.ok()) return doc.error();
-  if (doc->is_null()) return {};
+  if (!doc.ok())
+    return doc.error();
+  if (doc->is_null())
+    return {};
   if (!doc->is_object()) {
     return Error{"cannot decode " + platform::JSONKind(doc.value()) + " into the configuration"};
   }
@@ -182,10 +192,13 @@ Status<> Config::LoadString(std::string_view text) {
       }
     }
     for (size_t i = 0; match == nullptr && i < fields.size(); ++i) {
-      if (equalFold(key, fields[i].Key)) match = &fields[i];
+      if (equalFold(key, fields[i].Key))
+        match = &fields[i];
     }
-    if (match == nullptr) continue;  // unknown keys are ignored
-    if (Status<> st = store(*match, value); !st.ok()) return st;
+    if (match == nullptr)
+      continue;  // unknown keys are ignored
+    if (Status<> st = store(*match, value); !st.ok())
+      return st;
   }
   return {};
 }
@@ -194,41 +207,50 @@ std::string Config::String() const {
   Json out = Json::object();
   for (const FileField& f : fileFields(const_cast<Config&>(*this))) {
     if (auto* s = std::get_if<std::string*>(&f.Ref)) {
-      if (!(*s)->empty()) out[f.Key] = **s;
+      if (!(*s)->empty())
+        out[f.Key] = **s;
     } else if (auto* b = std::get_if<bool*>(&f.Ref)) {
-      if (**b) out[f.Key] = true;
+      if (**b)
+        out[f.Key] = true;
     } else {
       const std::vector<std::string>& list = *std::get<std::vector<std::string>*>(f.Ref);
-      if (!list.empty()) out[f.Key] = list;
+      if (!list.empty())
+        out[f.Key] = list;
     }
   }
   return platform::EncodeJSON(out, 2);
 }
 
 std::string FindConfigPath(std::string_view startDir) {
-  if (std::optional<std::string> env = platform::LookupEnv("TIDYFMT_CONFIG")) return *env;
+  if (std::optional<std::string> env = platform::LookupEnv("TIDYFMT_CONFIG"))
+    return *env;
   std::string dir(startDir);
   if (dir.empty()) {
     Result<std::string> wd = platform::Getwd();
-    if (!wd.ok()) return "";
+    if (!wd.ok())
+      return "";
     dir = wd.value();
   }
   static const wspace::Marker kConfigMarker[] = {
       {kConfigFileName, [](const file::FileInfo& info) { return info.IsRegular(); }}};
   auto found = wspace::Find(dir, kConfigMarker);
-  if (!found.ok()) return "";
+  if (!found.ok())
+    return "";
   return platform::JoinPath(found.value(), kConfigFileName);
 }
 
 Result<std::string> FindTablesPath(const std::string& path) {
-  if (platform::IsRegularFile(path)) return path;
+  if (platform::IsRegularFile(path))
+    return path;
   Result<std::string> wd = platform::Getwd();
-  if (!wd.ok()) return wd.error();
+  if (!wd.ok())
+    return wd.error();
   // The marker is the given relative path itself, looked for in each directory upwards.
   const wspace::Marker marker[] = {
       {path, [](const file::FileInfo& info) { return info.IsRegular(); }}};
   auto found = wspace::Find(wd.value(), marker);
-  if (!found.ok()) return Error{found.error().Message()};
+  if (!found.ok())
+    return Error{found.error().Message()};
   return platform::JoinPath(found.value(), path);
 }
 

@@ -1,11 +1,11 @@
 #include "tidyfmt/config/config.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <gtest/gtest.h>
 
 namespace quendel::tidyfmt::config {
 namespace {
@@ -61,11 +61,24 @@ TEST(FlagSetTest, ListingOrderAndHelpTexts) {
   Config c;
   c.InputType = "auto";
   std::string listing = c.FlagSet("tidyfmt")->Defaults();
-  const char* order[] = {"-help\n", "-version\n", "-v\t", "-d\t", "-r\t", "-multi_diff\n",
-                         "-mode string", "-format string", "-diff_command string",
-                         "-lint string", "-warnings string", "-path string", "-tables string",
-                         "-add_tables string", "-type string", "-config string",
-                         "-allowsort value", "-tidyfmt_disable value",
+  const char* order[] = {"-help\n",
+                         "-version\n",
+                         "-v\t",
+                         "-d\t",
+                         "-r\t",
+                         "-multi_diff\n",
+                         "-mode string",
+                         "-format string",
+                         "-diff_command string",
+                         "-lint string",
+                         "-warnings string",
+                         "-path string",
+                         "-tables string",
+                         "-add_tables string",
+                         "-type string",
+                         "-config string",
+                         "-allowsort value",
+                         "-tidyfmt_disable value",
                          "-disable_symlink_safety\n"};
   size_t at = 0;
   for (const char* flag : order) {
@@ -123,14 +136,17 @@ TEST(LoadTest, DecodesKeys) {
   ],
   "disable_symlink_safety": true
 })"},
-      {"case-insensitive keys, unknown ignored", R"({"MODE":"diff","DiffCommand":"<x>","help":true,"configPath":"z","other":1})", "",
+      {"case-insensitive keys, unknown ignored",
+       R"({"MODE":"diff","DiffCommand":"<x>","help":true,"configPath":"z","other":1})", "",
        "{\n  \"mode\": \"diff\",\n  \"diffCommand\": \"\\u003cx\\u003e\"\n}"},
-      {"exact match wins over case-folded", R"({"Mode":"a","mode":"b"})", "", "{\n  \"mode\": \"b\"\n}"},
+      {"exact match wins over case-folded", R"({"Mode":"a","mode":"b"})", "",
+       "{\n  \"mode\": \"b\"\n}"},
       {"null leaves values", R"({"mode":null})", "", "{}"},
       {"empty object", "{}", "", "{}"},
       {"empty values are left out", R"({"mode":"","warningsList":[],"verbose":false})", "", "{}"},
       {"wrong type", R"({"mode":1})", "cannot decode number into the string setting \"mode\"", ""},
-      {"wrong list entry", R"({"allowsort":[1]})", "cannot decode number into the list of strings setting \"allowsort\"", ""},
+      {"wrong list entry", R"({"allowsort":[1]})",
+       "cannot decode number into the list of strings setting \"allowsort\"", ""},
       {"not an object", "[]", "cannot decode array into the configuration", ""},
   };
   for (const Case& c : cases) {
@@ -207,7 +223,8 @@ TEST_F(FindConfigTest, TablesFileFoundAsGivenOrUpwards) {
   Result<std::string> direct = FindTablesPath(root_ + "/ws/t.json");
   Result<std::string> miss = FindTablesPath("none.json");
   std::filesystem::current_path(old);
-  if (oldPwd) setenv("PWD", savedPwd.c_str(), 1);
+  if (oldPwd)
+    setenv("PWD", savedPwd.c_str(), 1);
   ASSERT_TRUE(up.ok()) << up.error().message;
   EXPECT_EQ(up.value(), std::filesystem::canonical(root_).string() + "/ws/t.json");
   ASSERT_TRUE(direct.ok());

@@ -12,17 +12,20 @@ Status<> ValidateInputType(const std::string& inputType) {
   static const char* const kTypes[] = {"build",  "tvl",  "workspace", "default",
                                        "module", "repo", "vendor",    "auto"};
   for (const char* t : kTypes) {
-    if (inputType == t) return {};
+    if (inputType == t)
+      return {};
   }
   return Error{"unrecognized input type " + inputType +
                "; valid types are build, tvl, workspace, default, module, repo, vendor, auto"};
 }
 
 Status<> ValidateFormat(const std::string& format, const std::string& mode) {
-  if (format.empty()) return {};
+  if (format.empty())
+    return {};
   if (format == "text" || format == "json" || format == "sarif") {
     // The mode is compared as given: neither the default mode nor -d counts as check.
-    if (mode != "check") return Error{"cannot specify --format without --mode=check"};
+    if (mode != "check")
+      return Error{"cannot specify --format without --mode=check"};
     return {};
   }
   return Error{"unrecognized format " + format + "; valid types are text, json, sarif"};
@@ -31,21 +34,27 @@ Status<> ValidateFormat(const std::string& format, const std::string& mode) {
 Status<> ValidateModes(std::string& mode, std::string& lintMode, bool diffMode,
                        const std::vector<std::string>& extraModes) {
   if (diffMode) {
-    if (!mode.empty()) return Error{"cannot specify both -d and -mode flags"};
+    if (!mode.empty())
+      return Error{"cannot specify both -d and -mode flags"};
     mode = "diff";
   }
-  if (mode.empty()) mode = "fix";
+  if (mode.empty())
+    mode = "fix";
   std::vector<std::string> valid = {"check", "diff", "fix", "print_if_changed"};
   valid.insert(valid.end(), extraModes.begin(), extraModes.end());
   if (std::find(valid.begin(), valid.end(), mode) == valid.end()) {
     std::string names;
-    for (size_t i = 0; i < valid.size(); ++i) names += (i > 0 ? ", " : "") + valid[i];
+    for (size_t i = 0; i < valid.size(); ++i)
+      names += (i > 0 ? ", " : "") + valid[i];
     return Error{"unrecognized mode " + mode + "; valid modes are " + names};
   }
-  if (lintMode.empty()) lintMode = "off";
-  if (lintMode == "off" || lintMode == "warn") return {};
+  if (lintMode.empty())
+    lintMode = "off";
+  if (lintMode == "off" || lintMode == "warn")
+    return {};
   if (lintMode == "fix") {
-    if (mode != "fix") return Error{"--lint=fix is only compatible with --mode=fix"};
+    if (mode != "fix")
+      return Error{"--lint=fix is only compatible with --mode=fix"};
     return {};
   }
   return Error{"unrecognized lint mode " + lintMode + "; valid modes are warn and fix"};
@@ -64,7 +73,8 @@ Result<std::vector<std::string>> ValidateWarnings(const std::string& warnings,
     size_t start = 0;
     while (true) {
       size_t comma = warnings.find(',', start);
-      std::string entry = warnings.substr(start, comma == std::string::npos ? comma : comma - start);
+      std::string entry =
+          warnings.substr(start, comma == std::string::npos ? comma : comma - start);
       if (!entry.empty() && entry[0] == '+') {
         plus.insert(entry.substr(1));
       } else if (!entry.empty() && entry[0] == '-') {
@@ -72,7 +82,8 @@ Result<std::vector<std::string>> ValidateWarnings(const std::string& warnings,
       } else {
         raw.insert(entry);
       }
-      if (comma == std::string::npos) break;
+      if (comma == std::string::npos)
+        break;
       start = comma + 1;
     }
     if (!raw.empty() && (!plus.empty() || !minus.empty())) {
@@ -84,7 +95,8 @@ Result<std::vector<std::string>> ValidateWarnings(const std::string& warnings,
       result = std::move(raw);
     } else {
       for (const std::string& d : defaults) {
-        if (!minus.contains(d)) result.insert(d);
+        if (!minus.contains(d))
+          result.insert(d);
       }
       result.insert(plus.begin(), plus.end());  // a name in both sets stays enabled
     }
@@ -93,9 +105,12 @@ Result<std::vector<std::string>> ValidateWarnings(const std::string& warnings,
 }
 
 Status<> Config::Validate(const std::vector<std::string>& files, const Categories& categories) {
-  if (Status<> st = ValidateInputType(InputType); !st.ok()) return st;
-  if (Status<> st = ValidateFormat(Format, Mode); !st.ok()) return st;
-  if (Status<> st = ValidateModes(Mode, Lint, DiffMode); !st.ok()) return st;
+  if (Status<> st = ValidateInputType(InputType); !st.ok())
+    return st;
+  if (Status<> st = ValidateFormat(Format, Mode); !st.ok())
+    return st;
+  if (Status<> st = ValidateModes(Mode, Lint, DiffMode); !st.ok())
+    return st;
   // The count is of the arguments as given, before any directory expansion.
   if ((!WorkspaceRelativePath.empty() || Mode == "print_if_changed") && files.size() > 1) {
     return Error{"can only format one file when using -path flag or -mode=print_if_changed"};
@@ -119,12 +134,15 @@ Status<> Config::Validate(const std::vector<std::string>& files, const Categorie
     }
   }
   std::vector<std::string> entries = WarningsList;
-  if (!Warnings.empty()) entries.push_back(Warnings);
+  if (!Warnings.empty())
+    entries.push_back(Warnings);
   std::string text;
-  for (size_t i = 0; i < entries.size(); ++i) text += (i > 0 ? "," : "") + entries[i];
+  for (size_t i = 0; i < entries.size(); ++i)
+    text += (i > 0 ? "," : "") + entries[i];
   Result<std::vector<std::string>> enabled =
       ValidateWarnings(text, categories.All, categories.Default);
-  if (!enabled.ok()) return enabled.error();
+  if (!enabled.ok())
+    return enabled.error();
   LintWarnings = std::move(enabled.value());
   return {};
 }

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+
+#include <gtest/gtest.h>
 
 #include "tidyfmt/config/config.h"
 
@@ -21,21 +21,71 @@ TEST(ValidateTest, ChecksInOrder) {
   };
   const Case cases[] = {
       {"defaults", {}, {}, "", "fix", "off"},
-      {"bad type", {"-type=bzl"}, {}, "unrecognized input type bzl; valid types are build, tvl, workspace, default, module, repo, vendor, auto", "", ""},
-      {"format needs check", {"-format=json"}, {}, "cannot specify --format without --mode=check", "", ""},
-      {"format with -d", {"-format=json", "-d"}, {}, "cannot specify --format without --mode=check", "", ""},
+      {"bad type",
+       {"-type=bzl"},
+       {},
+       "unrecognized input type bzl; valid types are build, tvl, workspace, default, module, repo, vendor, auto",
+       "",
+       ""},
+      {"format needs check",
+       {"-format=json"},
+       {},
+       "cannot specify --format without --mode=check",
+       "",
+       ""},
+      {"format with -d",
+       {"-format=json", "-d"},
+       {},
+       "cannot specify --format without --mode=check",
+       "",
+       ""},
       {"format with check", {"-format=sarif", "-mode=check"}, {}, "", "check", "off"},
-      {"bad format", {"-format=xml", "-mode=check"}, {}, "unrecognized format xml; valid types are text, json, sarif", "", ""},
+      {"bad format",
+       {"-format=xml", "-mode=check"},
+       {},
+       "unrecognized format xml; valid types are text, json, sarif",
+       "",
+       ""},
       {"-d and -mode", {"-d", "-mode=diff"}, {}, "cannot specify both -d and -mode flags", "", ""},
       {"-d", {"-d"}, {}, "", "diff", "off"},
-      {"bad mode", {"-mode=pipe"}, {}, "unrecognized mode pipe; valid modes are check, diff, fix, print_if_changed", "", ""},
+      {"bad mode",
+       {"-mode=pipe"},
+       {},
+       "unrecognized mode pipe; valid modes are check, diff, fix, print_if_changed",
+       "",
+       ""},
       {"lint fix defaults mode", {"-lint=fix"}, {}, "", "fix", "fix"},
-      {"lint fix with check", {"-lint=fix", "-mode=check"}, {}, "--lint=fix is only compatible with --mode=fix", "", ""},
-      {"bad lint", {"-lint=on"}, {}, "unrecognized lint mode on; valid modes are warn and fix", "", ""},
-      {"path with two files", {"-path=x/BUILD"}, {"a", "b"}, "can only format one file when using -path flag or -mode=print_if_changed", "", ""},
-      {"print_if_changed two files", {"-mode=print_if_changed"}, {"a", "b"}, "can only format one file when using -path flag or -mode=print_if_changed", "", ""},
+      {"lint fix with check",
+       {"-lint=fix", "-mode=check"},
+       {},
+       "--lint=fix is only compatible with --mode=fix",
+       "",
+       ""},
+      {"bad lint",
+       {"-lint=on"},
+       {},
+       "unrecognized lint mode on; valid modes are warn and fix",
+       "",
+       ""},
+      {"path with two files",
+       {"-path=x/BUILD"},
+       {"a", "b"},
+       "can only format one file when using -path flag or -mode=print_if_changed",
+       "",
+       ""},
+      {"print_if_changed two files",
+       {"-mode=print_if_changed"},
+       {"a", "b"},
+       "can only format one file when using -path flag or -mode=print_if_changed",
+       "",
+       ""},
       {"path with -r and one dir", {"-path=x/BUILD", "-r"}, {"dir"}, "", "fix", "off"},
-      {"mixing warnings", {"-warnings=a,+b"}, {}, "warning categories with modifiers (\"+\" or \"-\") can't be mixed with raw warning categories", "fix", "off"},
+      {"mixing warnings",
+       {"-warnings=a,+b"},
+       {},
+       "warning categories with modifiers (\"+\" or \"-\") can't be mixed with raw warning categories",
+       "fix",
+       "off"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -70,19 +120,11 @@ TEST(ValidateWarningsTest, Lists) {
     bool mixing = false;
   };
   const Case cases[] = {
-      {"", {"b", "c"}},
-      {"default", {"b", "c"}},
-      {"all", {"a", "b", "c", "d"}},
-      {"+a,-b", {"a", "c"}},
-      {"+a,-a", {"a", "b", "c"}},
-      {"-c,-b", {}},
-      {"d,a,d", {"a", "d"}},
-      {"a,,b", {"", "a", "b"}},
-      {"+x", {"b", "c", "x"}},
+      {"", {"b", "c"}},      {"default", {"b", "c"}},    {"all", {"a", "b", "c", "d"}},
+      {"+a,-b", {"a", "c"}}, {"+a,-a", {"a", "b", "c"}}, {"-c,-b", {}},
+      {"d,a,d", {"a", "d"}}, {"a,,b", {"", "a", "b"}},   {"+x", {"b", "c", "x"}},
       {" a", {" a"}},  // entries are not trimmed
-      {"a,+b", {}, true},
-      {"all,+x", {}, true},
-      {"-a,b", {}, true},
+      {"a,+b", {}, true},    {"all,+x", {}, true},       {"-a,b", {}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -123,7 +165,8 @@ TEST(ValidateTest, TablesErrors) {
       {{"-tables=/nonexistent/t.json"}, "failed to find /nonexistent/t.json for -tables: "},
       {{"-add_tables=/nonexistent/t.json"}, "failed to find /nonexistent/t.json for -add_tables: "},
       {{"-tables=" + dir + "/bad.json"}, "failed to parse " + dir + "/bad.json for -tables: "},
-      {{"-add_tables=" + dir + "/bad.json"}, "failed to parse " + dir + "/bad.json for -add_tables: "},
+      {{"-add_tables=" + dir + "/bad.json"},
+       "failed to parse " + dir + "/bad.json for -add_tables: "},
       {{"-add_tables=" + dir + "/good.json"}, ""},
   };
   for (const Case& c : cases) {

@@ -10,23 +10,29 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json positionJSON(const Position& p) { return Json{{"line", p.Line}, {"column", p.Column}}; }
+Json positionJSON(const Position& p) {
+  return Json{{"line", p.Line}, {"column", p.Column}};
+}
 
 }  // namespace
 
 Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files) {
   Diagnostics d;
   for (const FileDiagnostics& f : files) {
-    if (!f.Formatted || !f.Warnings.empty()) d.Success = false;
+    if (!f.Formatted || !f.Warnings.empty())
+      d.Success = false;
   }
   d.Files = std::move(files);
   return d;
 }
 
 std::string Diagnostics::Format(std::string_view format, bool verbose) const {
-  if (format.empty() || format == "text") return FormatText(*this);
-  if (format == "json") return FormatJSON(*this, verbose);
-  if (format == "sarif") return FormatSARIF(*this, verbose);
+  if (format.empty() || format == "text")
+    return FormatText(*this);
+  if (format == "json")
+    return FormatJSON(*this, verbose);
+  if (format == "sarif")
+    return FormatSARIF(*this, verbose);
   return "";
 }
 
@@ -38,7 +44,8 @@ std::string FormatText(const Diagnostics& d) {
       out += f.Filename + ":" + std::to_string(w.Start.Line) + ": " + w.Category + ": " +
              w.Message + (w.Actionable ? " (" + w.URL + ")\n" : " [" + w.URL + "]\n");
     }
-    if (!f.Formatted) out += f.Filename + " # reformat\n";
+    if (!f.Formatted)
+      out += f.Filename + " # reformat\n";
   }
   return out;
 }

@@ -109,7 +109,8 @@ TEST(DiagnosticsTest, SARIFLog) {
     "$schema": ")" + std::string(kSARIFSchema) + R"(",
     "version": "2.1.0",
     "runs": [{
-      "tool": {"driver": {"name": "tidyfmt", "informationUri": ")" + url + R"(",
+      "tool": {"driver": {"name": "tidyfmt", "informationUri": ")" +
+                                                              url + R"(",
         "rules": [
           {"id": "load", "helpUri": "https://d/#load"},
           {"id": "format", "shortDescription": {"text": "The file is not formatted according to tidyfmt's rules."}},
@@ -138,7 +139,8 @@ TEST(DiagnosticsTest, SARIFLog) {
 }
 
 TEST(DiagnosticsTest, SARIFEmptyRunAndZeroColumns) {
-  Result<nlohmann::ordered_json> empty = platform::ParseJSON(NewDiagnostics({}).Format("sarif", true));
+  Result<nlohmann::ordered_json> empty =
+      platform::ParseJSON(NewDiagnostics({}).Format("sarif", true));
   ASSERT_TRUE(empty.ok());
   EXPECT_EQ(empty.value()["runs"][0]["results"], nlohmann::ordered_json::array());
   EXPECT_EQ(empty.value()["runs"][0]["tool"]["driver"]["rules"], nlohmann::ordered_json::array());

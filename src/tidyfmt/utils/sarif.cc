@@ -19,12 +19,15 @@ std::string escapeBraces(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) {
     out += c;
-    if (c == '{' || c == '}') out += c;
+    if (c == '{' || c == '}')
+      out += c;
   }
   return out;
 }
 
-Json message(std::string_view text) { return Json{{"text", escapeBraces(text)}}; }
+Json message(std::string_view text) {
+  return Json{{"text", escapeBraces(text)}};
+}
 
 class RuleRegistry {
  public:
@@ -32,11 +35,14 @@ class RuleRegistry {
   // description and link are ignored.
   int Index(const std::string& id, std::string_view description, std::string_view helpURI) {
     for (size_t i = 0; i < ids_.size(); ++i) {
-      if (ids_[i] == id) return static_cast<int>(i);
+      if (ids_[i] == id)
+        return static_cast<int>(i);
     }
     Json rule = Json{{"id", id}};
-    if (!description.empty()) rule["shortDescription"] = message(description);
-    if (!helpURI.empty()) rule["helpUri"] = std::string(helpURI);
+    if (!description.empty())
+      rule["shortDescription"] = message(description);
+    if (!helpURI.empty())
+      rule["helpUri"] = std::string(helpURI);
     ids_.push_back(id);
     rules_.push_back(std::move(rule));
     return static_cast<int>(ids_.size() - 1);
@@ -50,7 +56,8 @@ class RuleRegistry {
 
 Json location(const std::string& filename, const Json* region) {
   Json physical = Json{{"artifactLocation", Json{{"uri", platform::FilePathToURI(filename)}}}};
-  if (region != nullptr) physical["region"] = *region;
+  if (region != nullptr)
+    physical["region"] = *region;
   return Json::array({Json{{"physicalLocation", std::move(physical)}}});
 }
 
@@ -76,7 +83,8 @@ std::string FormatSARIF(const Diagnostics& d, bool verbose) {
         for (const auto& [key, value] :
              {std::pair{"startLine", w.Start.Line}, std::pair{"startColumn", w.Start.Column},
               std::pair{"endLine", w.End.Line}, std::pair{"endColumn", w.End.Column}}) {
-          if (value != 0) region[key] = value;
+          if (value != 0)
+            region[key] = value;
         }
         add(w.Category, "", w.URL, "warning", w.Message, f.Filename, &region);
       } else {

@@ -24,17 +24,20 @@ std::string tempDir() {
 
 TempFile::~TempFile() {
   // The run may end on an error before Clean; the files go anyway.
-  for (const std::string& f : files_) unlink(f.c_str());
+  for (const std::string& f : files_)
+    unlink(f.c_str());
 }
 
 Result<std::string> TempFile::WriteTemp(std::string_view data) {
   std::string name = platform::JoinPath(tempDir(), "tidyfmt-tmp-XXXXXX");
   int fd = mkstemp(name.data());
-  if (fd < 0) return Error{"creating temporary file: " + errnoText(errno)};
+  if (fd < 0)
+    return Error{"creating temporary file: " + errnoText(errno)};
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR)
+      continue;
     if (n <= 0) {
       int err = n < 0 ? errno : EIO;
       close(fd);
@@ -44,7 +47,8 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
     done += static_cast<size_t>(n);
   }
   files_.push_back(name);
-  if (close(fd) != 0) return Error{"close " + name + ": " + errnoText(errno)};
+  if (close(fd) != 0)
+    return Error{"close " + name + ": " + errnoText(errno)};
   return name;
 }
 

@@ -1,13 +1,12 @@
 #include "tidyfmt/utils/tempfile.h"
 
-#include <gtest/gtest.h>
+#include <cstdlib>
+#include <filesystem>
 
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "platform/fs.h"
 
@@ -94,7 +93,8 @@ TEST_F(TempFileTest, WriteFailureLeavesNoFile) {
 }
 
 TEST_F(TempFileTest, CleanStopsAtTheFirstFailure) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "permissions do not bind root";
   TempFile t;
   std::string sub = dir_ + "/sub";
   std::filesystem::create_directory(sub);
@@ -102,7 +102,8 @@ TEST_F(TempFileTest, CleanStopsAtTheFirstFailure) {
   ASSERT_TRUE(t.WriteTemp("a").ok());
   setenv("TMPDIR", dir_.c_str(), 1);
   ASSERT_TRUE(t.WriteTemp("b").ok());
-  std::filesystem::permissions(sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   EXPECT_FALSE(t.Clean().ok());
   EXPECT_EQ(t.Files().size(), 2u);
   std::filesystem::permissions(sub, std::filesystem::perms::owner_all);

@@ -1,14 +1,14 @@
 // Quendel file names, the recursive expansion of directory arguments, and the lint entry.
 #include "tidyfmt/utils/utils.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>
 #include <system_error>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 #include "file/file.h"
 #include "platform/fs.h"
@@ -25,26 +25,32 @@ std::string errorText(std::string_view op, const std::string& path, int err) {
 // from the listing where the file system gives it, else from lstat.
 Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
                        const ListingFn& onListing) {
-  if (platform::BaseName(path) == ".git") return {};
+  if (platform::BaseName(path) == ".git")
+    return {};
   DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr) return Error{errorText("open", path, errno)};
+  if (dir == nullptr)
+    return Error{errorText("open", path, errno)};
   std::vector<std::pair<std::string, unsigned char>> entries;
   while (true) {
     errno = 0;
     const dirent* e = ::readdir(dir);
-    if (e == nullptr) break;
+    if (e == nullptr)
+      break;
     std::string_view name = e->d_name;
-    if (name == "." || name == "..") continue;
+    if (name == "." || name == "..")
+      continue;
     entries.emplace_back(std::string(name), e->d_type);
   }
   const int readErr = errno;
   ::closedir(dir);
-  if (readErr != 0) return Error{errorText("readdirent", path, readErr)};
+  if (readErr != 0)
+    return Error{errorText("readdirent", path, readErr)};
   std::sort(entries.begin(), entries.end());
   if (onListing) {
     std::vector<std::string> names;
     names.reserve(entries.size());
-    for (const auto& e : entries) names.push_back(e.first);
+    for (const auto& e : entries)
+      names.push_back(e.first);
     onListing(path, names);
   }
   for (const auto& [name, listed] : entries) {
@@ -54,21 +60,26 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
       struct stat st;
       if (lstat(child.c_str(), &st) != 0) {
         // An entry that vanished between the listing and now is no longer part of the tree.
-        if (errno == ENOENT) continue;
+        if (errno == ENOENT)
+          continue;
         return Error{errorText("lstat", child, errno)};
       }
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
     }
     if (type == DT_DIR) {
-      if (name == ".git") continue;
-      if (Status<> s = walkDirectory(child, out, onListing); !s.ok()) return s;
+      if (name == ".git")
+        continue;
+      if (Status<> s = walkDirectory(child, out, onListing); !s.ok())
+        return s;
       continue;
     }
-    if (!isQuendelFile(name)) continue;
+    if (!isQuendelFile(name))
+      continue;
     if (type == DT_LNK) {
       // A link counts only when it leads to something that exists and is not a directory.
       struct stat target;
-      if (stat(child.c_str(), &target) != 0 || S_ISDIR(target.st_mode)) continue;
+      if (stat(child.c_str(), &target) != 0 || S_ISDIR(target.st_mode))
+        continue;
     }
     out.push_back(child);
   }
@@ -83,7 +94,8 @@ bool isQuendelFile(std::string_view base) {
   if (ext == ".tvl" || ext == ".pwl" || ext == ".qdl" || ext == ".BUILD" || ext == ".tovel") {
     return true;
   }
-  if (ext != ".oss") return base == "BUILD" || base == "WORKSPACE" || base == "WORKSPACE.tvlmod";
+  if (ext != ".oss")
+    return base == "BUILD" || base == "WORKSPACE" || base == "WORKSPACE.tvlmod";
   return base.starts_with("BUILD.") || base.starts_with("WORKSPACE.");
 }
 
@@ -92,26 +104,29 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
   std::vector<std::string> files;
   for (const std::string& arg : args) {
     struct stat st;
-    if (stat(arg.c_str(), &st) != 0) return Error{errorText("stat", arg, errno)};
+    if (stat(arg.c_str(), &st) != 0)
+      return Error{errorText("stat", arg, errno)};
     if (!S_ISDIR(st.st_mode)) {
       files.push_back(arg);
       continue;
     }
-    if (Status<> s = walkDirectory(arg, files, onListing); !s.ok()) return s.error();
+    if (Status<> s = walkDirectory(arg, files, onListing); !s.ok())
+      return s.error();
   }
   return files;
 }
 
 std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
                                 const std::vector<std::string>& categories, bool verbose) {
-  if (lintMode != "fix" && lintMode != "warn") return {};
+  if (lintMode != "fix" && lintMode != "warn")
+    return {};
   std::optional<warn::FileReader> reader;
   if (!f->WorkspaceRoot.empty()) {
     std::string root(f->WorkspaceRoot);
     reader.emplace(warn::NewFileReader([root](std::string_view path) -> Result<std::string> {
-      Result<file::Contents, file::PathError> c =
-          file::ReadFile(platform::JoinPath(root, path));
-      if (!c.ok()) return c.error().ToError();
+      Result<file::Contents, file::PathError> c = file::ReadFile(platform::JoinPath(root, path));
+      if (!c.ok())
+        return c.error().ToError();
       return std::move(c.value().Data);
     }));
   }

@@ -1,11 +1,11 @@
 #include "tidyfmt/utils/utils.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 
 #include "reader/parse.h"
 
@@ -18,13 +18,26 @@ TEST(IsQuendelFileTest, NamesAndExtensions) {
     bool want;
   };
   const Case cases[] = {
-      {"BUILD", true},           {"WORKSPACE", true},        {"WORKSPACE.tvlmod", true},
-      {"foo.BUILD", true},       {"BUILD.tovel", true},      {"MODULE.tovel", true},
-      {"x.qdl", true},           {"x.pwl", true},            {"defs.tvl", true},
-      {"BUILD.oss", true},       {"WORKSPACE.foo.oss", true}, {"build", false},
-      {"BUILD.txt", false},      {"x.TVL", false},           {"notes.oss", false},
-      {"BUILDX.oss", false},     {"MODULE", false},          {"", false},
-      {".tvl", true},            {"WORKSPACE.tvlmodx", false},
+      {"BUILD", true},
+      {"WORKSPACE", true},
+      {"WORKSPACE.tvlmod", true},
+      {"foo.BUILD", true},
+      {"BUILD.tovel", true},
+      {"MODULE.tovel", true},
+      {"x.qdl", true},
+      {"x.pwl", true},
+      {"defs.tvl", true},
+      {"BUILD.oss", true},
+      {"WORKSPACE.foo.oss", true},
+      {"build", false},
+      {"BUILD.txt", false},
+      {"x.TVL", false},
+      {"notes.oss", false},
+      {"BUILDX.oss", false},
+      {"MODULE", false},
+      {"", false},
+      {".tvl", true},
+      {"WORKSPACE.tvlmodx", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(isQuendelFile(c.name), c.want) << c.name;
@@ -94,7 +107,8 @@ TEST_F(ExpandDirectoriesTest, MissingArgumentFails) {
 }
 
 TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  if (geteuid() == 0)
+    GTEST_SKIP() << "root reads every directory";
   touch("locked/BUILD");
   std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::none);
   Result<std::vector<std::string>> got = ExpandDirectories({dir_});
