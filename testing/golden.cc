@@ -4,21 +4,20 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "file/file.h"
 
 namespace quendel::testing {
 
 std::string ReadFileOrDie(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    ADD_FAILURE() << "cannot read " << path;
+  Result<file::Contents, file::PathError> c = file::RealReadFile(path);
+  if (!c.ok()) {
+    ADD_FAILURE() << c.error().Message();
     return "";
   }
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return std::move(c->Data);
 }
 
 bool FileExists(const std::string& path) {
@@ -49,6 +48,37 @@ void ExpectGolden(const std::string& path, const std::string& got) {
   }
   std::string want = ReadFileOrDie(path);
   EXPECT_EQ(got, want) << "golden " << path;
+}
+
+std::vector<FormatCase> FormatCases(const std::string& dir) {
+  std::vector<FormatCase> out;
+  for (std::string& path : GoldenCases(dir)) {
+    const std::string type = std::filesystem::path(path).parent_path().filename().string();
+    syntax::FileType t = syntax::FileTypeDefault;
+    if (type == "build")
+      t = syntax::FileTypeBuild;
+    else if (type == "tvl")
+      t = syntax::FileTypeTvl;
+    else if (type == "module")
+      t = syntax::FileTypeModule;
+    else if (type == "workspace")
+      t = syntax::FileTypeWorkspace;
+    out.push_back({.Path = std::move(path), .Type = t});
+  }
+  return out;
+}
+
+void RunFormatGoldens(
+    const std::string& dir,
+    const std::function<std::string(const FormatCase& c, const std::string& text)>& format) {
+  const std::vector<FormatCase> cases = FormatCases(dir);
+  ASSERT_FALSE(cases.empty()) << "no golden case below " << dir;
+  for (const FormatCase& c : cases) {
+    SCOPED_TRACE(c.Path);
+    ExpectGolden(c.Path + ".golden", format(c, ReadFileOrDie(c.Path + ".in")));
+    const std::string golden = ReadFileOrDie(c.Path + ".golden");
+    EXPECT_EQ(format(c, golden), golden) << "the golden text does not format to itself";
+  }
 }
 
 }  // namespace quendel::testing

@@ -1,9 +1,7 @@
 // The choice of the diff program and its start through posix_spawn.
 #include "differ/diff.h"
 
-#include <algorithm>
-#include <cctype>
-
+#include "base/ascii.h"
 #include "differ/isatty.h"
 #include "platform/fs.h"
 #include "platform/process.h"
@@ -39,10 +37,7 @@ std::pair<Differ, bool> Find(const FindEnvironment& env) {
     }
     d.Cmd = d.MultiDiff ? "tkdiff" : "diff --unified";
   } else if (!multiDecided) {
-    std::string lower = d.Cmd;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    d.MultiDiff = lower.find("tkdiff") != std::string::npos && graphical;
+    d.MultiDiff = ContainsLowered(d.Cmd, "tkdiff") && graphical;
   }
   return {std::move(d), usedEnv};
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <string>
 
+#include "base/ascii.h"
 #include "edit/edit_internal.h"
 
 namespace quendel::edit {
@@ -21,15 +22,6 @@ namespace {
 // The process-wide switches; written once at start-up, before any thread starts.
 bool shortenLabels = true;
 bool deleteWithComments = true;
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // Whether e is a call whose callee is the identifier name.
 bool isCallOf(const Expr* e, std::string_view name) {
@@ -85,11 +77,11 @@ bool DeleteWithComments() {
 bool ContainsComments(const syntax::Expr* node, std::string_view text) {
   if (node == nullptr)
     return false;
-  const std::string want = lower(text);
+  const std::string want = AsciiLower(text);
   const syntax::Comments& c = node->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
     for (const syntax::Comment& com : *list) {
-      if (lower(com.Token).find(want) != std::string::npos)
+      if (ContainsLowered(com.Token, want))
         return true;
     }
   }

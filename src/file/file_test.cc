@@ -135,11 +135,12 @@ TEST(ReadAllTest, RegularFilesAndPipes) {
 
 TEST(ReadFileTest, FollowsSymbolicLinks) {
   TempDir dir;
-  put(dir / "real", "abc");
+  const std::string data("a\0b", 3);  // a NUL byte is content like any other
+  put(dir / "real", data);
   ASSERT_EQ(::symlink("real", (dir / "link").c_str()), 0);
   auto got = RealReadFile(dir / "link");
   ASSERT_TRUE(got.ok());
-  EXPECT_EQ(got->Data, "abc");
+  EXPECT_EQ(got->Data, data);
   EXPECT_TRUE(got->Info.IsRegular());
 }
 

@@ -7,13 +7,13 @@
 // not sort", "tidyfmt: leave-alone") the rewrites of the second pass obey it. For inputs holding
 // such a phrase the text must settle in the second pass instead. The first byte chooses the file
 // type ('0' default, '1' build, '2' workspace, '3' .tvl, '4' module, '5' repo, '6' vendor).
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "format/format.h"
 #include "printer/print.h"
@@ -31,11 +31,8 @@ namespace {
 
 // Returns whether the text holds, in any letter case, a phrase of a protection comment.
 bool hasProtectionPhrase(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   for (std::string_view p : {"keep sorted", "do not sort", "tidyfmt: leave-alone"}) {
-    if (lower.find(p) != std::string::npos)
+    if (quendel::ContainsLowered(text, p))
       return true;
   }
   return false;

@@ -20,18 +20,6 @@ std::string testdataDir() {
   return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "print").string();
 }
 
-// The file type of a golden case is the name of the directory holding it.
-FileType caseType(const std::string& path) {
-  std::string dir = std::filesystem::path(path).parent_path().filename().string();
-  if (dir == "build")
-    return FileTypeBuild;
-  if (dir == "tvl")
-    return FileTypeTvl;
-  if (dir == "module")
-    return FileTypeModule;
-  return FileTypeDefault;
-}
-
 // Parses and formats text; records a failure and returns "" when it does not parse.
 std::string formatText(FileType type, const std::string& name, const std::string& text) {
   ParseResult r = ParseAs(type, name, text);
@@ -43,26 +31,17 @@ std::string formatText(FileType type, const std::string& name, const std::string
 }
 
 TEST(PrintGoldenTest, Cases) {
-  std::vector<std::string> cases = testing::GoldenCases(testdataDir());
-  ASSERT_GE(cases.size(), 30u);
-  for (const std::string& c : cases) {
-    SCOPED_TRACE(c);
-    FileType type = caseType(c);
-    std::string in = testing::ReadFileOrDie(c + ".in");
-    std::string got = formatText(type, c + ".in", in);
-    testing::ExpectGolden(c + ".golden", got);
-    // The golden text is canonical: it formats to itself.
-    std::string golden = testing::ReadFileOrDie(c + ".golden");
-    EXPECT_EQ(formatText(type, c + ".golden", golden), golden);
-  }
+  testing::RunFormatGoldens(testdataDir(),
+                            [](const testing::FormatCase& c, const std::string& text) {
+                              return formatText(c.Type, c.Path + ".in", text);
+                            });
 }
 
 TEST(PrintPropertyTest, CanonicalTextIsStable) {
-  for (const std::string& c : testing::GoldenCases(testdataDir())) {
-    SCOPED_TRACE(c);
-    FileType type = caseType(c);
-    std::string once = formatText(type, c, testing::ReadFileOrDie(c + ".in"));
-    ParseResult again = ParseAs(type, c, once);
+  for (const testing::FormatCase& c : testing::FormatCases(testdataDir())) {
+    SCOPED_TRACE(c.Path);
+    std::string once = formatText(c.Type, c.Path, testing::ReadFileOrDie(c.Path + ".in"));
+    ParseResult again = ParseAs(c.Type, c.Path, once);
     ASSERT_TRUE(again.ok()) << again.error().Error() << "\n" << once;
     std::string twice = Format(again.value().get());
     EXPECT_EQ(twice, once);

@@ -1,5 +1,6 @@
 // Golden tests of the canonical rewrites as Format runs them: testdata/rewrite/<type>/NAME.in is
-// formatted as a file of the directory's type and compared with NAME.golden. An optional
+// formatted as a file of the directory's type and compared with NAME.golden, by the runner that
+// the layout goldens use too. An optional
 // NAME.args sets, one per line, the parse path ("path=foo/bar/BUILD"), the disable list
 // ("disable=label,unsafesort"), the allow-sort list ("allowsort=cc_library.foo"), table flags
 // ("strip", "shorten") and priorities ("priority=cc_library.copts=-100"). The property tests
@@ -34,19 +35,6 @@ namespace {
 
 std::string testdataDir() {
   return (std::filesystem::path(__FILE__).parent_path() / "testdata" / "rewrite").string();
-}
-
-FileType caseType(const std::string& path) {
-  std::string dir = std::filesystem::path(path).parent_path().filename().string();
-  if (dir == "build")
-    return FileTypeBuild;
-  if (dir == "tvl")
-    return FileTypeTvl;
-  if (dir == "module")
-    return FileTypeModule;
-  if (dir == "workspace")
-    return FileTypeWorkspace;
-  return FileTypeDefault;
 }
 
 std::vector<std::string> splitComma(const std::string& s) {
@@ -111,26 +99,18 @@ class RewriteGoldenTest : public ::testing::Test {
 };
 
 TEST_F(RewriteGoldenTest, Cases) {
-  std::vector<std::string> cases = testing::GoldenCases(testdataDir());
-  ASSERT_GE(cases.size(), 30u);
-  for (const std::string& c : cases) {
-    SCOPED_TRACE(c);
-    FileType type = caseType(c);
-    std::string path = applyArgs(c);
-    std::string got = formatText(type, path, testing::ReadFileOrDie(c + ".in"));
-    testing::ExpectGolden(c + ".golden", got);
-  }
+  testing::RunFormatGoldens(testdataDir(),
+                            [](const testing::FormatCase& c, const std::string& text) {
+                              return formatText(c.Type, applyArgs(c.Path), text);
+                            });
 }
 
 TEST_F(RewriteGoldenTest, CanonicalTextIsStable) {
-  for (const std::string& c : testing::GoldenCases(testdataDir())) {
-    SCOPED_TRACE(c);
-    FileType type = caseType(c);
-    std::string path = applyArgs(c);
-    std::string once = formatText(type, path, testing::ReadFileOrDie(c + ".in"));
-    EXPECT_EQ(formatText(type, path, once), once);
-    std::string golden = testing::ReadFileOrDie(c + ".golden");
-    EXPECT_EQ(formatText(type, path, golden), golden);
+  for (const testing::FormatCase& c : testing::FormatCases(testdataDir())) {
+    SCOPED_TRACE(c.Path);
+    std::string path = applyArgs(c.Path);
+    std::string once = formatText(c.Type, path, testing::ReadFileOrDie(c.Path + ".in"));
+    EXPECT_EQ(formatText(c.Type, path, once), once);
   }
 }
 
@@ -185,8 +165,8 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
     std::string text;
   };
   std::vector<Input> inputs;
-  for (const std::string& c : testing::GoldenCases(testdataDir())) {
-    inputs.push_back({c, caseType(c), "", testing::ReadFileOrDie(c + ".in")});
+  for (const testing::FormatCase& c : testing::FormatCases(testdataDir())) {
+    inputs.push_back({c.Path, c.Type, "", testing::ReadFileOrDie(c.Path + ".in")});
   }
   for (FileType t : {FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeDefault}) {
     inputs.push_back({"mixed " + std::string(FileTypeString(t)), t, "", mixed});

@@ -1,11 +1,11 @@
-// Path cleaning, the upward marker search and the whole-file read, on plain POSIX calls.
+// The lexical path helpers, the regular-file test and the environment look-ups, on plain POSIX
+// calls.
 #include "platform/fs.h"
 
 #include <cstdlib>
 #include <vector>
 
 #include <errno.h>
-#include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,27 +18,59 @@ std::string errnoText(int err) {
   return std::string(strerror_r(err, buf, sizeof buf));
 }
 
+// Returns the non-empty elements of path.
+std::vector<std::string_view> elements(std::string_view path) {
+  std::vector<std::string_view> out;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view e = path.substr(0, slash);
+    if (!e.empty())
+      out.push_back(e);
+    if (slash == std::string_view::npos)
+      break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+// Tells whether CleanPath would return path unchanged for a reason that is quick to see: no
+// empty, "." or ".." element, and no separator at the end (the root itself aside). Most paths a
+// run meets are clean, and then need no copy of their elements.
+bool isClean(std::string_view path) {
+  if (path.empty())
+    return false;
+  if (path == "/")
+    return true;
+  size_t start = path.front() == '/' ? 1 : 0;
+  while (true) {
+    size_t slash = path.find('/', start);
+    std::string_view e =
+        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (e.empty() || e == "." || e == "..")
+      return false;
+    if (slash == std::string_view::npos)
+      return true;
+    start = slash + 1;
+  }
+}
+
 }  // namespace
 
 std::string CleanPath(std::string_view path) {
+  if (isClean(path))
+    return std::string(path);
   if (path.empty())
     return ".";
-  bool rooted = path[0] == '/';
+  bool rooted = path.front() == '/';
   std::vector<std::string_view> parts;
-  size_t i = 0;
-  while (i < path.size()) {
-    size_t j = path.find('/', i);
-    if (j == std::string_view::npos)
-      j = path.size();
-    std::string_view e = path.substr(i, j - i);
-    i = j + 1;
-    if (e.empty() || e == ".")
+  for (std::string_view e : elements(path)) {
+    if (e == ".")
       continue;
     if (e == "..") {
       if (!parts.empty() && parts.back() != "..") {
         parts.pop_back();
       } else if (!rooted) {
-        parts.push_back(e);
+        parts.push_back(e);  // a relative path may climb above its start; a rooted one may not
       }
       continue;
     }
@@ -70,6 +102,8 @@ std::string DirName(std::string_view path) {
   size_t slash = path.rfind('/');
   if (slash == std::string_view::npos)
     return ".";
+  if (isClean(path))
+    return slash == 0 ? "/" : std::string(path.substr(0, slash));
   return CleanPath(path.substr(0, slash + 1));
 }
 
@@ -84,34 +118,34 @@ std::string BaseName(std::string_view path) {
   return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
 }
 
-bool IsRegularFile(const std::string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+std::optional<std::string> RelPath(std::string_view base, std::string_view target) {
+  std::string b = CleanPath(base), t = CleanPath(target);
+  if (b == t)
+    return ".";
+  if (b.starts_with('/') != t.starts_with('/'))
+    return std::nullopt;
+  std::vector<std::string_view> be = b == "." ? std::vector<std::string_view>{} : elements(b);
+  std::vector<std::string_view> te = t == "." ? std::vector<std::string_view>{} : elements(t);
+  size_t common = 0;
+  while (common < be.size() && common < te.size() && be[common] == te[common])
+    ++common;
+  // Climbing out of base through a ".." of its own would need to know the directory's name.
+  if (common < be.size() && be[common] == "..")
+    return std::nullopt;
+  std::string out;
+  for (size_t i = common; i < be.size(); ++i)
+    out += out.empty() ? ".." : "/..";
+  for (size_t i = common; i < te.size(); ++i) {
+    if (!out.empty())
+      out += '/';
+    out += te[i];
+  }
+  return out.empty() ? "." : out;
 }
 
-Result<std::string> ReadFile(const std::string& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
-    return Error{"open " + path + ": " + errnoText(errno)};
-  std::string data;
+bool IsRegularFile(std::string_view path) {
   struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-    data.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
-  while (true) {
-    ssize_t n = read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      int err = errno;
-      close(fd);
-      return Error{"read " + path + ": " + errnoText(err)};
-    }
-  }
-  close(fd);
-  return data;
+  return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 Result<std::string> Getwd() {

@@ -1,7 +1,8 @@
-// Small file-system and environment helpers: lexical path cleaning and joining with "/"
-// separators, whole-file reading, the regular-file test, the working directory and environment
-// look-ups. (The upward search for marker files is the workspace package's Find.) Errors are values
-// whose text names the operation and the path ("open x: No such file or directory").
+// Small file-system and environment helpers: the one set of lexical path helpers (cleaning,
+// joining, splitting and relating paths with "/" separators), the regular-file test, the working
+// directory and environment look-ups. (The upward search for marker files is the workspace
+// package's Find; whole files are read through file/file.h.) Errors are values whose text names
+// the operation and the path.
 #pragma once
 
 #include <optional>
@@ -17,16 +18,16 @@ namespace quendel::platform {
 std::string CleanPath(std::string_view path);
 // Joins the non-empty elements with "/" and cleans the result ("" when all are empty).
 std::string JoinPath(std::string_view a, std::string_view b);
-// Returns all but the last element of path, cleaned ("." when there is no "/").
+// Returns all but the last element of path, cleaned ("." when there is no "/", "/" for "/x").
 std::string DirName(std::string_view path);
 // Returns the last element of path, ignoring trailing slashes ("." for "", "/" for "/").
 std::string BaseName(std::string_view path);
+// Returns target relative to base (both cleaned first), or nothing when it cannot be formed: one
+// path is absolute and the other not, or base would have to climb out through "..".
+std::optional<std::string> RelPath(std::string_view base, std::string_view target);
 
 // Whether path, after following symbolic links, names a regular file; failures give false.
-bool IsRegularFile(const std::string& path);
-
-// Reads the whole file.
-Result<std::string> ReadFile(const std::string& path);
+bool IsRegularFile(std::string_view path);
 
 // Returns the working directory.
 Result<std::string> Getwd();

@@ -9,6 +9,7 @@
 
 #include "reader/parse.h"
 #include "testing/golden.h"
+#include "testing/tree_builder.h"
 
 namespace quendel::printer {
 
@@ -17,53 +18,7 @@ using namespace reader;
 namespace {
 
 // Small builders for trees made by code: every position is zero.
-struct Builder {
-  Tree tree = NewTree(FileTypeBuild);
-  Arena& a = tree.arena();
-
-  Ident* id(std::string_view name) {
-    auto* x = a.New<Ident>();
-    x->Name = name;
-    return x;
-  }
-  StringExpr* str(std::string_view value) {
-    auto* s = a.New<StringExpr>();
-    s->Value = value;
-    return s;
-  }
-  BinaryExpr* bin(Expr* x, std::string_view op, Expr* y) {
-    auto* b = a.New<BinaryExpr>();
-    b->X = x;
-    b->Op = op;
-    b->Y = y;
-    return b;
-  }
-  UnaryExpr* un(std::string_view op, Expr* x) {
-    auto* u = a.New<UnaryExpr>();
-    u->Op = op;
-    u->X = x;
-    return u;
-  }
-  AssignExpr* assign(Expr* lhs, Expr* rhs) {
-    auto* x = a.New<AssignExpr>();
-    x->LHS = lhs;
-    x->Op = "=";
-    x->RHS = rhs;
-    return x;
-  }
-  CallExpr* call(std::string_view fn, std::initializer_list<Expr*> args) {
-    auto* c = a.New<CallExpr>();
-    c->X = id(fn);
-    c->List = Slice<Expr*>::From(a, args);
-    return c;
-  }
-  ListExpr* list(std::initializer_list<Expr*> items) {
-    auto* l = a.New<ListExpr>();
-    l->List = Slice<Expr*>::From(a, items);
-    return l;
-  }
-  Comment comment(std::string_view text) { return Comment{{}, a.Str(text)}; }
-};
+using Builder = quendel::testing::TreeBuilder;
 
 TEST(PrintTest, FormatStringOfNullIsEmpty) {
   EXPECT_EQ(FormatString(nullptr), "");
@@ -124,47 +79,47 @@ TEST(PrintTest, CodeBuiltSequencesAtTopLevelOfBuildFile) {
 
 TEST(PrintTest, CodeBuiltSequencesInExtensionFile) {
   Builder b;
-  b.tree->Type = FileTypeTvl;
-  ListExpr* l = b.list({b.id("a"), b.id("b"), b.id("c")});
-  b.tree->Stmt.push_back(b.a, b.assign(b.id("x"), l));
+  b.tree()->Type = FileTypeTvl;
+  ListExpr* l = b.listExpr({b.id("a"), b.id("b"), b.id("c")});
+  b.tree()->Stmt.push_back(b.a(), b.assign(b.id("x"), l));
   // Without any known line a sequence is compact unless its multi-line hint is set.
-  EXPECT_EQ(FormatString(b.tree.get()), "x = [a, b, c]\n");
+  EXPECT_EQ(FormatString(b.tree().get()), "x = [a, b, c]\n");
   l->ForceMultiLine = true;
-  EXPECT_EQ(FormatString(b.tree.get()), "x = [\n    a,\n    b,\n    c,\n]\n");
+  EXPECT_EQ(FormatString(b.tree().get()), "x = [\n    a,\n    b,\n    c,\n]\n");
 }
 
 TEST(PrintTest, ElifWithCommentsBecomesNestedIf) {
   Builder b;
-  b.tree->Type = FileTypeTvl;
-  auto* inner = b.a.New<IfStmt>();
+  b.tree()->Type = FileTypeTvl;
+  auto* inner = b.a().New<IfStmt>();
   inner->Cond = b.id("b");
-  inner->True.push_back(b.a, b.id("y"));
-  auto* outer = b.a.New<IfStmt>();
+  inner->True.push_back(b.a(), b.id("y"));
+  auto* outer = b.a().New<IfStmt>();
   outer->Cond = b.id("a");
-  outer->True.push_back(b.a, b.id("x"));
-  outer->False.push_back(b.a, inner);
-  b.tree->Stmt.push_back(b.a, outer);
-  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelif b:\n    y\n");
+  outer->True.push_back(b.a(), b.id("x"));
+  outer->False.push_back(b.a(), inner);
+  b.tree()->Stmt.push_back(b.a(), outer);
+  EXPECT_EQ(FormatString(b.tree().get()), "if a:\n    x\nelif b:\n    y\n");
 
-  inner->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# about b"));
-  EXPECT_EQ(FormatString(b.tree.get()),
+  inner->Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# about b"));
+  EXPECT_EQ(FormatString(b.tree().get()),
             "if a:\n    x\nelse:\n    # about b\n    if b:\n        y\n");
 
   // A comment after "else:" also keeps the nested form and follows the colon.
-  inner->Comments.Mut(b.a).Before.clear();
-  outer->ElsePos.Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# other"));
-  EXPECT_EQ(FormatString(b.tree.get()), "if a:\n    x\nelse:  # other\n    if b:\n        y\n");
+  inner->Comments.Mut(b.a()).Before.clear();
+  outer->ElsePos.Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# other"));
+  EXPECT_EQ(FormatString(b.tree().get()), "if a:\n    x\nelse:  # other\n    if b:\n        y\n");
 }
 
 TEST(PrintTest, LoadSymbols) {
   Builder b;
-  auto* l = b.a.New<LoadStmt>();
+  auto* l = b.a().New<LoadStmt>();
   l->Module = b.str("//m:defs.tvl");
   Ident* a = b.id("a");
-  l->From.push_back(b.a, a);
-  l->To.push_back(b.a, a);
-  l->From.push_back(b.a, b.id("c"));
-  l->To.push_back(b.a, b.id("b"));
+  l->From.push_back(b.a(), a);
+  l->To.push_back(b.a(), a);
+  l->From.push_back(b.a(), b.id("c"));
+  l->To.push_back(b.a(), b.id("b"));
   l->ForceCompact = true;
   EXPECT_EQ(FormatString(l), "load(\"//m:defs.tvl\", \"a\", b = \"c\")");
   l->ForceCompact = false;
@@ -174,16 +129,16 @@ TEST(PrintTest, LoadSymbols) {
 TEST(PrintTest, SuffixCommentsFlushAtLineEnd) {
   Builder b;
   Expr* x = b.assign(b.id("x"), b.id("y"));
-  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("  # one  "));
-  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# two"));
-  b.tree->Stmt.push_back(b.a, x);
-  EXPECT_EQ(FormatString(b.tree.get()), "x = y  # one\n# two\n");
+  x->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("  # one  "));
+  x->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# two"));
+  b.tree()->Stmt.push_back(b.a(), x);
+  EXPECT_EQ(FormatString(b.tree().get()), "x = y  # one\n# two\n");
 }
 
 TEST(PrintTest, PendingCommentsMoveInsideBrackets) {
   Builder b;
   CallExpr* c = b.call("foo", {b.id("a"), b.id("b")});
-  c->X->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# c"));
+  c->X->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# c"));
   EXPECT_EQ(FormatString(c), "foo(\n    # c\n    a,\n    b,\n)");
 }
 
@@ -191,16 +146,16 @@ TEST(PrintTest, BareTupleKeepsContinuationOutsideBrackets) {
   Builder b;
   BinaryExpr* sum = b.bin(b.id("a"), "+", b.id("b"));
   sum->LineBreak = true;
-  auto* t = b.a.New<TupleExpr>();
+  auto* t = b.a().New<TupleExpr>();
   t->NoBrackets = true;
   t->ForceCompact = true;
-  t->List = Slice<Expr*>::From(b.a, {sum, b.id("c")});
+  t->List = Slice<Expr*>::From(b.a(), {sum, b.id("c")});
   EXPECT_EQ(FormatString(b.assign(b.id("x"), t)), "x = a + \\\n    b, c");
 }
 
 TEST(PrintTest, SliceStepWithoutColonPosition) {
   Builder b;
-  auto* s = b.a.New<SliceExpr>();
+  auto* s = b.a().New<SliceExpr>();
   s->X = b.id("x");
   s->From = b.id("i");
   s->Step = b.id("k");
@@ -212,7 +167,7 @@ TEST(PrintTest, IsMultiLine) {
   Ident* x = b.id("x");
   x->NamePos = {2, 1, 4};
   EXPECT_FALSE(IsMultiLine(x));
-  ListExpr* l = b.list({x});
+  ListExpr* l = b.listExpr({x});
   l->Start = {1, 5, 4};
   l->End.Pos = {3, 1, 12};
   EXPECT_TRUE(IsMultiLine(l));
@@ -224,16 +179,16 @@ TEST(PrintTest, DeepNestingPrints) {
   Expr* e = b.id("x");
   const int kDepth = 1000;
   for (int i = 0; i < kDepth; ++i)
-    e = b.list({e});
+    e = b.listExpr({e});
   std::string s = FormatString(e);
   EXPECT_EQ(s, std::string(kDepth, '[') + "x" + std::string(kDepth, ']'));
 }
 
 TEST(PrintDeathTest, UnknownKindsStopTheProcess) {
   Builder b;
-  auto* fn = b.a.New<Function>();
+  auto* fn = b.a().New<Function>();
   EXPECT_DEATH(FormatString(fn), "printer: unexpected type \\*build.Function");
-  auto* d = b.a.New<DefStmt>();
+  auto* d = b.a().New<DefStmt>();
   d->Name = "f";
   d->TypeParams = b.id("T");
   EXPECT_DEATH(FormatString(d), "printer: expected ListExpr for type params, got \\*build.Ident");

@@ -5,11 +5,11 @@
 #include "reader/parse.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "parse.tab.hh"
 #include "reader/parse_internal.h"
@@ -141,7 +141,10 @@ namespace quendel::reader {
 namespace {
 
 // Appends the children of x in the order comment attachment visits them. Returns false for a
-// kind the reader never builds.
+// kind the reader never builds. This is not the walk's list of children (syntax/walk.cc childAt):
+// comments also attach to the closing brackets (End), an if statement's else and a load's closing
+// parenthesis, which the walk does not hand out, and a load symbol's local name comes before its
+// loaded name here because the source writes it first ("to = from").
 bool orderChildren(Expr* x, std::vector<Expr*>& out) {
   auto add1 = [&](Expr* e) {
     if (e != nullptr)
@@ -624,9 +627,7 @@ FileType GetFileType(std::string_view path) {
   if (path.empty())
     return FileTypeDefault;
   size_t slash = path.find_last_of('/');
-  std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
-  for (char& c : name)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string name = AsciiLower(slash == std::string_view::npos ? path : path.substr(slash + 1));
   auto endsWith = [&](std::string_view s) {
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };

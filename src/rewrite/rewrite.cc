@@ -7,6 +7,7 @@
 #include <array>
 #include <utility>
 
+#include "base/ascii.h"
 #include "rewrite/rewrite_internal.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
@@ -77,29 +78,9 @@ bool contains(std::span<const std::string> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
-char lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// Returns whether the lower-case form of s contains text, without building that form.
-bool containsLower(std::string_view s, std::string_view text) {
-  if (text.empty())
-    return true;
-  if (s.size() < text.size())
-    return false;
-  for (size_t i = 0; i + text.size() <= s.size(); ++i) {
-    size_t j = 0;
-    while (j < text.size() && lower(s[i + j]) == text[j])
-      ++j;
-    if (j == text.size())
-      return true;
-  }
-  return false;
-}
-
 bool anyContains(const Slice<Comment>& comments, std::string_view text) {
   for (const Comment& c : comments) {
-    if (containsLower(c.Token, text))
+    if (ContainsLowered(c.Token, text))
       return true;
   }
   return false;

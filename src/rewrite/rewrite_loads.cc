@@ -5,13 +5,13 @@
 // comments "disable=load-on-top", "disable=same-origin-load" and "disable=out-of-order-load"
 // switch the first three off.
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "base/ascii.h"
 #include "labels/labels.h"
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
@@ -71,24 +71,6 @@ void appendComments(Arena& arena, Comments& to, const Comments& from) {
   appendComments(arena, to, from.Before(), from.Suffix(), from.After());
 }
 
-char lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-}
-
-// Compares two path parts ignoring case: negative, zero or positive.
-int compareLower(std::string_view a, std::string_view b) {
-  size_t n = std::min(a.size(), b.size());
-  for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(lower(a[i]));
-    unsigned char y = static_cast<unsigned char>(lower(b[i]));
-    if (x != y)
-      return x < y ? -1 : 1;
-  }
-  if (a.size() == b.size())
-    return 0;
-  return a.size() < b.size() ? -1 : 1;
-}
-
 }  // namespace
 
 bool comparePaths(std::string_view a, std::string_view b) {
@@ -101,7 +83,7 @@ bool comparePaths(std::string_view a, std::string_view b) {
       ea = a.size();
     if (eb == std::string_view::npos)
       eb = b.size();
-    int c = compareLower(a.substr(pa, ea - pa), b.substr(pb, eb - pb));
+    int c = CompareIgnoreAsciiCase(a.substr(pa, ea - pa), b.substr(pb, eb - pb));
     if (c != 0)
       return c < 0;
     pa = ea + 1;

@@ -14,6 +14,7 @@
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
 #include "testing/dump.h"
+#include "testing/tree_builder.h"
 
 namespace quendel::rewrite {
 
@@ -22,21 +23,7 @@ using namespace reader;
 using namespace printer;
 namespace {
 
-struct Builder {
-  Tree tree = NewTree(FileTypeBuild);
-  Arena& a = tree.arena();
-  StringExpr* str(std::string_view v) {
-    auto* s = a.New<StringExpr>();
-    s->Value = a.Str(v);
-    return s;
-  }
-  Comment comment(std::string_view text) { return Comment{{}, a.Str(text)}; }
-  Ident* id(std::string_view name) {
-    auto* x = a.New<Ident>();
-    x->Name = a.Str(name);
-    return x;
-  }
-};
+using Builder = quendel::testing::TreeBuilder;
 
 std::vector<std::string> values(const Slice<Expr*>& list) {
   std::vector<std::string> out;
@@ -81,8 +68,8 @@ TEST(SortStringExprsTest, LabelAwareOrder) {
     Builder b;
     Slice<Expr*> list;
     for (const std::string& v : c.in)
-      list.push_back(b.a, b.str(v));
-    EXPECT_EQ(values(sortStringExprs(b.a, list, false)), c.want);
+      list.push_back(b.a(), b.str(v));
+    EXPECT_EQ(values(sortStringExprs(b.a(), list, false)), c.want);
   }
 }
 
@@ -113,8 +100,8 @@ TEST(SortStringExprsTest, SplitOrderMatchesThePartLists) {
   Builder b;
   Slice<Expr*> list;
   for (auto it = texts.rbegin(); it != texts.rend(); ++it)
-    list.push_back(b.a, b.str(*it));
-  EXPECT_EQ(values(sortStringExprs(b.a, list, false)), want);
+    list.push_back(b.a(), b.str(*it));
+  EXPECT_EQ(values(sortStringExprs(b.a(), list, false)), want);
 }
 
 // The label simplification against its definition: the label expression with its groups (1 the
@@ -155,9 +142,10 @@ TEST(SimplifyLabelTest, FollowsTheLabelExpression) {
 
 TEST(SortStringExprsTest, StripPutsPlainNamesWithLabels) {
   Builder b;
-  Slice<Expr*> list = Slice<Expr*>::From(b.a, {b.str("//b"), b.str("a"), b.str(":c")});
-  EXPECT_EQ(values(sortStringExprs(b.a, list, true)), (std::vector<std::string>{":c", "//b", "a"}));
-  EXPECT_EQ(values(sortStringExprs(b.a, list, false)),
+  Slice<Expr*> list = Slice<Expr*>::From(b.a(), {b.str("//b"), b.str("a"), b.str(":c")});
+  EXPECT_EQ(values(sortStringExprs(b.a(), list, true)),
+            (std::vector<std::string>{":c", "//b", "a"}));
+  EXPECT_EQ(values(sortStringExprs(b.a(), list, false)),
             (std::vector<std::string>{"a", ":c", "//b"}));
 }
 
@@ -165,10 +153,10 @@ TEST(SortStringExprsTest, NonStringsSplitRunsAndDroppedCommentsStay) {
   Builder b;
   StringExpr* d1 = b.str("d");
   StringExpr* d2 = b.str("d");
-  d2->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# dup"));
+  d2->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# dup"));
   Slice<Expr*> list =
-      Slice<Expr*>::From(b.a, {d1, b.str("c"), d2, b.id("X"), b.str("b"), b.str("a")});
-  Slice<Expr*> out = sortStringExprs(b.a, list, false);
+      Slice<Expr*>::From(b.a(), {d1, b.str("c"), d2, b.id("X"), b.str("b"), b.str("a")});
+  Slice<Expr*> out = sortStringExprs(b.a(), list, false);
   EXPECT_EQ(values(out), (std::vector<std::string>{"c", "d", "<X>", "a", "b"}));
   ASSERT_EQ(d1->Comments.Suffix().size(), 1u);
   EXPECT_EQ(d1->Comments.Suffix()[0].Token, "# dup");
@@ -176,8 +164,8 @@ TEST(SortStringExprsTest, NonStringsSplitRunsAndDroppedCommentsStay) {
 
 TEST(SortStringExprsTest, SortedRunIsLeftAsItWas) {
   Builder b;
-  Slice<Expr*> list = Slice<Expr*>::From(b.a, {b.str("a"), b.str("b")});
-  Slice<Expr*> out = sortStringExprs(b.a, list, false);
+  Slice<Expr*> list = Slice<Expr*>::From(b.a(), {b.str("a"), b.str("b")});
+  Slice<Expr*> out = sortStringExprs(b.a(), list, false);
   EXPECT_EQ(out.data(), list.data());
 }
 
@@ -185,15 +173,15 @@ TEST(DeduplicateStringExprsTest, CommentsOfRemovedLiteralsAreKept) {
   Builder b;
   StringExpr* a1 = b.str("a");
   StringExpr* a2 = b.str("a");
-  a2->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# before"));
-  a2->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# suffix"));
+  a2->Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# before"));
+  a2->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# suffix"));
   StringExpr* c = b.str("c");
-  c->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# own"));
+  c->Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# own"));
   StringExpr* c2 = b.str("c");
-  c2->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# last"));
+  c2->Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# last"));
   End end;
-  Slice<Expr*> list = Slice<Expr*>::From(b.a, {a1, a2, b.id("X"), c, c2});
-  Slice<Expr*> out = deduplicateStringExprs(b.a, list, &end);
+  Slice<Expr*> list = Slice<Expr*>::From(b.a(), {a1, a2, b.id("X"), c, c2});
+  Slice<Expr*> out = deduplicateStringExprs(b.a(), list, &end);
   EXPECT_EQ(values(out), (std::vector<std::string>{"a", "<X>", "c"}));
   ASSERT_EQ(a1->Comments.Suffix().size(), 1u);
   EXPECT_EQ(a1->Comments.Suffix()[0].Token, "# suffix");
@@ -208,16 +196,16 @@ TEST(DeduplicateStringExprsTest, CommentsOfRemovedLiteralsAreKept) {
 
 TEST(HasCommentsTest, LineCommentsOnly) {
   Builder b;
-  auto* l = b.a.New<ListExpr>();
+  auto* l = b.a().New<ListExpr>();
   StringExpr* x = b.str("x");
-  l->List = Slice<Expr*>::From(b.a, {b.str("y"), x});
+  l->List = Slice<Expr*>::From(b.a(), {b.str("y"), x});
   EXPECT_FALSE(hasComments(l));
-  x->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# s"));
+  x->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# s"));
   EXPECT_FALSE(hasComments(l));
-  x->Comments.Mut(b.a).Before.push_back(b.a, b.comment("# b"));
+  x->Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# b"));
   EXPECT_TRUE(hasComments(l));
-  x->Comments.Mut(b.a).Before.clear();
-  l->End.Comments.Mut(b.a).Before.push_back(b.a, b.comment("# e"));
+  x->Comments.Mut(b.a()).Before.clear();
+  l->End.Comments.Mut(b.a()).Before.push_back(b.a(), b.comment("# e"));
   EXPECT_TRUE(hasComments(l));
 }
 
@@ -250,46 +238,46 @@ TEST(CompareLoadLabelsTest, Order) {
 
 TEST(SortLoadArgsTest, PlainBeforeAliasedAndDuplicatesGo) {
   Builder b;
-  auto* l = b.a.New<LoadStmt>();
+  auto* l = b.a().New<LoadStmt>();
   auto add = [&](std::string_view to, std::string_view from) {
-    l->To.push_back(b.a, b.id(to));
-    l->From.push_back(b.a, b.id(from));
+    l->To.push_back(b.a(), b.id(to));
+    l->From.push_back(b.a(), b.id(from));
   };
   add("c", "x");
   add("b", "b");
   add("a", "a");
   add("b", "b");
-  EXPECT_TRUE(SortLoadArgs(b.a, l));
+  EXPECT_TRUE(SortLoadArgs(b.a(), l));
   std::vector<std::string> got;
   for (size_t i = 0; i < l->To.size(); ++i) {
     got.push_back(std::string(l->To[i]->Name) + "=" + std::string(l->From[i]->Name));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"a=a", "b=b", "c=x"}));
-  EXPECT_FALSE(SortLoadArgs(b.a, l));
+  EXPECT_FALSE(SortLoadArgs(b.a(), l));
 }
 
 TEST(RemoveParensTest, CommentsAndHintsKeepParentheses) {
   Builder b;
   auto paren = [&](Expr* x) {
-    auto* p = b.a.New<ParenExpr>();
+    auto* p = b.a().New<ParenExpr>();
     p->X = x;
     return p;
   };
   ParenExpr* plain = paren(b.id("a"));
   ParenExpr* commented = paren(b.id("b"));
-  commented->Comments.Mut(b.a).Suffix.push_back(b.a, b.comment("# keep"));
+  commented->Comments.Mut(b.a()).Suffix.push_back(b.a(), b.comment("# keep"));
   ParenExpr* multi = paren(b.id("c"));
   multi->ForceMultiLine = true;
   for (Expr* e :
        {static_cast<Expr*>(plain), static_cast<Expr*>(commented), static_cast<Expr*>(multi)}) {
-    b.tree->Stmt.push_back(b.a, e);
+    b.tree()->Stmt.push_back(b.a(), e);
   }
   Rewriter r;
   r.RewriteSet = std::vector<std::string>{"removeParens"};
-  r.Rewrite(b.tree.get());
-  EXPECT_TRUE(Is<Ident>(b.tree->Stmt[0]));
-  EXPECT_TRUE(Is<ParenExpr>(b.tree->Stmt[1]));
-  EXPECT_TRUE(Is<ParenExpr>(b.tree->Stmt[2]));
+  r.Rewrite(b.tree().get());
+  EXPECT_TRUE(Is<Ident>(b.tree()->Stmt[0]));
+  EXPECT_TRUE(Is<ParenExpr>(b.tree()->Stmt[1]));
+  EXPECT_TRUE(Is<ParenExpr>(b.tree()->Stmt[2]));
 }
 
 TEST(RemoveParensTest, CallWithFunctionOverLinesKeepsParentheses) {

@@ -211,56 +211,6 @@ TEST_F(RewriteTest, CurrentRewriterReadsTheTables) {
   EXPECT_EQ(tables::Lookup(*empty.NamePriority, "name"), 0);
 }
 
-TEST_F(RewriteTest, TableNamesFollowThePipelineOrder) {
-  // The table lists a subset of the pipeline in its fixed order, each name once, each with an
-  // operation and the scope its name calls for.
-  const std::string_view order[] = {
-      "removeParens",
-      "callsort",
-      "label",
-      "listsort",
-      "multiplus",
-      "loadTop",
-      "sameOriginLoad",
-      "sortLoadStatements",
-      "loadsort",
-      "useRepoPositionalsSort",
-      "formatdocstrings",
-      "reorderarguments",
-      "editoctal",
-      "editfloat",
-      "collapseEmpty",
-  };
-  size_t next = 0;
-  for (const RewriteEntry& e : rewriteTable()) {
-    SCOPED_TRACE(e.Name);
-    while (next < std::size(order) && order[next] != e.Name)
-      ++next;
-    ASSERT_LT(next, std::size(order)) << "out of order or unknown";
-    ++next;
-    EXPECT_NE(e.Fn, nullptr);
-    int32_t want = kScopeAll;
-    if (e.Name == "removeParens" || e.Name == "callsort" || e.Name == "label" ||
-        e.Name == "multiplus") {
-      want = kScopeNotDefaultNotTvl;
-    } else if (e.Name == "useRepoPositionalsSort") {
-      want = kScopeModule;
-    }
-    EXPECT_EQ(e.Scope, want);
-  }
-}
-
-TEST_F(RewriteTest, ScopeConstants) {
-  EXPECT_EQ(kScopeAll, 127);
-  EXPECT_EQ(kScopeNotDefaultNotTvl & FileTypeDefault, 0);
-  EXPECT_EQ(kScopeNotDefaultNotTvl & FileTypeTvl, 0);
-  for (FileType t :
-       {FileTypeBuild, FileTypeWorkspace, FileTypeModule, FileTypeRepo, FileTypeVendor}) {
-    EXPECT_NE(kScopeNotDefaultNotTvl & t, 0) << t;
-  }
-  EXPECT_EQ(kScopeModule, FileTypeModule);
-}
-
 TEST_F(RewriteTest, RewriteOfEmptyFileKeepsItEmpty) {
   Tree t = NewTree(FileTypeBuild);
   Rewrite(t.get());

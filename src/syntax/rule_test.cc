@@ -8,59 +8,25 @@
 #include <gtest/gtest.h>
 
 #include "reader/parse.h"
+#include "testing/tree_builder.h"
 
 namespace quendel::syntax {
 
 using namespace reader;
 namespace {
 
-// Builds nodes by hand in one tree's arena.
-class Builder {
+// The shared tree builder with calls whose kind may be dotted and whose lines are set.
+class Builder : public quendel::testing::TreeBuilder {
  public:
-  explicit Builder(std::string_view path = "pkg/foo/BUILD") : tree_(NewTree(FileTypeBuild)) {
-    tree_->Path = path;
-  }
-  Arena& a() { return tree_.arena(); }
-  File* file() { return tree_.get(); }
+  explicit Builder(std::string_view path = "pkg/foo/BUILD") : TreeBuilder(FileTypeBuild, path) {}
 
-  Ident* id(std::string_view name, int line = 0) {
-    auto* i = a().New<Ident>();
-    i->Name = name;
-    if (line > 0)
-      i->NamePos = {line, 1, 0};
-    return i;
-  }
-  StringExpr* str(std::string_view v) {
-    auto* s = a().New<StringExpr>();
-    s->Value = v;
-    return s;
-  }
-  LiteralExpr* lit(std::string_view token) {
-    auto* l = a().New<LiteralExpr>();
-    l->Token = token;
-    return l;
-  }
-  Slice<Expr*> list(std::initializer_list<Expr*> items) { return Slice<Expr*>::From(a(), items); }
-  ListExpr* strings(std::initializer_list<Expr*> items) {
-    auto* l = a().New<ListExpr>();
-    l->List = list(items);
-    return l;
-  }
-  AssignExpr* kw(std::string_view key, Expr* value) {
-    auto* e = a().New<AssignExpr>();
-    e->LHS = id(key);
-    e->Op = "=";
-    e->RHS = value;
-    return e;
-  }
+  ListExpr* strings(std::initializer_list<Expr*> items) { return listExpr(items); }
   // A call to the dotted name kind; the callee is on line `line`, the ")" on line endLine.
   CallExpr* call(std::string_view kind, std::initializer_list<Expr*> args, int line = 0,
                  int endLine = 0) {
-    auto* c = a().New<CallExpr>();
-    c->X = id(kind, line);
+    CallExpr* c = TreeBuilder::call(id(kind, line), args);
     if (kind.find('.') != std::string_view::npos)
       Rule(c).SetKind(a(), kind);
-    c->List = list(args);
     c->End.Pos = {endLine > 0 ? endLine : line, 1, 0};
     return c;
   }
@@ -68,10 +34,6 @@ class Builder {
   CallExpr* named(std::string_view kind, std::string_view name) {
     return call(kind, {kw("name", str(name))});
   }
-  void add(Expr* stmt) { file()->Stmt.push_back(a(), stmt); }
-
- private:
-  Tree tree_;
 };
 
 std::vector<std::string> names(const std::vector<Rule>& rules) {

@@ -7,58 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include "testing/tree_builder.h"
+
 namespace quendel::syntax {
 namespace {
 
-// Builds nodes by hand in one tree's arena.
-class Builder {
- public:
-  Builder() : tree_(NewTree(FileTypeBuild)) {}
-  Arena& a() { return tree_.arena(); }
-  File* file() { return tree_.get(); }
-
-  Ident* id(std::string_view name) {
-    auto* i = a().New<Ident>();
-    i->Name = name;
-    return i;
-  }
-  StringExpr* str(std::string_view v) {
-    auto* s = a().New<StringExpr>();
-    s->Value = v;
-    return s;
-  }
-  End* end() { return a().New<End>(); }
-  Slice<Expr*> list(std::initializer_list<Expr*> items) { return Slice<Expr*>::From(a(), items); }
-  CallExpr* call(Expr* fn, std::initializer_list<Expr*> args) {
-    auto* c = a().New<CallExpr>();
-    c->X = fn;
-    c->List = list(args);
-    return c;
-  }
-  AssignExpr* assign(Expr* l, Expr* r) {
-    auto* e = a().New<AssignExpr>();
-    e->LHS = l;
-    e->Op = "=";
-    e->RHS = r;
-    return e;
-  }
-  KeyValueExpr* kv(Expr* k, Expr* v) {
-    auto* e = a().New<KeyValueExpr>();
-    e->Key = k;
-    e->Value = v;
-    return e;
-  }
-  IfStmt* ifStmt(Expr* cond, std::initializer_list<Expr*> t, std::initializer_list<Expr*> f) {
-    auto* s = a().New<IfStmt>();
-    s->Cond = cond;
-    s->True = list(t);
-    s->False = list(f);
-    return s;
-  }
-
- private:
-  Tree tree_;
-};
+using Builder = quendel::testing::TreeBuilder;
 
 // A short label for a node: identifiers by name, strings quoted, everything else by kind.
 std::string label(const Expr* e) {
@@ -490,7 +444,6 @@ TEST(WalkInterruptableTest, StopSkipsChildrenNotSiblings) {
     return Is<CallExpr>(x) ? WalkControl::kStopTraversal : WalkControl::kContinue;
   });
   EXPECT_EQ(seen, (Names{"File", "CallExpr", "AssignExpr", "h", "c"}));
-  EXPECT_EQ(kStopTraversalText, "Stop traversal");
 }
 
 TEST(WalkStatementsTest, VisitsStatementsOnly) {

@@ -4,13 +4,13 @@
 // gave, null clears a table and leaves a flag as it was.
 #include "tables/jsonparser.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <utility>
 
 #include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "file/file.h"
 
 namespace quendel::tables {
 
@@ -22,11 +22,6 @@ using Json = nlohmann::ordered_json;
 // the two non-ASCII letters whose case partners are ASCII ("ſ" for s, the Kelvin sign for k)
 // mapped to them. Returns the number of bytes consumed.
 size_t foldNext(std::string_view s, size_t i, char& out) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  if (c >= 'A' && c <= 'Z') {
-    out = static_cast<char>(c - 'A' + 'a');
-    return 1;
-  }
   if (s.substr(i, 2) == "\xC5\xBF") {
     out = 's';
     return 2;
@@ -35,7 +30,7 @@ size_t foldNext(std::string_view s, size_t i, char& out) {
     out = 'k';
     return 3;
   }
-  out = static_cast<char>(c);
+  out = AsciiLower(s[i]);
   return 1;
 }
 
@@ -236,20 +231,12 @@ Result<Definitions> DecodeJSONDefinitions(std::string_view text) {
 }
 
 Result<Definitions> ParseJSONDefinitions(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr)
-    return Error{"open " + path + ": " + std::strerror(errno)};
-  std::string text;
-  char buf[64 * 1024];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-    text.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  int err = errno;
-  std::fclose(f);
-  if (failed)
-    return Error{"read " + path + ": " + std::strerror(err)};
-  return DecodeJSONDefinitions(text);
+  Result<file::Contents, file::PathError> c = file::ReadFile(path);
+  if (!c.ok()) {
+    const file::PathError& e = c.error();
+    return Error{(e.Op == "read" ? "read " : "open ") + path + ": " + e.Code.message()};
+  }
+  return DecodeJSONDefinitions(c->Data);
 }
 
 void ReplaceTables(const Definitions& d) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "printer/print.h"
 #include "syntax/quote.h"
@@ -18,15 +19,6 @@ namespace {
 
 // Categories that run only when asked for by name.
 const std::vector<std::string> kOptInCategories = {"unsorted-dict-items"};
-
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z')
-      c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
 
 // The line range of a node for suppression: from its first Before comment (else its span start)
 // to the line where its last After comment ends (else its span end), both inclusive.
@@ -59,7 +51,7 @@ bool hasDisableMarker(const syntax::Expr* x) {
     for (const syntax::Comment& com : *list) {
       if (com.Token.find('=') == std::string_view::npos)
         continue;  // cheap common case
-      std::string text = lower(com.Token);
+      std::string text = AsciiLower(com.Token);
       if (text.find("tidyfmt: disable=") != std::string::npos ||
           text.find("ruleedit: disable=") != std::string::npos) {
         return true;
@@ -316,9 +308,9 @@ bool ContainsDisableComment(const syntax::Expr* node, std::string_view category)
   const syntax::Comments& c = node->Comments;
   for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
     for (const syntax::Comment& com : *list)
-      texts.push_back(lower(com.Token));
+      texts.push_back(AsciiLower(com.Token));
   }
-  const std::string cat = lower(category);
+  const std::string cat = AsciiLower(category);
   for (std::string_view tool : {"tidyfmt", "ruleedit"}) {
     for (const std::string& text : texts) {
       if (commentDisables(text, tool, cat))

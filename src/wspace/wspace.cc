@@ -1,4 +1,4 @@
-// Marker tables, the upward search, file-path splitting and the lexical path helpers.
+// Marker tables, the upward search and file-path splitting.
 #include "wspace/wspace.h"
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/fs.h"
 #include "reader/parse.h"
 #include "syntax/rule.h"
 
@@ -40,123 +41,10 @@ bool isSearchEnd(std::string_view dir) {
          dir[2] == '\\';
 }
 
-std::vector<std::string_view> elements(std::string_view path) {
-  std::vector<std::string_view> out;
-  while (!path.empty()) {
-    size_t slash = path.find('/');
-    std::string_view e = path.substr(0, slash);
-    if (!e.empty())
-      out.push_back(e);
-    if (slash == std::string_view::npos)
-      break;
-    path.remove_prefix(slash + 1);
-  }
-  return out;
-}
-
 }  // namespace
 
 const std::span<const Marker> WorkspaceMarkers(kWorkspaceMarkers);
 const std::span<const Marker> PackageMarkers(kPackageMarkers);
-
-namespace {
-
-// Tells whether CleanPath would return path unchanged for a reason that is quick to see: no
-// empty, "." or ".." element, and no separator at the end (the root itself aside).
-bool isClean(std::string_view path) {
-  if (path.empty())
-    return false;
-  if (path == "/")
-    return true;
-  size_t start = path.front() == '/' ? 1 : 0;
-  while (true) {
-    size_t slash = path.find('/', start);
-    std::string_view e =
-        path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-    if (e.empty() || e == "." || e == "..")
-      return false;
-    if (slash == std::string_view::npos)
-      return true;
-    start = slash + 1;
-  }
-}
-
-}  // namespace
-
-std::string CleanPath(std::string_view path) {
-  if (isClean(path))
-    return std::string(path);
-  if (path.empty())
-    return ".";
-  bool rooted = path.front() == '/';
-  std::vector<std::string_view> out;
-  for (std::string_view e : elements(path)) {
-    if (e == ".")
-      continue;
-    if (e == "..") {
-      if (!out.empty() && out.back() != "..") {
-        out.pop_back();
-      } else if (!rooted) {
-        out.push_back(e);  // a relative path may climb above its start; a rooted one may not
-      }
-      continue;
-    }
-    out.push_back(e);
-  }
-  std::string s = rooted ? "/" : "";
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (i > 0)
-      s += '/';
-    s += out[i];
-  }
-  return s.empty() ? "." : s;
-}
-
-std::string DirPath(std::string_view path) {
-  size_t slash = path.rfind('/');
-  if (slash != std::string_view::npos && isClean(path))
-    return slash == 0 ? "/" : std::string(path.substr(0, slash));
-  return CleanPath(slash == std::string_view::npos ? std::string_view()
-                                                   : path.substr(0, slash + 1));
-}
-
-std::string JoinPath(std::string_view a, std::string_view b) {
-  if (a.empty() && b.empty())
-    return "";
-  if (a.empty())
-    return CleanPath(b);
-  if (b.empty())
-    return CleanPath(a);
-  std::string s(a);
-  s += '/';
-  s += b;
-  return CleanPath(s);
-}
-
-std::optional<std::string> RelPath(std::string_view base, std::string_view target) {
-  std::string b = CleanPath(base), t = CleanPath(target);
-  if (b == t)
-    return ".";
-  if (b.starts_with('/') != t.starts_with('/'))
-    return std::nullopt;
-  std::vector<std::string_view> be = b == "." ? std::vector<std::string_view>{} : elements(b);
-  std::vector<std::string_view> te = t == "." ? std::vector<std::string_view>{} : elements(t);
-  size_t common = 0;
-  while (common < be.size() && common < te.size() && be[common] == te[common])
-    ++common;
-  // Climbing out of base through a ".." of its own would need to know the directory's name.
-  if (common < be.size() && be[common] == "..")
-    return std::nullopt;
-  std::string out;
-  for (size_t i = common; i < be.size(); ++i)
-    out += out.empty() ? ".." : "/..";
-  for (size_t i = common; i < te.size(); ++i) {
-    if (!out.empty())
-      out += '/';
-    out += te[i];
-  }
-  return out.empty() ? "." : out;
-}
 
 std::optional<bool> MarkerCache::Get(std::span<const Marker> markers, const std::string& dir) {
   std::lock_guard<std::mutex> lock(mu_);
@@ -204,7 +92,7 @@ Result<std::string, file::PathError> Find(std::string_view dir, std::span<const 
     } else {
       bool found = false;
       for (const Marker* m : sorted) {
-        std::string name = JoinPath(current, m->Name);
+        std::string name = platform::JoinPath(current, m->Name);
         struct stat st;
         if (::stat(name.c_str(), &st) == 0) {
           if (m->Test(
@@ -222,7 +110,7 @@ Result<std::string, file::PathError> Find(std::string_view dir, std::span<const 
       if (found)
         return current;
     }
-    current = DirPath(current);
+    current = platform::DirName(current);
   }
   return file::PathError{"find", std::string(dir),
                          std::make_error_code(std::errc::no_such_file_or_directory)};
@@ -255,15 +143,15 @@ FilePath SplitFilePath(std::string_view path) {
 }
 
 FilePath SplitFilePath(std::string_view path, MarkerCache* cache) {
-  std::string d = DirPath(path);
+  std::string d = platform::DirName(path);
   auto root = Find(d, WorkspaceMarkers, cache);
   if (!root.ok())
     return {};
   auto pkgDir = Find(d, PackageMarkers, cache);
   // A package marker above the workspace root does not count: the package is then the root.
   std::string pkg = pkgDir.ok() && pkgDir->starts_with(*root) ? *pkgDir : *root;
-  std::optional<std::string> pkgRel = RelPath(*root, pkg);
-  std::optional<std::string> name = RelPath(pkg, path);
+  std::optional<std::string> pkgRel = platform::RelPath(*root, pkg);
+  std::optional<std::string> name = platform::RelPath(pkg, path);
   if (!pkgRel || !name)
     return {};
   return FilePath{.WorkspaceRoot = std::move(root.value()),
@@ -272,7 +160,7 @@ FilePath SplitFilePath(std::string_view path, MarkerCache* cache) {
 }
 
 Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view root) {
-  std::string name = JoinPath(root, "WORKSPACE");
+  std::string name = platform::JoinPath(root, "WORKSPACE");
   auto data = file::ReadFile(name);
   if (!data.ok())
     return data.error().ToError();
@@ -292,15 +180,10 @@ Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view r
       // "//third_party:foo.BUILD" names root/third_party/foo.BUILD.
       std::string path(buildFile->Value);
       std::replace(path.begin(), path.end(), ':', '/');
-      out[std::string(rule.Name())] = JoinPath(root, path);
+      out[std::string(rule.Name())] = platform::JoinPath(root, path);
     }
   }
   return out;
-}
-
-bool IsRegularFile(std::string_view path) {
-  struct stat st;
-  return ::stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }  // namespace quendel::wspace

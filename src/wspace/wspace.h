@@ -2,7 +2,7 @@
 // upward search for them, the split of a file path into workspace root, package and name within
 // the package, and the lookup of the build files that the workspace file assigns to external
 // repositories. Status queries follow symbolic links; file contents are read through the
-// replaceable operations of file/file.h.
+// replaceable operations of file/file.h, paths are taken apart with the helpers of platform/fs.h.
 #pragma once
 
 #include <map>
@@ -83,20 +83,5 @@ FilePath SplitFilePath(std::string_view path, MarkerCache* cache);
 // new_git_repository and new_http_archive rule with a non-empty string "build_file", the rule's
 // name mapped to that file (":" turned into "/", joined to root). Fails on a read or parse error.
 Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view root);
-
-// Tells whether path, after following symbolic links, names a regular file; any failure is false.
-bool IsRegularFile(std::string_view path);
-
-// Path helpers with the usual lexical rules, shared with the callers of this package.
-// Returns the shortest equivalent path: repeated "/" and "." elements removed, ".." resolved
-// against the element before it; "" becomes ".".
-std::string CleanPath(std::string_view path);
-// Returns the cleaned path without its last element ("." for a bare name, "/" for "/x").
-std::string DirPath(std::string_view path);
-// Joins the non-empty elements with "/" and cleans the result; "" when all are empty.
-std::string JoinPath(std::string_view a, std::string_view b);
-// Returns target relative to base (both cleaned first), or nothing when it cannot be formed: one
-// path is absolute and the other not, or base would have to climb out through "..".
-std::optional<std::string> RelPath(std::string_view base, std::string_view target);
 
 }  // namespace quendel::wspace

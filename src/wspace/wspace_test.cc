@@ -1,6 +1,6 @@
 // Tests of workspace discovery on a real file system, in temporary directories: markers at
 // several levels, symbolic links, non-executable and non-regular markers, unreadable parents,
-// and the split of file paths; plus the lexical path helpers.
+// and the split of file paths.
 #include "wspace/wspace.h"
 
 #include <filesystem>
@@ -63,52 +63,6 @@ class Chdir {
  private:
   fs::path old_;
 };
-
-TEST(PathTest, Clean) {
-  struct Case {
-    std::string_view in, want;
-  };
-  const Case cases[] = {
-      {"", "."},          {"/", "/"},
-      {"//", "/"},        {"a//b/", "a/b"},
-      {"./a/./b", "a/b"}, {"a/../b", "b"},
-      {"../a", "../a"},   {"/../a", "/a"},
-      {"a/..", "."},      {"a/b/../../..", ".."},
-      {"/a/b/", "/a/b"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.in);
-    EXPECT_EQ(CleanPath(c.in), c.want);
-  }
-}
-
-TEST(PathTest, DirAndJoin) {
-  EXPECT_EQ(DirPath("a/b/c"), "a/b");
-  EXPECT_EQ(DirPath("x"), ".");
-  EXPECT_EQ(DirPath("/x"), "/");
-  EXPECT_EQ(DirPath("a/b/"), "a/b");
-  EXPECT_EQ(JoinPath("ws", "//third_party/foo.BUILD"), "ws/third_party/foo.BUILD");
-  EXPECT_EQ(JoinPath("/ws/", "a"), "/ws/a");
-  EXPECT_EQ(JoinPath("", "a"), "a");
-  EXPECT_EQ(JoinPath("", ""), "");
-}
-
-TEST(PathTest, Rel) {
-  struct Case {
-    std::string_view base, target;
-    std::optional<std::string> want;
-  };
-  const Case cases[] = {
-      {"ws", "ws", "."},           {"ws", "ws/a/b", "a/b"}, {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
-      {"/ws/a", "/ws/c", "../c"},  {"a", "b/c", "../b/c"},  {".", "a", "a"},
-      {"/ws", "ws", std::nullopt},  // one absolute, one not
-      {"../x", "y", std::nullopt},  // would climb out through ".."
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.base) + " -> " + std::string(c.target));
-    EXPECT_EQ(RelPath(c.base, c.target), c.want);
-  }
-}
 
 TEST(FindTest, MarkersAtSeveralLevels) {
   TempDir t;
@@ -309,28 +263,6 @@ TEST(SplitFilePathTest, RelativePath) {
   EXPECT_EQ(got.WorkspaceRoot, "");
   EXPECT_EQ(got.Pkg, "");
   EXPECT_EQ(got.Label, "");
-}
-
-TEST(IsRegularFileTest, FollowsLinks) {
-  TempDir t;
-  t.File("f");
-  t.Dir("d");
-  ASSERT_EQ(::symlink("f", (t / "to_f").c_str()), 0);
-  ASSERT_EQ(::symlink("d", (t / "to_d").c_str()), 0);
-  ASSERT_EQ(::symlink("missing", (t / "dangling").c_str()), 0);
-  ASSERT_EQ(::mkfifo((t / "pipe").c_str(), 0644), 0);
-  struct Case {
-    std::string name;
-    bool want;
-  };
-  const Case cases[] = {
-      {"f", true},         {"to_f", true},  {"d", false},       {"to_d", false},
-      {"dangling", false}, {"pipe", false}, {"missing", false}, {"f/x", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    EXPECT_EQ(IsRegularFile(t / c.name), c.want);
-  }
 }
 
 TEST(FindRepoBuildFilesTest, BuildFilesByRepository) {

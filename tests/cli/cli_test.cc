@@ -35,6 +35,7 @@
 #include <unistd.h>
 
 #include "platform/process.h"
+#include "testing/golden.h"
 
 namespace {
 
@@ -55,10 +56,7 @@ struct Archive {
 };
 
 std::string readAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
+  return quendel::testing::ReadFileOrDie(path);
 }
 
 std::vector<std::string> splitArgs(const std::string& s) {

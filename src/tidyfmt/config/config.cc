@@ -2,15 +2,14 @@
 // for tables files.
 #include "tidyfmt/config/config.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <variant>
 
 #include <nlohmann/json.hpp>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "file/file.h"
 #include "platform/fs.h"
@@ -50,18 +49,6 @@ std::vector<FileField> fileFields(Config& c) {
       {"allowsort", &c.AllowSort.Entries},
       {"disable_symlink_safety", &c.DisableSymlinkSafety},
   };
-}
-
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size())
-    return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
 }
 
 Status<> typeError(const Json& value, const char* key, const char* want) {
@@ -157,12 +144,14 @@ std::unique_ptr<platform::FlagSet> Config::FlagSet(std::string name) {
 }
 
 Status<> Config::LoadFile() {
-  errno = 0;
-  std::ifstream in(ConfigPath, std::ios::binary);
-  if (!in.is_open()) {
-    return Error{"open " + ConfigPath + ": " + std::strerror(errno != 0 ? errno : ENOENT)};
+  Result<file::Contents, file::PathError> c = file::ReadFile(ConfigPath);
+  if (!c.ok()) {
+    // A file that opens but cannot be read (a directory) fails as LoadReader's read does.
+    if (c.error().Op == "read")
+      return Error{"reading config: " + c.error().Code.message()};
+    return Error{"open " + ConfigPath + ": " + c.error().Code.message()};
   }
-  return LoadReader(in);
+  return LoadString(c->Data);
 }
 
 Status<> Config::LoadReader(std::istream& in) {
@@ -192,7 +181,7 @@ Status<> Config::LoadString(std::string_view text) {
       }
     }
     for (size_t i = 0; match == nullptr && i < fields.size(); ++i) {
-      if (equalFold(key, fields[i].Key))
+      if (EqualsIgnoreAsciiCase(key, fields[i].Key))
         match = &fields[i];
     }
     if (match == nullptr)

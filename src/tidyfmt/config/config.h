@@ -63,8 +63,8 @@ struct Config {
   // current value.
   std::unique_ptr<platform::FlagSet> FlagSet(std::string name);
 
-  // Opens ConfigPath (relative to the working directory) and loads it with LoadReader; an open
-  // failure is returned as the platform's error.
+  // Reads ConfigPath (relative to the working directory) through file::ReadFile and loads it as
+  // LoadReader does; fails with "open <path>: <reason>" when the file cannot be opened.
   Status<> LoadFile();
   // Decodes one JSON object from the whole input into this record. Keys match exactly or else
   // without regard to letter case; unknown keys are ignored, absent keys leave fields as they

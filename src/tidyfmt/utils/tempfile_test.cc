@@ -8,6 +8,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "file/file.h"
 #include "platform/fs.h"
 
 namespace quendel::tidyfmt::utils {
@@ -46,7 +47,7 @@ TEST_F(TempFileTest, WritesRecordsAndCleans) {
     ASSERT_TRUE(name.ok()) << name.error().message;
     EXPECT_EQ(platform::DirName(name.value()), dir_);
     EXPECT_EQ(platform::BaseName(name.value()).rfind("tidyfmt-tmp-", 0), 0u);
-    EXPECT_EQ(platform::ReadFile(name.value()).value(), text);
+    EXPECT_EQ(file::RealReadFile(name.value()).value().Data, text);
   }
   EXPECT_EQ(t.Files().size(), 3u);
   EXPECT_EQ(count(), 3u);
