@@ -38,6 +38,51 @@ using syntax::TypeName;
 using syntax::WalkControl;
 using syntax::walkStatements;
 
+// The lexer's token kinds (enum Tok) go to the grammar unchanged, so each must equal the number
+// the grammar's %token line gives it. Bison numbers its own error token right after the last
+// numbered token, so the last check also finds a numbered token added on one side only.
+constexpr bool sameNumber(Tok lexer, qdltokentype grammar) {
+  return static_cast<int>(lexer) == static_cast<int>(grammar);
+}
+static_assert(sameNumber(kEOF, QDLEOF));
+static_assert(sameNumber(kIdent, _IDENT));
+static_assert(sameNumber(kInt, _INT));
+static_assert(sameNumber(kString, _STRING));
+static_assert(sameNumber(kComment, _COMMENT));
+static_assert(sameNumber(kIndent, _INDENT));
+static_assert(sameNumber(kUnindent, _UNINDENT));
+static_assert(sameNumber(kAugm, _AUGM));
+static_assert(sameNumber(kEq, _EQ));
+static_assert(sameNumber(kNe, _NE));
+static_assert(sameNumber(kLe, _LE));
+static_assert(sameNumber(kGe, _GE));
+static_assert(sameNumber(kStarStar, _STAR_STAR));
+static_assert(sameNumber(kIntDiv, _INT_DIV));
+static_assert(sameNumber(kBitLsh, _BIT_LSH));
+static_assert(sameNumber(kBitRsh, _BIT_RSH));
+static_assert(sameNumber(kArrow, _ARROW));
+static_assert(sameNumber(kEllipsis, _ELLIPSIS));
+static_assert(sameNumber(kAnd, _AND));
+static_assert(sameNumber(kCast, _CAST));
+static_assert(sameNumber(kDef, _DEF));
+static_assert(sameNumber(kElif, _ELIF));
+static_assert(sameNumber(kElse, _ELSE));
+static_assert(sameNumber(kFor, _FOR));
+static_assert(sameNumber(kIf, _IF));
+static_assert(sameNumber(kIn, _IN));
+static_assert(sameNumber(kIs, _IS));
+static_assert(sameNumber(kIsinstance, _ISINSTANCE));
+static_assert(sameNumber(kLambda, _LAMBDA));
+static_assert(sameNumber(kLoad, _LOAD));
+static_assert(sameNumber(kNot, _NOT));
+static_assert(sameNumber(kOr, _OR));
+static_assert(sameNumber(kReturn, _RETURN));
+static_assert(sameNumber(kPass, _PASS));
+static_assert(sameNumber(kBreak, _BREAK));
+static_assert(sameNumber(kContinue, _CONTINUE));
+static_assert(sameNumber(kTokEnd, QDLerror),
+              "the lexer and the grammar declare different named tokens");
+
 namespace {
 
 // Brackets and blocks open at once, and the depth of the finished tree, are limited so that no
