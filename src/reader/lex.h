@@ -32,7 +32,8 @@ struct ParseError {
 };
 
 // Token kinds. Single-character tokens are the characters themselves ('(' , ',' , '\n', ...);
-// named tokens start at 256.
+// named tokens start at 256 and carry the numbers of the grammar's %token lines (parse.y), which
+// parse.cc checks at compile time.
 enum Tok : int {
   kError = -1,  // a failure was recorded (error())
   kEOF = 0,
@@ -71,6 +72,7 @@ enum Tok : int {
   kPass,
   kBreak,
   kContinue,
+  kTokEnd,  // one past the last named token; not a token
 };
 
 // Returns a readable name of a token kind, for tests ("_IDENT", "'('", "NL").

@@ -1,9 +1,8 @@
-// Shared between the grammar (parse.y) and the reader (parse.cc): the semantic value every
-// grammar symbol carries and the state of one reading.
+// Shared by the reader's files: the semantic value every grammar symbol carries (parse.y and its
+// node builders, nodes.h), the state of one reading (parse.cc), and the span ends of the nodes
+// the reader builds (nodes.cc, attach.cc).
 #pragma once
 
-#include <cstring>
-#include <initializer_list>
 #include <string_view>
 #include <type_traits>
 
@@ -71,27 +70,5 @@ struct ParseState {
   File* file = nullptr;
   int nesting = 0;
 };
-
-// Joins the texts of adjacent number tokens ("1" "." "5" gives "1.5"), without copying when they
-// stand next to each other in the source.
-inline std::string_view joinTokens(ParseState* ps, std::initializer_list<std::string_view> toks) {
-  const char* start = toks.begin()->data();
-  size_t total = 0;
-  bool adjacent = true;
-  for (std::string_view t : toks) {
-    if (t.data() != start + total)
-      adjacent = false;
-    total += t.size();
-  }
-  if (adjacent)
-    return {start, total};
-  char* p = static_cast<char*>(ps->arena.Allocate(total, 1));
-  size_t n = 0;
-  for (std::string_view t : toks) {
-    std::memcpy(p + n, t.data(), t.size());
-    n += t.size();
-  }
-  return {p, total};
-}
 
 }  // namespace quendel::reader

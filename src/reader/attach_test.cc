@@ -1,0 +1,87 @@
+#include "reader/attach.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader/parse.h"
+#include "testing/dump.h"
+
+namespace quendel::reader {
+
+using namespace syntax;
+namespace {
+
+// Reads src with its markers removed, then attaches a line comment at each '@' and a suffix
+// comment at each '$', named "#1", "#2", ... in source order, and returns the dump of the tree or
+// "error: " and the error text. Attachment reads only the byte offsets of the comments.
+std::string attachDump(std::string_view marked) {
+  std::string src;
+  std::vector<std::pair<char, int32_t>> marks;
+  for (char c : marked) {
+    if (c == '@' || c == '$') {
+      marks.emplace_back(c, static_cast<int32_t>(src.size()));
+    } else {
+      src += c;
+    }
+  }
+  auto r = ParseBuild("x/BUILD", src);
+  if (!r.ok())
+    return "error: " + r.error().Error();
+  File* f = r->get();
+  std::vector<Comment> line, suffix;
+  for (size_t i = 0; i < marks.size(); i++) {
+    Comment c{{.Byte = marks[i].second}, r->arena().Str("#" + std::to_string(i + 1))};
+    (marks[i].first == '@' ? line : suffix).push_back(c);
+  }
+  std::vector<Expr*> pre, post;
+  Expr* unknown = traverseInAttachOrder(
+      f,
+      [&](Expr* n, size_t) {
+        pre.push_back(n);
+        return true;
+      },
+      [&](Expr* n) { post.push_back(n); });
+  if (unknown != nullptr)
+    return "error: unknown kind " + TypeName(unknown->kind);
+  attachComments(f, r->arena(), line, suffix, pre, post);
+  return testing::Dump(f);
+}
+
+TEST(AttachTest, PlacesEachCommentOnItsNode) {
+  struct Case {
+    std::string_view marked;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      // A suffix comment goes to the outermost node that ends before it.
+      {"x = f(a)$\n", R"(File[Assign(Ident(x) = Call(Ident(f) [Ident(a)])){s:["#1"]}])"},
+      // Compound statements are passed over for the last statement of their block.
+      {"if x:\n  y = 1$\n", R"(File[IfStmt(Ident(x) [Assign(Ident(y) = Literal(1)){s:["#1"]}])])"},
+      // Suffix comments on one node keep their order.
+      {"x = 1$$\n", R"(File[Assign(Ident(x) = Literal(1)){s:["#1" "#2"]}])"},
+      // With no node ending before it, a suffix comment goes before the file.
+      {"$x = 1\n", R"(File[Assign(Ident(x) = Literal(1))]{b:["#1"]})"},
+      // A line comment goes to the next node, here inside brackets.
+      {"f(\n  a,\n  @b,\n)\n", R"(File[Call(Ident(f) [Ident(a) Ident(b){b:["#1"]}])])"},
+      // After the last item of a call it goes to the closing bracket's own node.
+      {"f(\n  a,\n  @\n)\n", R"(File[Call/multi(Ident(f) [Ident(a)] End{b:["#1"]})])"},
+      // An index has no node at its closing bracket: the comment goes before the last expression
+      // inside, in source order with the comments that are there already.
+      {"x[\n  @a\n  @\n]\n", R"(File[Index(Ident(x) Ident(a){b:["#1" "#2"]})])"},
+      // The innermost brackets win.
+      {"x[y[\n  a\n  @\n]]\n", R"(File[Index(Ident(x) Index(Ident(y) Ident(a){b:["#1"]}))])"},
+      // An empty slice has no expression inside: the comment goes after the file.
+      {"x[:\n  @\n]\n", R"(File[Slice(Ident(x) nil nil nil)]{a:["#1"]})"},
+      // With no node after it, a line comment goes after the file.
+      {"x = 1\n@\n", R"(File[Assign(Ident(x) = Literal(1))]{a:["#1"]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.marked);
+    EXPECT_EQ(attachDump(c.marked), c.want);
+  }
+}
+
+}  // namespace
+}  // namespace quendel::reader
