@@ -8,6 +8,16 @@
 
 namespace quendel::differ {
 
+namespace {
+
+// A diff program reads an argument that begins with "-" as an option. Such a name is relative
+// (an absolute one begins with "/"), so "./" in front names the same file.
+std::string fileArgument(const std::string& name) {
+  return name.starts_with("-") ? "./" + name : name;
+}
+
+}  // namespace
+
 FindEnvironment ProcessEnvironment() {
   return {.Getenv = [](const char* name) { return platform::LookupEnv(name); },
           .StdoutIsTerminal = StdoutIsTerminal()};
@@ -48,10 +58,10 @@ std::pair<Differ, bool> Find() {
 
 Status<> Differ::Show(const std::string& oldName, const std::string& newName) {
   if (MultiDiff) {
-    Args.insert(Args.end(), {":", oldName, newName});
+    Args.insert(Args.end(), {":", fileArgument(oldName), fileArgument(newName)});
     return {};
   }
-  return run(Cmd, {oldName, newName});
+  return run(Cmd, {fileArgument(oldName), fileArgument(newName)});
 }
 
 Status<> Differ::run(const std::string& cmd, const std::vector<std::string>& files) const {

@@ -21,7 +21,8 @@ struct Differ {
   std::vector<std::string> Args;  // the pairs collected in multi-file mode
 
   // In multi-file mode appends ":", oldName and newName to Args; otherwise runs Cmd on the two
-  // files. Fails when the program cannot be started or exits with a non-zero status.
+  // files. A name that begins with "-" is passed as "./name", so that it is not read as an
+  // option. Fails when the program cannot be started or exits with a non-zero status.
   Status<> Show(const std::string& oldName, const std::string& newName);
 
   // Runs cmd with the file arguments and waits for it; the child writes to our standard output

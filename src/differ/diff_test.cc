@@ -166,5 +166,30 @@ TEST_F(DifferRunTest, MultiFileModeCollectsPairsForOneRun) {
   EXPECT_EQ(output(), "<:><a><b><:><c d><e>");
 }
 
+// A relative file name that begins with "-" reaches the program as a name, never as an option.
+TEST_F(DifferRunTest, NamesBeginningWithDashAreNotOptions) {
+  struct Case {
+    std::string oldName, newName;
+    std::string want;  // what the program receives
+  };
+  const Case cases[] = {
+      {"-q.tvl", "/tmp/new", "[./-q.tvl][/tmp/new]"},
+      {"--unified", "-", "[./--unified][./-]"},
+      {"a/-b/BUILD", "/-c", "[a/-b/BUILD][/-c]"},
+      {"./-d", "x-y", "[./-d][x-y]"},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.oldName + " " + c.newName);
+    Differ single = withCmd("printf '[%s]' >\"$DIFFER_TEST_OUT\"");
+    ASSERT_TRUE(single.Show(c.oldName, c.newName).ok());
+    EXPECT_EQ(output(), c.want);
+    Differ multi = withCmd(single.Cmd, true);
+    ASSERT_TRUE(multi.Show(c.oldName, c.newName).ok());
+    ASSERT_TRUE(multi.run(multi.Cmd, multi.Args).ok());
+    EXPECT_EQ(output(), "[:]" + c.want);
+  }
+}
+
 }  // namespace
 }  // namespace quendel::differ

@@ -72,7 +72,8 @@ const std::vector<std::string>& AllowSort();
 void SortStringList(Arena& arena, Expr* e);
 
 // Sorts the symbols of a load (plain before aliased, then by local name) and drops repeated
-// local names (the last in sorted order stays). Returns whether anything moved or went.
+// local names (the last in sorted order stays, with the comments of those dropped). Returns
+// whether anything moved or went.
 bool SortLoadArgs(Arena& arena, LoadStmt* load);
 
 }  // namespace quendel::rewrite

@@ -1,9 +1,9 @@
 // Load-statement rewrites: "loadTop" moves loads above the first ordinary statement,
 // "sameOriginLoad" merges loads of the same file, "sortLoadStatements" sorts blocks of adjacent
-// loads by label, "loadsort" sorts and de-duplicates the symbols of each load, and
-// "useRepoPositionalsSort" sorts the repository names of use_repo calls in module files. The
-// comments "disable=load-on-top", "disable=same-origin-load" and "disable=out-of-order-load"
-// switch the first three off.
+// loads by label, "loadsort" sorts and de-duplicates the symbols of each load (the comments of a
+// dropped symbol move to the one that stays), and "useRepoPositionalsSort" sorts the repository
+// names of use_repo calls in module files. The comments "disable=load-on-top",
+// "disable=same-origin-load" and "disable=out-of-order-load" switch the first three off.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -69,6 +69,56 @@ void appendComments(Arena& arena, Comments& to, const Slice<Comment>& before,
 
 void appendComments(Arena& arena, Comments& to, const Comments& from) {
   appendComments(arena, to, from.Before(), from.Suffix(), from.After());
+}
+
+// One symbol of a load: its loaded and local names, whether they differ, and its place in the
+// statement as written.
+struct loadEntry {
+  Ident* from;
+  Ident* to;
+  bool aliased;
+  size_t index;
+};
+
+// Appends the comments of one list of an entry's two names, the local name's first.
+void appendEntryComments(Arena& arena, Slice<Comment>& out, const loadEntry& e,
+                         const Slice<Comment>& (Comments::*list)() const) {
+  if (e.to != e.from)
+    out.append(arena, std::span<const Comment>((e.to->Comments.*list)()));
+  out.append(arena, std::span<const Comment>((e.from->Comments.*list)()));
+}
+
+// Returns the entry that stays of two with the same local name, carrying the comments of both in
+// the order they were written: lines above either go above the kept symbol, comments on their
+// lines and lines below them after it. The kept names are copies, so nodes shared with another
+// tree keep their comments.
+loadEntry mergeEntries(Arena& arena, const loadEntry& dropped, const loadEntry& kept) {
+  const loadEntry& first = dropped.index < kept.index ? dropped : kept;
+  const loadEntry& second = dropped.index < kept.index ? kept : dropped;
+  if (dropped.from->Comments.empty() && dropped.to->Comments.empty())
+    return kept;
+  Slice<Comment> before, suffix, after;
+  for (const loadEntry* e : {&first, &second}) {
+    appendEntryComments(arena, before, *e, &Comments::Before);
+    appendEntryComments(arena, suffix, *e, &Comments::Suffix);
+    appendEntryComments(arena, after, *e, &Comments::After);
+  }
+  loadEntry out = kept;
+  out.from = arena.New<Ident>(*kept.from);
+  out.from->Comments = Comments{};
+  CommentLists& fromLists = out.from->Comments.Mut(arena);
+  fromLists.Suffix = suffix;
+  fromLists.After = after;
+  if (kept.to == kept.from) {
+    out.to = out.from;
+    fromLists.Before = before;
+    return out;
+  }
+  // Lines above a symbol belong to its local name, which is written first.
+  out.to = arena.New<Ident>(*kept.to);
+  out.to->Comments = Comments{};
+  out.to->Comments.Mut(arena).Before = before;
+  return out;
 }
 
 }  // namespace
@@ -226,19 +276,14 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
   const size_t n = std::min(load->From.size(), load->To.size());
   if (n == 0)
     return false;
-  struct Entry {
-    Ident* from;
-    Ident* to;
-    bool aliased;
-  };
-  std::vector<Entry> entries;
+  std::vector<loadEntry> entries;
   entries.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     Ident* from = load->From[i];
     Ident* to = load->To[i];
-    entries.push_back({from, to, from->Name != to->Name});
+    entries.push_back({from, to, from->Name != to->Name, i});
   }
-  auto less = [](const Entry& a, const Entry& b) {
+  auto less = [](const loadEntry& a, const loadEntry& b) {
     if (a.aliased != b.aliased)
       return !a.aliased;
     return a.to->Name < b.to->Name;
@@ -246,11 +291,13 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
   bool modified = !std::is_sorted(entries.begin(), entries.end(), less);
   if (modified)
     std::stable_sort(entries.begin(), entries.end(), less);
-  std::vector<Entry> kept;
+  std::vector<loadEntry> kept;
   kept.reserve(n);
-  for (const Entry& e : entries) {
+  for (const loadEntry& e : entries) {
     if (!kept.empty() && kept.back().to->Name == e.to->Name) {
-      kept.back() = e;
+      // Of several symbols with one local name the last in sorted order stays; no comment of
+      // the others is lost.
+      kept.back() = mergeEntries(arena, kept.back(), e);
       modified = true;
     } else {
       kept.push_back(e);
@@ -261,7 +308,7 @@ bool SortLoadArgs(Arena& arena, LoadStmt* load) {
   Slice<Ident*> from, to;
   from.reserve(arena, kept.size());
   to.reserve(arena, kept.size());
-  for (const Entry& e : kept) {
+  for (const loadEntry& e : kept) {
     from.push_back(arena, e.from);
     to.push_back(arena, e.to);
   }

@@ -256,6 +256,103 @@ TEST(SortLoadArgsTest, PlainBeforeAliasedAndDuplicatesGo) {
   EXPECT_FALSE(SortLoadArgs(b.a(), l));
 }
 
+// The comments of a symbol that de-duplication drops stay in the file, on the symbol of the same
+// local name that stays, in the order they were written: comment lines above either symbol go
+// above the kept one, comments on their lines after it (a second one on a line of its own).
+TEST(SortLoadArgsTest, CommentsOfDroppedSymbolsMoveToTheKeptOne) {
+  struct Case {
+    std::string_view name;
+    std::string_view in;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"comment line above the first duplicate",
+       "load(\":a.tvl\", \"a\",\n"
+       "    # about b\n"
+       "    \"b\", \"b\")\n",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    \"a\",\n"
+       "    # about b\n"
+       "    \"b\",\n"
+       ")\n"},
+      {"suffix comment on the first duplicate",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    \"c\",  # first c\n"
+       "    \"c\",\n"
+       ")\n",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    \"c\",  # first c\n"
+       ")\n"},
+      {"comment line above an aliased duplicate",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    # old x\n"
+       "    x = \"y\",\n"
+       "    x = \"z\",\n"
+       ")\n",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    # old x\n"
+       "    x = \"z\",\n"
+       ")\n"},
+      {"plain symbol dropped for an aliased one of the same local name",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    d = \"e\",  # aliased d\n"
+       "    # plain d\n"
+       "    \"d\",  # the plain one\n"
+       ")\n",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    # plain d\n"
+       "    d = \"e\",  # aliased d\n"
+       "    # the plain one\n"
+       ")\n"},
+      {"comments of three duplicates gather in source order",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    # one\n"
+       "    \"b\",  # first\n"
+       "    # two\n"
+       "    \"b\",\n"
+       "    # three\n"
+       "    \"b\",\n"
+       ")\n",
+       "load(\n"
+       "    \":a.tvl\",\n"
+       "    # one\n"
+       "    # two\n"
+       "    # three\n"
+       "    \"b\",  # first\n"
+       ")\n"},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ParseResult r = ParseTvl("defs.tvl", c.in);
+    ASSERT_TRUE(r.ok()) << r.error().Error();
+    File* f = r.value().get();
+    Arena& arena = r.value().arena();
+    auto* load = As<LoadStmt>(f->Stmt[0]);
+    ASSERT_NE(load, nullptr);
+    const std::string asRead = FormatString(f);
+    // Sorting a shallow copy leaves the names it shares with the original as they were.
+    f->Stmt[0] = arena.New<LoadStmt>(*load);
+    EXPECT_TRUE(SortLoadArgs(arena, As<LoadStmt>(f->Stmt[0])));
+    EXPECT_EQ(FormatString(f), c.want);
+    f->Stmt[0] = load;
+    EXPECT_EQ(FormatString(f), asRead);
+    // The result reads back as a load that needs no change.
+    ParseResult again = ParseTvl("defs.tvl", c.want);
+    ASSERT_TRUE(again.ok()) << again.error().Error();
+    EXPECT_FALSE(SortLoadArgs(again.value().arena(), As<LoadStmt>(again.value()->Stmt[0])));
+    EXPECT_EQ(FormatString(again.value().get()), c.want);
+  }
+}
+
 TEST(RemoveParensTest, CommentsAndHintsKeepParentheses) {
   Builder b;
   auto paren = [&](Expr* x) {

@@ -160,15 +160,16 @@ std::string decodeEscapes(std::string_view body, std::string& buf) {
   return "";
 }
 
-// Reports whether every backslash of a token is followed by a character that starts an escape
-// the printer may keep as written.
+// Reports whether every escape of a token starts with a character the printer may keep as
+// written. The token is read escape by escape: the character after a backslash belongs to that
+// escape, so the second backslash of an escaped backslash starts nothing.
 bool isCorrectEscaping(std::string_view token) {
   for (size_t i = 0; i < token.size(); i++) {
     if (token[i] != '\\')
       continue;
     if (i + 1 >= token.size())
       return false;
-    char c = token[i + 1];
+    char c = token[++i];
     if (c >= '0' && c <= '9')
       continue;
     switch (c) {

@@ -196,8 +196,7 @@ TEST(StringTextTest, ChoiceOfWrittenForm) {
        "\"\\x41\\101\\u00e9\\U0001F600\\a\\b\\f\\r\\t\\v\\\\\\'\\\"\\\n\"",
        "AA\xc3\xa9\xf0\x9f\x98\x80\a\b\f\r\t\v\\'\"", false,
        "\"\\x41\\101\\u00e9\\U0001F600\\a\\b\\f\\r\\t\\v\\\\\\'\\\"\\\n\""},
-      {"an escaped backslash before an unknown letter is rewritten", "\"a\\\\d\"", "a\\d", false,
-       "\"a\\\\d\""},
+      {"an escaped backslash before a letter is kept", "\"a\\\\d\"", "a\\d", false, "\"a\\\\d\""},
       {"single-quoted hex escape becomes double-quoted", "'\\x41'", "A", false, "\"A\""},
       {"single quotes with escaped double quote kept", "'a\\\"b'", "a\"b", false, "'a\\\"b'"},
       {"triple quotes kept", "\"\"\"a\nb\"\"\"", "a\nb", true, "\"\"\"a\nb\"\"\""},
@@ -217,6 +216,48 @@ TEST(StringTextTest, ChoiceOfWrittenForm) {
     AppendStringText(out, &s);
     EXPECT_EQ(std::string_view(out).substr(0, 1), "<");  // appends, keeps what was there
     EXPECT_EQ(std::string_view(out).substr(1), c.want);
+  }
+}
+
+// A token is read escape by escape: the second backslash of an escaped backslash is part of that
+// escape, so the character after it is plain text, not the start of another escape.
+TEST(StringTextTest, EscapedBackslashStartsNoEscape) {
+  struct Case {
+    std::string_view name;
+    std::string_view token;
+    std::string_view value;
+    bool triple;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"single-quoted regular expression with a double quote kept", R"('"\\d+"')", R"("\d+")",
+       false, R"('"\\d+"')"},
+      {"triple single quotes with an escaped bar kept", R"('''say "x" \\| y''')", R"(say "x" \| y)",
+       true, R"('''say "x" \\| y''')"},
+      {"triple quotes with an escaped bar kept", R"("""a\\|b\x41""")", R"(a\|bA)", true,
+       R"("""a\\|b\x41""")"},
+      {"triple quotes with two escaped backslashes before a letter kept", R"("""\\\\w\'s""")",
+       R"(\\w's)", true, R"("""\\\\w\'s""")"},
+      {"escaped backslash before an escape kept", R"('"\\\n')", "\"\\\n", false, R"('"\\\n')"},
+      {"unknown escape after an escaped backslash rewritten", R"("\\\d")", R"(\\d)", false,
+       R"("\\\\d")"},
+      {"single quotes with an unknown escape after an escaped backslash rewritten", R"('"\\\d')",
+       R"("\\d)", false, R"("\"\\\\d")"},
+      {"triple single quotes with an unknown escape rewritten", R"('''"x" \d''')", R"("x" \d)",
+       true, R"(""""x" \\d""")"},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StringExpr s;
+    s.Token = c.token;
+    s.Value = c.value;
+    s.TripleQuote = c.triple;
+    ASSERT_EQ(Unquote(c.token).value, c.value);  // the token is current
+    std::string out;
+    AppendStringText(out, &s);
+    EXPECT_EQ(out, c.want);
+    EXPECT_EQ(Unquote(out).value, c.value);
   }
 }
 
