@@ -1,6 +1,8 @@
 // The printer's state record and the operations its source files share: print.cc holds the
-// output primitives, statements, sequences and the node kinds; print_module.cc the rule that
-// decides whether two consecutive statements are kept together, with the module-file groupings.
+// output primitives, comments, statements and entry points; print_expr.cc the node kinds;
+// print_seq.cc the sequence routine with its one-line-or-multi-line decision; print_module.cc the
+// rule that decides whether two consecutive statements are kept together, with the module-file
+// groupings.
 #pragma once
 
 #include <span>
@@ -90,6 +92,8 @@ class Printer {
   void loadStmt(const LoadStmt* l);
   void comprehension(const Comprehension* c);
 
+  // Writes a bracketed or comma-separated sequence. Defined in print_seq.cc and instantiated
+  // there for the element types Expr and KeyValueExpr.
   template <typename T>
   void seq(const char* brack, Position start, std::span<T* const> items, const End* end,
            SeqMode mode, bool forceCompact, bool forceMultiLine);

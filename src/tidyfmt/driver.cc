@@ -110,11 +110,13 @@ struct ReadResult {
 struct FileOutcome {
   std::optional<utils::FileDiagnostics> Diagnostics;
   int Code = 0;
+  bool EndsRun = false;  // no later file is processed and no report is written
 };
 
 // What parsing, linting and printing made of one file, before anything is written.
 struct Formatted {
   std::optional<std::string> ParseError;  // the message of a parse failure (then Text is empty)
+  std::optional<std::string> LintError;   // the message of a lint failure (then Text is empty)
   utils::FileDiagnostics Diagnostics;
   std::string Text;  // the new text of the file
   std::string Path;  // the file's path and display path, as the tree had them
@@ -305,6 +307,7 @@ class Run {
   mutable SplitCache splits_;
   std::vector<utils::FileDiagnostics> files_;
   bool phaseError_ = false;
+  bool runEnded_ = false;  // a file's outcome ended the run early
 };
 
 int Run::operator()(const std::vector<std::string>& args) {
@@ -319,6 +322,8 @@ int Run::operator()(const std::vector<std::string>& args) {
     if (cfg_.Mode == "fix")
       cfg_.Mode = "pipe";
     FileOutcome out = processFile("", data, false);
+    if (out.EndsRun)
+      return out.Code;
     if (out.Diagnostics)
       files_.push_back(std::move(*out.Diagnostics));
     code = out.Code;
@@ -343,6 +348,11 @@ int Run::operator()(const std::vector<std::string>& args) {
     if (phaseError_) {
       std::fflush(stdout);
       return 3;
+    }
+    if (runEnded_) {
+      std::fflush(stdout);
+      (void)temps_.Clean();
+      return code;
     }
   }
 
@@ -414,6 +424,8 @@ int Run::processFiles(const std::vector<std::string>& files) {
         files_.push_back(std::move(*out.Diagnostics));
       if (out.Code != 0)
         code = out.Code;
+      if (out.EndsRun)
+        runEnded_ = true;
     }
     pending.pop_front();
   };
@@ -437,15 +449,21 @@ int Run::processFiles(const std::vector<std::string>& files) {
         files_.push_back(std::move(*out.Diagnostics));
       if (out.Code != 0)
         code = out.Code;
+      if (out.EndsRun) {
+        runEnded_ = true;
+        break;
+      }
       continue;
     }
     pending.push_back(std::make_unique<Job>(Job{.Read = std::move(*r), .Out = {}, .Done = false}));
     if (!pending.back()->Read.Err)
       pool->Submit(pending.back().get());
-    while (pending.size() > window)
+    while (pending.size() > window && !runEnded_)
       emitFirst();
+    if (runEnded_)
+      break;
   }
-  while (!pending.empty())
+  while (!pending.empty() && !runEnded_)
     emitFirst();
   pool.reset();
   for (auto& ch : channels)
@@ -549,7 +567,13 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
     }
   }
 
-  std::vector<warn::Finding> findings = utils::Lint(f, cfg_.Lint, cfg_.LintWarnings, cfg_.Verbose);
+  Result<std::vector<warn::Finding>> linted =
+      utils::Lint(f, cfg_.Lint, cfg_.LintWarnings, cfg_.Verbose);
+  if (!linted.ok()) {
+    fm.LintError = linted.error().Message();
+    return fm;
+  }
+  const std::vector<warn::Finding>& findings = linted.value();
 
   utils::FileDiagnostics& diag = fm.Diagnostics;
   diag = {
@@ -576,6 +600,11 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = 1};
+  }
+  // An unknown lint category ends the run at the first file that is linted.
+  if (fm.LintError) {
+    writeErr(*fm.LintError + "\n");
+    return {.Diagnostics = std::nullopt, .Code = 1, .EndsRun = true};
   }
   const std::string& text = fm.Text;
   utils::FileDiagnostics& diag = fm.Diagnostics;

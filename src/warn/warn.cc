@@ -1,10 +1,10 @@
-// The linter framework: the category sets, the runner that turns what the checks return into
-// Findings by mode (report, fix, suggest), suppression comments, and the textual form of a fix.
+// The linter framework: the catalogue and its category sets, the runner that turns what the checks
+// return into Findings by mode (report, fix, suggest), suppression comments, and the textual form
+// of a fix.
 #include "warn/warn.h"
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <utility>
 
 #include "base/ascii.h"
@@ -16,9 +16,6 @@
 
 namespace quendel::warn {
 namespace {
-
-// Categories that run only when asked for by name.
-const std::vector<std::string> kOptInCategories = {"unsorted-dict-items"};
 
 // The line range of a node for suppression: from its first Before comment (else its span start)
 // to the line where its last After comment ends (else its span end), both inclusive.
@@ -140,35 +137,37 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
   }
 }
 
-[[noreturn]] void unexpectedWarning(std::string_view name) {
-  std::fprintf(stderr, "unexpected warning %s\n", syntax::quote(name, false).c_str());
-  std::fflush(stderr);
-  std::exit(1);
+// Returns the number of the check functions set in the entry; exactly one is valid.
+int functionsOf(const Check& c) {
+  return int(static_cast<bool>(c.Single)) + int(static_cast<bool>(c.Cross)) +
+         int(static_cast<bool>(c.Rule));
 }
 
 }  // namespace
 
-std::vector<std::string> collectAllWarnings(const CheckTables& checks) {
-  std::vector<std::string> all;
-  for (const auto& [name, _] : checks.SingleFileChecks)
-    all.push_back(name);
-  for (const auto& [name, _] : checks.CrossFileChecks)
-    all.push_back(name);
-  for (const auto& [name, _] : checks.RuleChecks)
-    all.push_back(name);
-  std::sort(all.begin(), all.end());
-  return all;
+Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), checks.end()) {
+  std::stable_sort(checks_.begin(), checks_.end(),
+                   [](const Check& a, const Check& b) { return a.Name < b.Name; });
+  for (size_t i = 0; i < checks_.size(); ++i) {
+    const Check& c = checks_[i];
+    const std::string name(c.Name);
+    if (name.empty())
+      Fatal("lint catalogue: a check has no name");
+    if (i > 0 && checks_[i - 1].Name == c.Name)
+      Fatal("lint catalogue: two checks are named \"" + name + "\"");
+    if (functionsOf(c) != 1)
+      Fatal("lint catalogue: check \"" + name + "\" must have exactly one function");
+    if ((c.Types & kAllFileTypes) == 0)
+      Fatal("lint catalogue: check \"" + name + "\" runs on no file type");
+    all_.push_back(name);
+    (c.Default ? defaults_ : optIn_).push_back(name);
+  }
 }
 
-std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& all) {
-  std::vector<std::string> out;
-  for (const std::string& name : all) {
-    if (std::find(kOptInCategories.begin(), kOptInCategories.end(), name) ==
-        kOptInCategories.end()) {
-      out.push_back(name);
-    }
-  }
-  return out;
+const Check* Catalogue::Find(std::string_view name) const {
+  auto it = std::lower_bound(checks_.begin(), checks_.end(), name,
+                             [](const Check& c, std::string_view n) { return c.Name < n; });
+  return it != checks_.end() && it->Name == name ? &*it : nullptr;
 }
 
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check) {
@@ -201,39 +200,49 @@ WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
   };
 }
 
-const CheckTables& Checks() {
-  // Each family of checks adds its categories here as it is implemented; none exists yet, so
-  // the tables, and with them AllCategories and DefaultCategories, are still empty.
-  static const CheckTables checks;
-  return checks;
+WarningsFunction checkWrapper(const Check& check) {
+  if (check.Single)
+    return fileWarningWrapper(check.Single);
+  if (check.Cross)
+    return multiFileWarningWrapper(check.Cross);
+  return ruleWarningWrapper(check.Rule);
 }
 
 const std::vector<std::string>& AllCategories() {
-  static const std::vector<std::string> all = collectAllWarnings(Checks());
-  return all;
+  return Checks().All();
 }
 
 const std::vector<std::string>& OptInCategories() {
-  return kOptInCategories;
+  return Checks().OptIn();
 }
 
 const std::vector<std::string>& DefaultCategories() {
-  static const std::vector<std::string> defaults = collectDefaultWarnings(AllCategories());
-  return defaults;
+  return Checks().Defaults();
 }
 
-std::vector<Finding> FileWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings,
-                                  std::optional<std::string_view> formatted, LintMode mode,
-                                  FileReader* reader) {
+Result<std::vector<Finding>> FileWarnings(syntax::File* f,
+                                          const std::vector<std::string>& enabledWarnings,
+                                          std::optional<std::string_view> formatted, LintMode mode,
+                                          FileReader* reader) {
   return FileWarnings(Checks(), f, enabledWarnings, formatted, mode, reader);
 }
 
-std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
-                                  const std::vector<std::string>& enabledWarnings,
-                                  std::optional<std::string_view> formatted, LintMode mode,
-                                  FileReader* reader) {
+Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File* f,
+                                          const std::vector<std::string>& enabledWarnings,
+                                          std::optional<std::string_view> formatted, LintMode mode,
+                                          FileReader* reader) {
   std::vector<std::string> categories = enabledWarnings;
   std::sort(categories.begin(), categories.end());
+  // The user's category list reaches the linter unchecked: every name is looked up before any
+  // check runs, so a misspelled one leaves the tree as it was.
+  std::vector<const Check*> run;
+  run.reserve(categories.size());
+  for (const std::string& name : categories) {
+    const Check* c = checks.Find(name);
+    if (c == nullptr)
+      return Error{"unexpected warning " + syntax::quote(name, false)};
+    run.push_back(c);
+  }
 
   std::string printed;
   if (mode == LintModeSuggest && !formatted.has_value()) {
@@ -243,18 +252,10 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
   const std::string_view text = formatted.value_or(std::string_view());
 
   std::vector<Finding> findings;
-  for (const std::string& name : categories) {
-    if (auto it = checks.SingleFileChecks.find(name); it != checks.SingleFileChecks.end()) {
-      runWarningsFunction(name, f, fileWarningWrapper(it->second), text, mode, reader, findings);
-    } else if (auto it = checks.CrossFileChecks.find(name); it != checks.CrossFileChecks.end()) {
-      runWarningsFunction(name, f, multiFileWarningWrapper(it->second), text, mode, reader,
-                          findings);
-    } else if (auto it = checks.RuleChecks.find(name); it != checks.RuleChecks.end()) {
-      runWarningsFunction(name, f, ruleWarningWrapper(it->second), text, mode, reader, findings);
-    } else {
-      // The user's category list reaches the linter unchecked; a misspelled name ends the run.
-      unexpectedWarning(name);
-    }
+  for (const Check* c : run) {
+    if ((c->Types & f->Type) == 0)
+      continue;
+    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, findings);
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
@@ -269,21 +270,24 @@ std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
   return findings;
 }
 
-void FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
-                 FileReader* reader) {
-  FixWarnings(Checks(), f, enabledWarnings, verbose, reader);
+Status<> FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
+                     FileReader* reader) {
+  return FixWarnings(Checks(), f, enabledWarnings, verbose, reader);
 }
 
-void FixWarnings(const CheckTables& checks, syntax::File* f,
-                 const std::vector<std::string>& enabledWarnings, bool verbose,
-                 FileReader* reader) {
-  std::vector<Finding> left =
+Status<> FixWarnings(const Catalogue& checks, syntax::File* f,
+                     const std::vector<std::string>& enabledWarnings, bool verbose,
+                     FileReader* reader) {
+  Result<std::vector<Finding>> left =
       FileWarnings(checks, f, enabledWarnings, std::nullopt, LintModeFix, reader);
+  if (!left.ok())
+    return std::move(left).error();
   if (verbose) {
     std::string path(f->DisplayPath());
     std::fprintf(stderr, "%s: applied fixes, %d warnings left\n", path.c_str(),
-                 static_cast<int>(left.size()));
+                 static_cast<int>(left.value().size()));
   }
+  return {};
 }
 
 bool commentDisables(std::string_view comment, std::string_view toolWord,

@@ -1,24 +1,30 @@
 // The linter's framework: the records a check produces (LinterFinding, with its fix as a list of
 // LinterReplacement slot edits) and the records handed to the front end (Finding, with an
-// optional textual Replacement); the three check tables and the category sets derived from them;
+// optional textual Replacement); the catalogue of checks and the category sets derived from it;
 // the runner (FileWarnings, FixWarnings) and suppression comments (DisabledWarning).
 //
-// The model. Each category is one plain check function registered in exactly one table: a
-// single-file check sees the File, a cross-file check also gets the optional FileReader, a rule
-// check sees one call at a time. The runner sorts the enabled category names, runs each check in
-// turn, drops findings that a "tidyfmt: disable=<category>" (or "ruleedit: disable=...") comment
-// covers, and then, by mode, reports the finding, applies its fix to the tree at once (so later
-// categories see the fixed tree; there is one pass only), or turns the fix into the smallest text
-// edit of the formatted file. Findings come back sorted by position, category and message.
+// The model. Each category is one plain check function described by one entry record, Check:
+// its name, the file types it looks at, whether it runs by default, whether it fixes, the
+// function, and its documentation. A single-file check sees the File, a cross-file check also
+// gets the optional FileReader, a rule check sees one call at a time. Everything the framework
+// knows of a category (the known names, the default set, which files a check runs on) comes from
+// that one entry. The runner looks up every enabled category name first (an unknown one is an
+// error returned to the caller, and nothing runs), sorts them, runs each check that applies to
+// the file's type in turn, drops findings that a "tidyfmt: disable=<category>" (or "ruleedit:
+// disable=...") comment covers, and then, by mode, reports the finding, applies its fix to the
+// tree at once (so later categories see the fixed tree; there is one pass only), or turns the fix
+// into the smallest text edit of the formatted file. Findings come back sorted by position,
+// category and message.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/result.h"
 #include "syntax/syntax.h"
 #include "warn/multifile.h"
 
@@ -75,45 +81,85 @@ using CrossFileCheck =
 using RuleCheck =
     std::function<std::optional<LinterFinding>(syntax::CallExpr* call, std::string_view pkg)>;
 
-// Category name -> check. A category stands in exactly one of the three tables.
-struct CheckTables {
-  std::map<std::string, SingleFileCheck, std::less<>> SingleFileChecks;
-  std::map<std::string, CrossFileCheck, std::less<>> CrossFileChecks;
-  std::map<std::string, RuleCheck, std::less<>> RuleChecks;
+// A set of file types: FileType values or'ed together.
+using FileTypes = int32_t;
+inline constexpr FileTypes kAllFileTypes =
+    syntax::FileTypeDefault | syntax::FileTypeBuild | syntax::FileTypeWorkspace |
+    syntax::FileTypeTvl | syntax::FileTypeModule | syntax::FileTypeRepo | syntax::FileTypeVendor;
+
+// One lint check: everything the framework knows of its category. Exactly one of Single, Cross
+// and Rule is set. The check runs only on files whose type is in Types, so it needs no test of
+// its own for that.
+struct Check {
+  std::string_view Name = {};       // the category, kebab-case: "unused-variable"
+  FileTypes Types = kAllFileTypes;  // the file types the check produces anything for
+  bool Default = true;              // in DefaultCategories; otherwise it runs only when named
+  bool Fixable = false;             // some of its findings carry a fix
+  SingleFileCheck Single = nullptr;
+  CrossFileCheck Cross = nullptr;
+  RuleCheck Rule = nullptr;
+  std::string_view Doc = {};  // what it finds and why that matters, for reports and documentation
 };
 
-// The process-wide tables: every check that exists. Built on first use and never changed.
-const CheckTables& Checks();
+// The checks of a table, ordered by name, with the category sets derived from them.
+class Catalogue {
+ public:
+  // Copies the entries. A duplicate or empty name, an entry without exactly one function or
+  // without a file type is a programming error that ends the process.
+  explicit Catalogue(std::span<const Check> checks);
 
-// The keys of the process-wide tables, sorted in byte order.
+  // Returns the entry of the category, or null when there is none.
+  const Check* Find(std::string_view name) const;
+  // Every category name, sorted in byte order.
+  const std::vector<std::string>& All() const { return all_; }
+  // The names of the entries with Default set, sorted.
+  const std::vector<std::string>& Defaults() const { return defaults_; }
+  // The names of the entries without Default, sorted: they run only when asked for by name.
+  const std::vector<std::string>& OptIn() const { return optIn_; }
+
+ private:
+  std::vector<Check> checks_;  // sorted by Name
+  std::vector<std::string> all_;
+  std::vector<std::string> defaults_;
+  std::vector<std::string> optIn_;
+};
+
+// The process-wide catalogue: every check that exists. Built on first use and never changed.
+const Catalogue& Checks();
+
+// The category names of the process-wide catalogue, sorted in byte order.
 const std::vector<std::string>& AllCategories();
-// The categories that run only when asked for by name: {"unsorted-dict-items"}.
+// The categories that run only when asked for by name.
 const std::vector<std::string>& OptInCategories();
 // AllCategories without OptInCategories, in the same order.
 const std::vector<std::string>& DefaultCategories();
 
 // Runs the enabled categories (any order; a name listed twice runs twice) on f with the
-// process-wide tables and returns the findings sorted by start line, column, category, message.
-// formatted is the printed unfixed file, read only in LintModeSuggest (printed when absent).
-// reader may be null. In LintModeFix the tree is changed in place. A name found in no table ends
-// the process: "unexpected warning %q" on standard error, exit status 1.
-std::vector<Finding> FileWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings,
-                                  std::optional<std::string_view> formatted, LintMode mode,
-                                  FileReader* reader);
-// The same with the given tables instead of the process-wide ones.
-std::vector<Finding> FileWarnings(const CheckTables& checks, syntax::File* f,
-                                  const std::vector<std::string>& enabledWarnings,
-                                  std::optional<std::string_view> formatted, LintMode mode,
-                                  FileReader* reader);
+// process-wide catalogue and returns the findings sorted by start line, column, category,
+// message. A check runs only when f's type is among its file types. formatted is the printed
+// unfixed file, read only in LintModeSuggest (printed when absent). reader may be null. In
+// LintModeFix the tree is changed in place. Fails, before any check runs, on the first name (in
+// byte order) that names no check: "unexpected warning %q".
+Result<std::vector<Finding>> FileWarnings(syntax::File* f,
+                                          const std::vector<std::string>& enabledWarnings,
+                                          std::optional<std::string_view> formatted, LintMode mode,
+                                          FileReader* reader);
+// The same with the given catalogue instead of the process-wide one.
+Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File* f,
+                                          const std::vector<std::string>& enabledWarnings,
+                                          std::optional<std::string_view> formatted, LintMode mode,
+                                          FileReader* reader);
 
 // Applies the fixes of the enabled categories to f in place (FileWarnings in LintModeFix); with
 // verbose writes "%s: applied fixes, %d warnings left\n" (display path, findings without a fix)
-// to standard error. The caller prints the changed tree.
-void FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
-                 FileReader* reader);
-// The same with the given tables.
-void FixWarnings(const CheckTables& checks, syntax::File* f,
-                 const std::vector<std::string>& enabledWarnings, bool verbose, FileReader* reader);
+// to standard error. The caller prints the changed tree. Fails as FileWarnings does, and then
+// neither changes the tree nor writes anything.
+Status<> FixWarnings(syntax::File* f, const std::vector<std::string>& enabledWarnings, bool verbose,
+                     FileReader* reader);
+// The same with the given catalogue.
+Status<> FixWarnings(const Catalogue& checks, syntax::File* f,
+                     const std::vector<std::string>& enabledWarnings, bool verbose,
+                     FileReader* reader);
 
 // Returns whether a finding of category starting on line is suppressed: some node of f (f
 // included) whose lines, comments included, cover line carries a disable comment for category.

@@ -14,9 +14,8 @@
 namespace quendel::warn {
 namespace {
 
-CheckTables everyCallChecks() {
-  CheckTables checks;
-  checks.SingleFileChecks["every-call"] = [](syntax::File* f) {
+Catalogue everyCallChecks() {
+  SingleFileCheck everyCall = [](syntax::File* f) {
     std::vector<LinterFinding> out;
     syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
       if (syntax::Is<syntax::CallExpr>(x)) {
@@ -29,7 +28,8 @@ CheckTables everyCallChecks() {
     });
     return out;
   };
-  return checks;
+  const Check entries[] = {{.Name = "every-call", .Single = everyCall}};
+  return Catalogue(entries);
 }
 
 void runBench(benchmark::State& state, const std::string& text) {
@@ -38,13 +38,13 @@ void runBench(benchmark::State& state, const std::string& text) {
     state.SkipWithError("generated text does not parse");
     return;
   }
-  const CheckTables checks = everyCallChecks();
+  const Catalogue checks = everyCallChecks();
   size_t findings = 0;
   for (auto _ : state) {
-    std::vector<Finding> got = FileWarnings(checks, tree.value().get(), {"every-call"},
-                                            std::nullopt, LintModeReport, nullptr);
-    findings = got.size();
-    benchmark::DoNotOptimize(got.data());
+    Result<std::vector<Finding>> got = FileWarnings(checks, tree.value().get(), {"every-call"},
+                                                    std::nullopt, LintModeReport, nullptr);
+    findings = got.ok() ? got.value().size() : 0;
+    benchmark::DoNotOptimize(got);
   }
   state.counters["findings"] = static_cast<double>(findings);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *

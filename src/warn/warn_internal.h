@@ -1,5 +1,5 @@
-// Parts of the linter framework shared by its source files and tests: building the category
-// lists from check tables, and the adapters that give every kind of check one calling shape.
+// Parts of the linter framework shared by its source files and tests: the adapters that give
+// every kind of check one calling shape.
 #pragma once
 
 #include <string>
@@ -13,11 +13,6 @@ namespace quendel::warn {
 // The address of the warnings documentation page; docURL adds "#" and the category.
 inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/warnings";
 
-// Returns the keys of the three tables, sorted in byte order.
-std::vector<std::string> collectAllWarnings(const CheckTables& checks);
-// Returns all without the opt-in categories, keeping the order.
-std::vector<std::string> collectDefaultWarnings(const std::vector<std::string>& all);
-
 // One calling shape for every kind of check: the file, its package name and the optional reader.
 using WarningsFunction = std::function<std::vector<LinterFinding>(
     syntax::File* f, std::string_view pkg, FileReader* reader)>;
@@ -26,6 +21,8 @@ using WarningsFunction = std::function<std::vector<LinterFinding>(
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check);
 // Calls a cross-file check with the file and the reader.
 WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check);
+// Calls whichever function of the entry is set.
+WarningsFunction checkWrapper(const Check& check);
 // For BUILD files only (nothing for other types): calls a rule check on every top-level call
 // statement and on the body of every top-level comprehension whose body is a call, in order,
 // with the package name; keeps the findings it returns.

@@ -1,6 +1,6 @@
-// Tests of the linter framework: the runner in its three modes with checks injected through the
-// table overloads, sorting, suppression comments, the textual form of fixes and the category
-// sets.
+// Tests of the linter framework: the runner in its three modes with checks injected through
+// test-only catalogues, file-type filtering, unknown categories, sorting, suppression comments,
+// the textual form of fixes and the category sets derived from a catalogue.
 #include "warn/warn.h"
 
 #include <algorithm>
@@ -82,6 +82,24 @@ SingleFileCheck fixed(std::vector<LinterFinding> findings) {
   return [findings](syntax::File*) { return findings; };
 }
 
+// Returns a catalogue of the given entries.
+Catalogue table(const std::vector<Check>& entries) {
+  return Catalogue(entries);
+}
+
+// Runs FileWarnings and returns its findings; a failure fails the test.
+std::vector<Finding> lint(const Catalogue& checks, syntax::File* f,
+                          const std::vector<std::string>& enabled,
+                          std::optional<std::string_view> formatted, LintMode mode,
+                          FileReader* reader) {
+  Result<std::vector<Finding>> got = FileWarnings(checks, f, enabled, formatted, mode, reader);
+  if (!got.ok()) {
+    ADD_FAILURE() << got.error().Message();
+    return {};
+  }
+  return std::move(got).value();
+}
+
 std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
   std::vector<std::string> out;
   for (const Finding& f : fs)
@@ -90,24 +108,26 @@ std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
 }
 
 TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
-  CheckTables checks;
-  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  const Catalogue checks = table({
+      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+  });
   syntax::Tree t = parse("foo()\nbar()\n");
   const std::string before = printer::FormatString(t.get());
   for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
-    EXPECT_TRUE(FileWarnings(checks, t.get(), {}, std::nullopt, mode, nullptr).empty());
+    EXPECT_TRUE(lint(checks, t.get(), {}, std::nullopt, mode, nullptr).empty());
     EXPECT_EQ(printer::FormatString(t.get()), before);
   }
 }
 
 TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
-  CheckTables checks;
-  checks.SingleFileChecks["plain"] = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")});
-  checks.SingleFileChecks["own-link"] =
-      fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")});
+  const Catalogue checks = table({
+      {.Name = "plain", .Single = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")})},
+      {.Name = "own-link",
+       .Single = fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")})},
+  });
   syntax::Tree t = parse("x = 1\n");
   std::vector<Finding> got =
-      FileWarnings(checks, t.get(), {"plain", "own-link"}, std::nullopt, LintModeReport, nullptr);
+      lint(checks, t.get(), {"plain", "own-link"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[0].Category, "own-link");
   EXPECT_EQ(got[0].URL, "https://example.org/x");
@@ -126,70 +146,82 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
   auto at = [](int line, int col, std::string msg) {
     return finding({line, col, 0}, {line, col + 1, 0}, msg);
   };
-  CheckTables checks;
   // Each check returns its findings out of order; the runner sorts across categories.
-  checks.SingleFileChecks["b-cat"] = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")});
-  checks.SingleFileChecks["a-cat"] = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")});
+  const Catalogue checks = table({
+      {.Name = "b-cat", .Single = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")})},
+      {.Name = "a-cat", .Single = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")})},
+  });
   syntax::Tree t = parse("x = 1\n");
   // The enabled list is given in another order than the sorted one.
   std::vector<Finding> got =
-      FileWarnings(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
+      lint(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
   EXPECT_THAT(categoriesOf(got),
               ElementsAre("a-cat:q", "a-cat:z", "b-cat:a", "b-cat:m", "a-cat:m", "b-cat:z"));
 }
 
 TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
-  CheckTables checks;
   int runs = 0;
-  checks.SingleFileChecks["count"] = [&runs](syntax::File*) {
-    runs++;
-    return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
-  };
+  const Catalogue checks = table({
+      {.Name = "count",
+       .Single =
+           [&runs](syntax::File*) {
+             runs++;
+             return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
+           }},
+  });
   syntax::Tree t = parse("x = 1\n");
   std::vector<Finding> got =
-      FileWarnings(checks, t.get(), {"count", "count"}, std::nullopt, LintModeReport, nullptr);
+      lint(checks, t.get(), {"count", "count"}, std::nullopt, LintModeReport, nullptr);
   EXPECT_EQ(runs, 2);
   EXPECT_THAT(categoriesOf(got), ElementsAre("count:seen", "count:seen"));
 }
 
-TEST(FileWarningsTest, RunsCategoriesInSortedOrderAcrossTables) {
+TEST(FileWarningsTest, RunsCategoriesInSortedOrderWhateverTheirKind) {
   std::vector<std::string> order;
-  CheckTables checks;
   auto note = [&order](std::string name) {
     return [&order, name](syntax::File*) {
       order.push_back(name);
       return std::vector<LinterFinding>{};
     };
   };
-  checks.SingleFileChecks["m-single"] = note("m-single");
-  checks.CrossFileChecks["c-cross"] = [&order](syntax::File*, FileReader*) {
-    order.push_back("c-cross");
-    return std::vector<LinterFinding>{};
-  };
-  checks.RuleChecks["x-rule"] = [&order](syntax::CallExpr*, std::string_view) {
-    order.push_back("x-rule");
-    return std::optional<LinterFinding>{};
-  };
+  const Catalogue checks = table({
+      {.Name = "m-single", .Single = note("m-single")},
+      {.Name = "c-cross",
+       .Cross =
+           [&order](syntax::File*, FileReader*) {
+             order.push_back("c-cross");
+             return std::vector<LinterFinding>{};
+           }},
+      {.Name = "x-rule",
+       .Rule =
+           [&order](syntax::CallExpr*, std::string_view) {
+             order.push_back("x-rule");
+             return std::optional<LinterFinding>{};
+           }},
+  });
   syntax::Tree t = parse("cc(name = \"a\")\n", "pkg/BUILD");
-  (void)FileWarnings(checks, t.get(), {"x-rule", "m-single", "c-cross"}, std::nullopt,
-                     LintModeReport, nullptr);
+  (void)lint(checks, t.get(), {"x-rule", "m-single", "c-cross"}, std::nullopt, LintModeReport,
+             nullptr);
   EXPECT_THAT(order, ElementsAre("c-cross", "m-single", "x-rule"));
 }
 
 TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
-  CheckTables checks;
   FileReader* seen = nullptr;
   int calls = 0;
-  checks.CrossFileChecks["cross"] = [&](syntax::File*, FileReader* r) {
-    seen = r;
-    calls++;
-    return std::vector<LinterFinding>{};
-  };
+  const Catalogue checks = table({
+      {.Name = "cross",
+       .Cross =
+           [&](syntax::File*, FileReader* r) {
+             seen = r;
+             calls++;
+             return std::vector<LinterFinding>{};
+           }},
+  });
   syntax::Tree t = parse("x = 1\n");
   FileReader reader = NewFileReader(nullptr);
-  (void)FileWarnings(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
+  (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
   EXPECT_EQ(seen, &reader);
-  (void)FileWarnings(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, nullptr);
+  (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, nullptr);
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(calls, 2);
 }
@@ -212,21 +244,24 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
       {"pkg/WORKSPACE", {}},
   };
   for (const Case& c : cases) {
-    CheckTables checks;
-    checks.RuleChecks["rule"] = [](syntax::CallExpr* call, std::string_view pkg) {
-      auto* id = syntax::As<syntax::Ident>(call->X);
-      return std::optional<LinterFinding>(finding(syntax::SpanStart(call), {},
-                                                  std::string(id->Name) + "@" +
-                                                      std::to_string(syntax::SpanStart(call).Line) +
-                                                      " in " + std::string(pkg)));
-    };
-    checks.RuleChecks["silent"] = [](syntax::CallExpr*, std::string_view) {
-      return std::optional<LinterFinding>();
-    };
+    const Catalogue checks = table({
+        {.Name = "rule",
+         .Rule =
+             [](syntax::CallExpr* call, std::string_view pkg) {
+               auto* id = syntax::As<syntax::Ident>(call->X);
+               return std::optional<LinterFinding>(finding(
+                   syntax::SpanStart(call), {},
+                   std::string(id->Name) + "@" + std::to_string(syntax::SpanStart(call).Line) +
+                       " in " + std::string(pkg)));
+             }},
+        {.Name = "silent",
+         .Rule = [](syntax::CallExpr*,
+                    std::string_view) { return std::optional<LinterFinding>(); }},
+    });
     syntax::Tree t = parse(source, c.filename);
     t->Pkg = "pkg";
     std::vector<Finding> got =
-        FileWarnings(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
+        lint(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
     std::vector<std::string> messages;
     for (const Finding& w : got)
       messages.push_back(w.Message);
@@ -235,14 +270,14 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
 }
 
 TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
-  CheckTables checks;
-  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
-  checks.SingleFileChecks["remove-bar"] = deleteCalls("bar");
-  checks.SingleFileChecks["report-baz"] = reportCalls("baz");
+  const Catalogue checks = table({
+      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "remove-bar", .Single = deleteCalls("bar")},
+      {.Name = "report-baz", .Single = reportCalls("baz")},
+  });
   syntax::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
-  std::vector<Finding> got =
-      FileWarnings(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"}, std::nullopt,
-                   LintModeFix, nullptr);
+  std::vector<Finding> got = lint(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
+                                  std::nullopt, LintModeFix, nullptr);
   EXPECT_THAT(categoriesOf(got), ElementsAre("report-baz:call of baz"));
   // The deleted statements print nothing; keep() no longer follows baz() on the next source
   // line, so a blank line separates them.
@@ -250,17 +285,18 @@ TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
 }
 
 TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
-  CheckTables checks;
-  checks.SingleFileChecks["a-remove-foo"] = deleteCalls("foo");
-  checks.SingleFileChecks["b-report-foo"] = reportCalls("foo");
+  const Catalogue checks = table({
+      {.Name = "a-remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "b-report-foo", .Single = reportCalls("foo")},
+  });
   syntax::Tree t = parse("foo()\nfoo()\n");
-  EXPECT_TRUE(FileWarnings(checks, t.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt,
-                           LintModeFix, nullptr)
-                  .empty());
+  EXPECT_TRUE(
+      lint(checks, t.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt, LintModeFix, nullptr)
+          .empty());
   // In report mode nothing is fixed, so the later category still sees both calls.
   syntax::Tree u = parse("foo()\nfoo()\n");
-  EXPECT_THAT(categoriesOf(FileWarnings(checks, u.get(), {"b-report-foo", "a-remove-foo"},
-                                        std::nullopt, LintModeReport, nullptr)),
+  EXPECT_THAT(categoriesOf(lint(checks, u.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt,
+                                LintModeReport, nullptr)),
               ElementsAre("a-remove-foo:remove foo", "b-report-foo:call of foo",
                           "a-remove-foo:remove foo", "b-report-foo:call of foo"));
   EXPECT_EQ(printer::FormatString(u.get()), "foo()\nfoo()\n");
@@ -285,9 +321,10 @@ SingleFileCheck renameY() {
 }
 
 TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
-  CheckTables checks;
-  checks.SingleFileChecks["use-z"] = renameY();
-  checks.SingleFileChecks["report-foo"] = reportCalls("foo");
+  const Catalogue checks = table({
+      {.Name = "use-z", .Single = renameY()},
+      {.Name = "report-foo", .Single = reportCalls("foo")},
+  });
   const std::string source = "x = 1\ny = 2\nfoo()\ny = 345\n";
   struct Case {
     std::optional<std::string_view> formatted;
@@ -303,8 +340,8 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
   };
   for (const Case& c : cases) {
     syntax::Tree t = parse(source);
-    std::vector<Finding> got = FileWarnings(checks, t.get(), {"use-z", "report-foo"}, c.formatted,
-                                            LintModeSuggest, nullptr);
+    std::vector<Finding> got =
+        lint(checks, t.get(), {"use-z", "report-foo"}, c.formatted, LintModeSuggest, nullptr);
     EXPECT_EQ(printer::FormatString(t.get()), source);
     ASSERT_EQ(got.size(), 3u);
     EXPECT_EQ(got[1].Category, "report-foo");
@@ -323,11 +360,12 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
 }
 
 TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
-  CheckTables checks;
-  checks.SingleFileChecks["use-z"] = renameY();
+  const Catalogue checks = table({
+      {.Name = "use-z", .Single = renameY()},
+  });
   syntax::Tree t = parse("y = 2\n");
   std::vector<Finding> got =
-      FileWarnings(checks, t.get(), {"use-z"}, std::nullopt, LintModeReport, nullptr);
+      lint(checks, t.get(), {"use-z"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0].AutoFixable);
   EXPECT_FALSE(got[0].Replacement.has_value());
@@ -336,15 +374,17 @@ TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
 
 TEST(FileWarningsTest, SharedFixListAppliesOnce) {
   // Two findings share one fix; applying it twice gives the same tree.
-  CheckTables checks;
-  checks.SingleFileChecks["shared"] = [](syntax::File* f) {
-    std::vector<LinterReplacement> fix = {{.Old = &f->Stmt[0], .New = nullptr}};
-    return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "a", fix),
-                                      finding({2, 1, 6}, {}, "b", fix)};
-  };
+  const Catalogue checks = table({
+      {.Name = "shared",
+       .Single =
+           [](syntax::File* f) {
+             std::vector<LinterReplacement> fix = {{.Old = &f->Stmt[0], .New = nullptr}};
+             return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "a", fix),
+                                               finding({2, 1, 6}, {}, "b", fix)};
+           }},
+  });
   syntax::Tree t = parse("foo()\nbar()\n");
-  EXPECT_TRUE(
-      FileWarnings(checks, t.get(), {"shared"}, std::nullopt, LintModeFix, nullptr).empty());
+  EXPECT_TRUE(lint(checks, t.get(), {"shared"}, std::nullopt, LintModeFix, nullptr).empty());
   EXPECT_EQ(printer::FormatString(t.get()), "bar()\n");
 }
 
@@ -369,24 +409,27 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
        "# tidyfmt: disable=print\nprint(\n    1,\n    print(2),\n)\n",
        {}},
   };
-  CheckTables checks;
   // Reports every call of print, nested ones included, at the call's start.
-  checks.SingleFileChecks["print"] = [](syntax::File* f) {
-    std::vector<LinterFinding> out;
-    syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
-      auto* call = syntax::As<syntax::CallExpr>(x);
-      auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
-      if (id != nullptr && id->Name == "print") {
-        out.push_back(finding(syntax::SpanStart(call), {}, "print"));
-      }
-    });
-    return out;
-  };
+  const Catalogue checks = table({
+      {.Name = "print",
+       .Single =
+           [](syntax::File* f) {
+             std::vector<LinterFinding> out;
+             syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
+               auto* call = syntax::As<syntax::CallExpr>(x);
+               auto* id = call ? syntax::As<syntax::Ident>(call->X) : nullptr;
+               if (id != nullptr && id->Name == "print") {
+                 out.push_back(finding(syntax::SpanStart(call), {}, "print"));
+               }
+             });
+             return out;
+           }},
+  });
   for (const Case& c : cases) {
     syntax::Tree t = parse(c.source, "pkg/defs.tvl");
     std::vector<int> lines;
     for (const Finding& w :
-         FileWarnings(checks, t.get(), {"print"}, std::nullopt, LintModeReport, nullptr)) {
+         lint(checks, t.get(), {"print"}, std::nullopt, LintModeReport, nullptr)) {
       lines.push_back(w.Start.Line);
     }
     EXPECT_EQ(lines, c.wantLines) << c.name;
@@ -394,29 +437,94 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
 }
 
 TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
-  CheckTables checks;
-  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
+  const Catalogue checks = table({
+      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+  });
   syntax::Tree t = parse("# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
-  EXPECT_TRUE(
-      FileWarnings(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
+  EXPECT_TRUE(lint(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
   EXPECT_EQ(printer::FormatString(t.get()), "# tidyfmt: disable=remove-foo\nfoo()\n");
 }
 
-TEST(FileWarningsDeathTest, UnknownCategoryEndsTheProcess) {
-  CheckTables checks;
-  checks.SingleFileChecks["known"] = fixed({});
-  syntax::Tree t = parse("x = 1\n");
-  EXPECT_EXIT((void)FileWarnings(checks, t.get(), {"known", "unknwon"}, std::nullopt,
-                                 LintModeReport, nullptr),
-              ::testing::ExitedWithCode(1), "^unexpected warning \"unknwon\"\n$");
-  EXPECT_EXIT(FixWarnings(t.get(), {"no-such-category"}, false, nullptr),
-              ::testing::ExitedWithCode(1), "^unexpected warning \"no-such-category\"\n$");
+TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
+  int runs = 0;
+  const Catalogue checks = table({
+      {.Name = "a-remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "z-count",
+       .Single =
+           [&runs](syntax::File*) {
+             runs++;
+             return std::vector<LinterFinding>{};
+           }},
+  });
+  struct Case {
+    std::vector<std::string> enabled;
+    std::string want;
+  };
+  const Case cases[] = {
+      {{"a-remove-foo", "unknwon", "z-count"}, "unexpected warning \"unknwon\""},
+      // The first unknown name in byte order is the one named.
+      {{"z-count", "no-such", "b\"q"}, "unexpected warning \"b\\\"q\""},
+  };
+  for (const Case& c : cases) {
+    for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
+      syntax::Tree t = parse("foo()\n");
+      Result<std::vector<Finding>> got =
+          FileWarnings(checks, t.get(), c.enabled, std::nullopt, mode, nullptr);
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().Message(), c.want);
+      EXPECT_EQ(printer::FormatString(t.get()), "foo()\n");
+    }
+  }
+  EXPECT_EQ(runs, 0);
+  // FixWarnings fails the same way and writes nothing, even when verbose.
+  syntax::Tree t = parse("foo()\n");
+  ::testing::internal::CaptureStderr();
+  Status<> st = FixWarnings(checks, t.get(), {"a-remove-foo", "unknwon"}, true, nullptr);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_FALSE(st.ok());
+  EXPECT_EQ(st.error().Message(), "unexpected warning \"unknwon\"");
+  EXPECT_EQ(printer::FormatString(t.get()), "foo()\n");
+  // The process-wide catalogue knows no such name either.
+  Status<> global = FixWarnings(t.get(), {"no-such-category"}, false, nullptr);
+  ASSERT_FALSE(global.ok());
+  EXPECT_EQ(global.error().Message(), "unexpected warning \"no-such-category\"");
+}
+
+TEST(FileWarningsTest, ChecksRunOnlyOnTheirFileTypes) {
+  const Catalogue checks = table({
+      {.Name = "build-only", .Types = syntax::FileTypeBuild, .Single = reportCalls("foo")},
+      {.Name = "tvl-and-workspace",
+       .Types = syntax::FileTypeTvl | syntax::FileTypeWorkspace,
+       .Single = reportCalls("foo")},
+      {.Name = "all-but-default",
+       .Types = kAllFileTypes & ~syntax::FileTypeDefault,
+       .Single = reportCalls("foo")},
+  });
+  struct Case {
+    std::string_view filename;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"pkg/BUILD", {"all-but-default:call of foo", "build-only:call of foo"}},
+      {"pkg/defs.tvl", {"all-but-default:call of foo", "tvl-and-workspace:call of foo"}},
+      {"WORKSPACE", {"all-but-default:call of foo", "tvl-and-workspace:call of foo"}},
+      {"MODULE.tovel", {"all-but-default:call of foo"}},
+      {"pkg/other.txt", {}},
+  };
+  for (const Case& c : cases) {
+    syntax::Tree t = parse("foo()\n", c.filename);
+    EXPECT_EQ(
+        categoriesOf(lint(checks, t.get(), checks.All(), std::nullopt, LintModeReport, nullptr)),
+        c.want)
+        << c.filename;
+  }
 }
 
 TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
-  CheckTables checks;
-  checks.SingleFileChecks["remove-foo"] = deleteCalls("foo");
-  checks.SingleFileChecks["report-baz"] = reportCalls("baz");
+  const Catalogue checks = table({
+      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "report-baz", .Single = reportCalls("baz")},
+  });
   struct Case {
     std::string_view path;
     std::string source;
@@ -434,8 +542,9 @@ TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
     syntax::Tree t = parse(c.source);
     t->Path = c.path;
     ::testing::internal::CaptureStderr();
-    FixWarnings(checks, t.get(), {"remove-foo", "report-baz"}, c.verbose, nullptr);
+    Status<> st = FixWarnings(checks, t.get(), {"remove-foo", "report-baz"}, c.verbose, nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.wantStderr);
+    EXPECT_TRUE(st.ok());
     EXPECT_EQ(printer::FormatString(t.get()), c.wantText);
   }
 }
@@ -591,35 +700,70 @@ TEST(CalculateDifferenceTest, SmallestSingleEdit) {
   }
 }
 
-TEST(CategoriesTest, DerivedFromTheTables) {
-  CheckTables checks;
-  checks.SingleFileChecks["unsorted-dict-items"] = fixed({});
-  checks.SingleFileChecks["print"] = fixed({});
-  checks.CrossFileChecks["native-cc-library"] = [](syntax::File*, FileReader*) {
-    return std::vector<LinterFinding>{};
-  };
-  checks.RuleChecks["attr-x"] = [](syntax::CallExpr*, std::string_view) {
-    return std::optional<LinterFinding>();
-  };
-  std::vector<std::string> all = collectAllWarnings(checks);
-  EXPECT_THAT(all, ElementsAre("attr-x", "native-cc-library", "print", "unsorted-dict-items"));
-  EXPECT_THAT(collectDefaultWarnings(all), ElementsAre("attr-x", "native-cc-library", "print"));
-  EXPECT_THAT(OptInCategories(), ElementsAre("unsorted-dict-items"));
+TEST(CatalogueTest, CategorySetsAndLookupsComeFromTheEntries) {
+  const Catalogue checks = table({
+      {.Name = "unsorted-dict-items", .Default = false, .Fixable = true, .Single = fixed({})},
+      {.Name = "print", .Single = fixed({}), .Doc = "Finds print calls."},
+      {.Name = "native-cc-library",
+       .Types = syntax::FileTypeBuild | syntax::FileTypeTvl,
+       .Fixable = true,
+       .Cross = [](syntax::File*, FileReader*) { return std::vector<LinterFinding>{}; }},
+      {.Name = "attr-x",
+       .Rule = [](syntax::CallExpr*, std::string_view) { return std::optional<LinterFinding>(); }},
+  });
+  EXPECT_THAT(checks.All(),
+              ElementsAre("attr-x", "native-cc-library", "print", "unsorted-dict-items"));
+  EXPECT_THAT(checks.Defaults(), ElementsAre("attr-x", "native-cc-library", "print"));
+  EXPECT_THAT(checks.OptIn(), ElementsAre("unsorted-dict-items"));
+  // Find gives the entry itself: its flags, its file types and its documentation.
+  const Check* native = checks.Find("native-cc-library");
+  ASSERT_NE(native, nullptr);
+  EXPECT_EQ(native->Name, "native-cc-library");
+  EXPECT_TRUE(native->Fixable);
+  EXPECT_EQ(native->Types, syntax::FileTypeBuild | syntax::FileTypeTvl);
+  ASSERT_NE(checks.Find("print"), nullptr);
+  EXPECT_EQ(checks.Find("print")->Doc, "Finds print calls.");
+  EXPECT_FALSE(checks.Find("print")->Fixable);
+  for (std::string_view missing : {"", "prin", "printx", "zzz", "Print"})
+    EXPECT_EQ(checks.Find(missing), nullptr) << missing;
 }
 
-TEST(CategoriesTest, ProcessWideSetsMatchTheProcessWideTables) {
-  const CheckTables& checks = Checks();
-  EXPECT_EQ(AllCategories(), collectAllWarnings(checks));
-  EXPECT_TRUE(std::is_sorted(AllCategories().begin(), AllCategories().end()));
-  EXPECT_EQ(DefaultCategories(), collectDefaultWarnings(AllCategories()));
-  // Every category stands in exactly one table.
+TEST(CatalogueDeathTest, MalformedEntriesAreProgrammingErrors) {
+  auto single = fixed({});
+  auto cross = [](syntax::File*, FileReader*) { return std::vector<LinterFinding>{}; };
+  struct Case {
+    std::string_view name;
+    std::vector<Check> entries;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {"duplicate",
+       {{.Name = "a", .Single = single}, {.Name = "a", .Single = single}},
+       "two checks are named \"a\""},
+      {"no name", {{.Name = "", .Single = single}}, "a check has no name"},
+      {"no function", {{.Name = "a"}}, "check \"a\" must have exactly one function"},
+      {"two functions",
+       {{.Name = "a", .Single = single, .Cross = cross}},
+       "check \"a\" must have exactly one function"},
+      {"no file type",
+       {{.Name = "a", .Types = 0, .Single = single}},
+       "check \"a\" runs on no file type"},
+  };
+  for (const Case& c : cases)
+    EXPECT_DEATH(table(c.entries), std::string(c.want)) << c.name;
+}
+
+TEST(CatalogueTest, ProcessWideSetsComeFromTheProcessWideCatalogue) {
+  const Catalogue& checks = Checks();
+  EXPECT_EQ(AllCategories(), checks.All());
+  EXPECT_EQ(DefaultCategories(), checks.Defaults());
+  EXPECT_EQ(OptInCategories(), checks.OptIn());
   for (const std::string& name : AllCategories()) {
-    int tables = int(checks.SingleFileChecks.count(name)) +
-                 int(checks.CrossFileChecks.count(name)) + int(checks.RuleChecks.count(name));
-    EXPECT_EQ(tables, 1) << name;
+    const Check* c = checks.Find(name);
+    ASSERT_NE(c, nullptr) << name;
+    // Every check is documented.
+    EXPECT_FALSE(c->Doc.empty()) << name;
   }
-  EXPECT_EQ(std::adjacent_find(AllCategories().begin(), AllCategories().end()),
-            AllCategories().end());
 }
 
 TEST(DocURLTest, PageAnchorPerCategory) {

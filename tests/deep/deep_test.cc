@@ -203,14 +203,15 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
       EXPECT_EQ(Format(again.value().get()), once);
 
       // The linter framework: report, suggest (prints the file) and fix the deepest node.
-      warn::CheckTables checks;
-      checks.SingleFileChecks["deepest"] = deepestNodeCheck();
+      const warn::Check entries[] = {{.Name = "deepest", .Single = deepestNodeCheck()}};
+      const warn::Catalogue checks(entries);
       for (warn::LintMode mode : {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
         auto t = ParseAs(type, "deep", text);
         ASSERT_TRUE(t.ok());
         auto findings =
             warn::FileWarnings(checks, t.value().get(), {"deepest"}, std::nullopt, mode, nullptr);
-        EXPECT_EQ(findings.size(), mode == warn::LintModeFix ? 0u : 1u);
+        ASSERT_TRUE(findings.ok());
+        EXPECT_EQ(findings.value().size(), mode == warn::LintModeFix ? 0u : 1u);
         if (mode == warn::LintModeFix) {
           EXPECT_NE(FormatString(t.value().get()).find("deep"), std::string::npos);
         }

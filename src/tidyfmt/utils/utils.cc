@@ -116,10 +116,10 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
   return files;
 }
 
-std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
-                                const std::vector<std::string>& categories, bool verbose) {
+Result<std::vector<warn::Finding>> Lint(syntax::File* f, std::string_view lintMode,
+                                        const std::vector<std::string>& categories, bool verbose) {
   if (lintMode != "fix" && lintMode != "warn")
-    return {};
+    return std::vector<warn::Finding>();
   std::optional<warn::FileReader> reader;
   if (!f->WorkspaceRoot.empty()) {
     std::string root(f->WorkspaceRoot);
@@ -132,8 +132,9 @@ std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
   }
   warn::FileReader* r = reader ? &*reader : nullptr;
   if (lintMode == "fix") {
-    warn::FixWarnings(f, categories, verbose, r);
-    return {};
+    if (Status<> st = warn::FixWarnings(f, categories, verbose, r); !st.ok())
+      return std::move(st).error();
+    return std::vector<warn::Finding>();
   }
   return warn::FileWarnings(f, categories, std::nullopt, warn::LintModeReport, r);
 }

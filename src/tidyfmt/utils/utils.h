@@ -33,8 +33,9 @@ Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string
 
 // Lints a parsed file. Lint mode "fix" applies the automatic fixes of the enabled categories to
 // the tree in place and returns nothing; "warn" returns the findings; any other mode returns
-// nothing. Files with a workspace root get a reader of the workspace's other files.
-std::vector<warn::Finding> Lint(syntax::File* f, std::string_view lintMode,
-                                const std::vector<std::string>& categories, bool verbose);
+// nothing. Files with a workspace root get a reader of the workspace's other files. Fails, in the
+// two linting modes only, when a category names no check: "unexpected warning %q".
+Result<std::vector<warn::Finding>> Lint(syntax::File* f, std::string_view lintMode,
+                                        const std::vector<std::string>& categories, bool verbose);
 
 }  // namespace quendel::tidyfmt::utils

@@ -122,7 +122,10 @@ TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
   for (std::string_view mode : {"off", "", "report"}) {
     auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
-    EXPECT_TRUE(Lint(tree.value().get(), mode, {"no-such-check"}, true).empty()) << mode;
+    Result<std::vector<warn::Finding>> got =
+        Lint(tree.value().get(), mode, {"no-such-check"}, true);
+    ASSERT_TRUE(got.ok()) << mode;
+    EXPECT_TRUE(got.value().empty()) << mode;
     EXPECT_EQ(tree.value()->Stmt.size(), 1u);
   }
 }
@@ -132,15 +135,21 @@ TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
     auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
     tree.value()->WorkspaceRoot = "/nonexistent";
-    EXPECT_TRUE(Lint(tree.value().get(), mode, {}, false).empty()) << mode;
+    Result<std::vector<warn::Finding>> got = Lint(tree.value().get(), mode, {}, false);
+    ASSERT_TRUE(got.ok()) << mode;
+    EXPECT_TRUE(got.value().empty()) << mode;
   }
 }
 
-TEST(LintDeathTest, UnknownCategoryEndsTheProcessWhenLinting) {
-  auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
-  ASSERT_TRUE(tree.ok());
-  EXPECT_EXIT(Lint(tree.value().get(), "warn", {"no-such-check"}, false),
-              ::testing::ExitedWithCode(1), "unexpected warning \"no-such-check\"");
+TEST(LintTest, UnknownCategoryIsAnErrorWhenLinting) {
+  for (std::string_view mode : {"warn", "fix"}) {
+    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
+    ASSERT_TRUE(tree.ok());
+    Result<std::vector<warn::Finding>> got =
+        Lint(tree.value().get(), mode, {"no-such-check"}, false);
+    ASSERT_FALSE(got.ok()) << mode;
+    EXPECT_EQ(got.error().Message(), "unexpected warning \"no-such-check\"") << mode;
+  }
 }
 
 }  // namespace

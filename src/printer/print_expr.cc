@@ -1,0 +1,439 @@
+// Printing of the node kinds: Printer::expr, one switch over every kind that writes the node's
+// own tokens, places the parentheses its precedence context asks for and hands bracketed parts
+// to the sequence routine (print_seq.cc); with the "load" statement, printed through short-lived
+// string nodes, and comprehensions. Comments and line breaks go through the primitives in
+// print.cc.
+#include <span>
+
+#include "base/check.h"
+#include "printer/print.h"
+#include "printer/print_internal.h"
+#include "syntax/quote.h"
+
+namespace quendel::printer {
+
+using syntax::add;
+using syntax::AppendStringText;
+using syntax::As;
+using syntax::AssignExpr;
+using syntax::BinaryExpr;
+using syntax::BranchStmt;
+using syntax::ConditionalExpr;
+using syntax::DefStmt;
+using syntax::DictExpr;
+using syntax::DotExpr;
+using syntax::ForClause;
+using syntax::ForStmt;
+using syntax::Ident;
+using syntax::IfClause;
+using syntax::IndexExpr;
+using syntax::KeyValueExpr;
+using syntax::Kind;
+using syntax::LambdaExpr;
+using syntax::ListExpr;
+using syntax::LiteralExpr;
+using syntax::ParenExpr;
+using syntax::ReturnStmt;
+using syntax::SetExpr;
+using syntax::Slice;
+using syntax::SliceExpr;
+using syntax::Span;
+using syntax::StringExpr;
+using syntax::TupleExpr;
+using syntax::TypeAliasStmt;
+using syntax::TypeAppExpr;
+using syntax::TypedIdent;
+using syntax::TypeName;
+using syntax::UnaryExpr;
+
+namespace {
+
+[[noreturn]] void unexpected(const Expr* v) {
+  Fatal("printer: unexpected type " + TypeName(v->kind));
+}
+
+}  // namespace
+
+// Returns whether v, printed as the right operand of a binary operator, starts on a line of its own
+// because comment lines come before it. Such an operand reads back as one that began on a later
+// line than the left operand ended, so the operator is laid out as if the line break had been
+// written: a comment line inside an attribute selection on the left (between the object and the
+// dot) is attached to the right operand and would otherwise move the margin in the next reading.
+static bool startsOnOwnLine(const Expr* v) {
+  return v != nullptr && !v->Comments.Before().empty();
+}
+
+void Printer::loadStmt(const LoadStmt* l) {
+  out_.append("load");
+  // The symbols are printed through short-lived nodes: a string for each loaded name, assigned
+  // to the local name when the two differ. They have no source token, so they are written with
+  // double quotes.
+  size_t n = l->From.size();
+  Expr** items = scratch_.AllocateArray<Expr*>(n + 1);
+  items[0] = l->Module;
+  for (size_t i = 0; i < n; ++i) {
+    const Ident* from = l->From[i];
+    const Ident* to = i < l->To.size() ? l->To[i] : from;
+    StringExpr* s = scratch_.New<StringExpr>();
+    s->Start = from->NamePos;
+    s->Value = from->Name;
+    s->End = from->NamePos.IsZero() ? Position{} : add(from->NamePos, from->Name);
+    s->Comments = from->Comments;
+    if (to != nullptr && to->Name != from->Name) {
+      AssignExpr* a = scratch_.New<AssignExpr>();
+      a->LHS = const_cast<Ident*>(to);
+      a->OpPos = to->NamePos;
+      a->Op = "=";
+      a->RHS = s;
+      items[i + 1] = a;
+    } else {
+      if (to != nullptr && to != from && !to->Comments.Before().empty()) {
+        Slice<Comment> before = to->Comments.Before().Clone(scratch_);
+        before.append(scratch_, std::span<const Comment>(from->Comments.Before()));
+        s->Comments = from->Comments.Clone(scratch_);
+        s->Comments.Mut(scratch_).Before = before;
+      }
+      items[i + 1] = s;
+    }
+  }
+  seq<Expr>("()", l->Load, std::span<Expr* const>(items, n + 1), &l->Rparen, SeqMode::Load,
+            l->ForceCompact, false);
+}
+
+void Printer::comprehension(const Comprehension* c) {
+  const bool multi = c->ForceMultiLine || !c->End.Comments.Before().empty();
+  ++depth_;
+  out_.push_back(c->Curly ? '{' : '[');
+  if (multi) {
+    margin_ += 4;
+    newline();
+  }
+  expr(c->Body, kPrecLow);
+  for (const Expr* clause : c->Clauses) {
+    if (clause == nullptr)
+      continue;
+    if (multi) {
+      breakline();
+    } else {
+      out_.push_back(' ');
+    }
+    expr(clause, kPrecLow);
+  }
+  if (multi) {
+    for (const Comment& x : c->End.Comments.Before()) {
+      newline();
+      writeComment(x);
+    }
+    margin_ -= 4;
+    newline();
+  }
+  out_.push_back(c->Curly ? '}' : ']');
+  --depth_;
+}
+
+void Printer::expr(const Expr* v, int outerPrec) {
+  commentsBefore(v);
+  bool paren = false;
+  auto openParen = [&](bool cond) {
+    paren = cond;
+    if (paren) {
+      out_.push_back('(');
+      ++depth_;
+    }
+  };
+  switch (v->kind) {
+    case Kind::CommentBlock:
+      break;
+    case Kind::Ident:
+      out_.append(static_cast<const Ident*>(v)->Name);
+      break;
+    case Kind::LiteralExpr:
+      out_.append(static_cast<const LiteralExpr*>(v)->Token);
+      break;
+    case Kind::EllipsisExpr:
+      out_.append("...");
+      break;
+    case Kind::StringExpr:
+      AppendStringText(out_, static_cast<const StringExpr*>(v));
+      break;
+    case Kind::BranchStmt:
+      out_.append(static_cast<const BranchStmt*>(v)->Token);
+      break;
+    case Kind::ReturnStmt: {
+      const auto* r = static_cast<const ReturnStmt*>(v);
+      out_.append("return");
+      if (r->Result != nullptr) {
+        out_.push_back(' ');
+        expr(r->Result, kPrecLow);
+      }
+      break;
+    }
+    case Kind::DotExpr: {
+      const auto* d = static_cast<const DotExpr*>(v);
+      expr(d->X, kPrecSuffix);
+      int saved = margin_;
+      int xEnd = Span(d->X).End.Line;
+      if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
+        margin_ += 4;
+        breaklineBeforeDot();
+      }
+      out_.push_back('.');
+      out_.append(d->Name);
+      margin_ = saved;
+      break;
+    }
+    case Kind::IndexExpr: {
+      const auto* x = static_cast<const IndexExpr*>(v);
+      expr(x->X, kPrecSuffix);
+      // The brackets of an index or a slice are open brackets too: a line break inside them
+      // needs no continuation, and blank lines there read back as they were written.
+      out_.push_back('[');
+      ++depth_;
+      expr(x->Y, kPrecLow);
+      --depth_;
+      out_.push_back(']');
+      break;
+    }
+    case Kind::SliceExpr: {
+      const auto* x = static_cast<const SliceExpr*>(v);
+      expr(x->X, kPrecSuffix);
+      out_.push_back('[');
+      ++depth_;
+      if (x->From != nullptr)
+        expr(x->From, kPrecLow);
+      out_.push_back(':');
+      if (x->To != nullptr)
+        expr(x->To, kPrecLow);
+      // A step set by code without a second colon position is still written.
+      if (x->SecondColon.Byte != 0 || x->Step != nullptr) {
+        out_.push_back(':');
+        if (x->Step != nullptr)
+          expr(x->Step, kPrecLow);
+      }
+      --depth_;
+      out_.push_back(']');
+      break;
+    }
+    case Kind::UnaryExpr: {
+      const auto* u = static_cast<const UnaryExpr*>(v);
+      openParen(outerPrec > kPrecUnary);
+      if (u->Op == "not") {
+        out_.append("not ");
+      } else {
+        out_.append(u->Op);
+      }
+      if (u->X != nullptr)
+        expr(u->X, kPrecSuffix);
+      break;
+    }
+    case Kind::BinaryExpr: {
+      const auto* b = static_cast<const BinaryExpr*>(v);
+      const int prec = OpPrecedence(b->Op);
+      openParen(prec < outerPrec);
+      const int saved = margin_;
+      const bool lineBreak = b->LineBreak || startsOnOwnLine(b->Y);
+      if (lineBreak)
+        margin_ = column();
+      expr(b->X, prec);
+      out_.push_back(' ');
+      out_.append(b->Op);
+      if (lineBreak) {
+        breakline();
+      } else {
+        out_.push_back(' ');
+      }
+      expr(b->Y, prec + 1);
+      margin_ = saved;
+      break;
+    }
+    case Kind::AssignExpr: {
+      const auto* a = static_cast<const AssignExpr*>(v);
+      openParen(outerPrec > kPrecAssignLHS);
+      const int saved = margin_;
+      if (a->LineBreak)
+        margin_ = column() + 4;
+      expr(a->LHS, kPrecAssignLHS);
+      out_.push_back(' ');
+      out_.append(a->Op);
+      if (a->LineBreak) {
+        breakline();
+      } else {
+        out_.push_back(' ');
+      }
+      expr(a->RHS, kPrecAssignRHS);
+      margin_ = saved;
+      break;
+    }
+    case Kind::ConditionalExpr: {
+      const auto* c = static_cast<const ConditionalExpr*>(v);
+      expr(c->Then, kPrecCond);
+      out_.append(" if ");
+      expr(c->Test, kPrecCond);
+      out_.append(" else ");
+      expr(c->Else, kPrecCond);
+      break;
+    }
+    case Kind::KeyValueExpr: {
+      const auto* kv = static_cast<const KeyValueExpr*>(v);
+      expr(kv->Key, kPrecLow);
+      out_.append(": ");
+      expr(kv->Value, kPrecLow);
+      break;
+    }
+    case Kind::TypedIdent: {
+      const auto* t = static_cast<const TypedIdent*>(v);
+      expr(t->Ident, kPrecLow);
+      out_.append(": ");
+      expr(t->Type, kPrecLow);
+      break;
+    }
+    case Kind::LambdaExpr: {
+      const auto* l = static_cast<const LambdaExpr*>(v);
+      openParen(outerPrec > kPrecAssignRHS);
+      out_.append("lambda");
+      bool first = true;
+      for (const Expr* p : l->Function.Params) {
+        if (p == nullptr)
+          continue;
+        if (!first)
+          out_.push_back(',');
+        first = false;
+        out_.push_back(' ');
+        expr(p, kPrecLow);
+      }
+      out_.append(": ");
+      if (!l->Function.Body.empty() && l->Function.Body[0] != nullptr) {
+        expr(l->Function.Body[0], kPrecLow);
+      }
+      break;
+    }
+    case Kind::CallExpr: {
+      const auto* c = static_cast<const CallExpr*>(v);
+      expr(c->X, kPrecSuffix);
+      seq<Expr>("()", c->ListStart, std::span<Expr* const>(c->List), &c->End, SeqMode::Call,
+                callForceCompact(c), c->ForceMultiLine);
+      break;
+    }
+    case Kind::ListExpr: {
+      const auto* l = static_cast<const ListExpr*>(v);
+      seq<Expr>("[]", l->Start, std::span<Expr* const>(l->List), &l->End, SeqMode::List, false,
+                l->ForceMultiLine);
+      break;
+    }
+    case Kind::SetExpr: {
+      const auto* s = static_cast<const SetExpr*>(v);
+      seq<Expr>("{}", s->Start, std::span<Expr* const>(s->List), &s->End, SeqMode::List, false,
+                s->ForceMultiLine);
+      break;
+    }
+    case Kind::DictExpr: {
+      const auto* d = static_cast<const DictExpr*>(v);
+      seq<KeyValueExpr>("{}", d->Start, std::span<KeyValueExpr* const>(d->List), &d->End,
+                        SeqMode::Dict, false, d->ForceMultiLine);
+      break;
+    }
+    case Kind::TupleExpr: {
+      const auto* t = static_cast<const TupleExpr*>(v);
+      seq<Expr>("()", t->Start, std::span<Expr* const>(t->List), &t->End,
+                t->NoBrackets ? SeqMode::BareTuple : SeqMode::Tuple, t->ForceCompact,
+                t->ForceMultiLine);
+      break;
+    }
+    case Kind::ParenExpr: {
+      const auto* p = static_cast<const ParenExpr*>(v);
+      Expr* const one[1] = {p->X};
+      seq<Expr>("()", p->Start, std::span<Expr* const>(one, 1), &p->End, SeqMode::Paren, false,
+                p->ForceMultiLine);
+      break;
+    }
+    case Kind::TypeAppExpr: {
+      const auto* t = static_cast<const TypeAppExpr*>(v);
+      expr(t->Type, kPrecSuffix);
+      seq<Expr>("[]", t->ArgsStart, std::span<Expr* const>(t->Args), &t->End, SeqMode::TypeApp,
+                t->ForceCompact, t->ForceMultiLine);
+      break;
+    }
+    case Kind::Comprehension:
+      comprehension(static_cast<const Comprehension*>(v));
+      break;
+    case Kind::ForClause: {
+      const auto* f = static_cast<const ForClause*>(v);
+      out_.append("for ");
+      expr(f->Vars, kPrecLow);
+      out_.append(" in ");
+      expr(f->X, kPrecLow);
+      break;
+    }
+    case Kind::IfClause: {
+      const auto* f = static_cast<const IfClause*>(v);
+      out_.append("if ");
+      expr(f->Cond, kPrecLow);
+      break;
+    }
+    case Kind::LoadStmt:
+      loadStmt(static_cast<const LoadStmt*>(v));
+      break;
+    case Kind::TypeAliasStmt: {
+      const auto* t = static_cast<const TypeAliasStmt*>(v);
+      out_.append("type ");
+      expr(t->Name, kPrecLow);
+      typeParams(t->TypeParams);
+      out_.append(" =");
+      if (t->LineBreak) {
+        margin_ += 4;
+        breakline();
+        expr(t->Type, kPrecLow);
+        margin_ -= 4;
+      } else {
+        out_.push_back(' ');
+        expr(t->Type, kPrecLow);
+      }
+      break;
+    }
+    case Kind::DefStmt: {
+      const auto* d = static_cast<const DefStmt*>(v);
+      out_.append("def ");
+      out_.append(d->Name);
+      typeParams(d->TypeParams);
+      Position open = d->Function.StartPos;
+      if (const ListExpr* tp = As<ListExpr>(d->TypeParams)) {
+        open = add(tp->End.Pos, "]");
+      }
+      seq<Expr>("()", open, std::span<Expr* const>(d->Function.Params), As<End>(d->ParamsEnd),
+                SeqMode::Def, d->ForceCompact, d->ForceMultiLine);
+      if (d->Type != nullptr) {
+        out_.append(" -> ");
+        expr(d->Type, kPrecLow);
+      }
+      out_.push_back(':');
+      if (d->ColonPos != nullptr)
+        addPending(d->ColonPos->Comments);
+      nestedBlock(d->Function.Body);
+      break;
+    }
+    case Kind::ForStmt: {
+      const auto* f = static_cast<const ForStmt*>(v);
+      out_.append("for ");
+      expr(f->Vars, kPrecLow);
+      out_.append(" in ");
+      expr(f->X, kPrecLow);
+      out_.push_back(':');
+      nestedBlock(f->Body);
+      break;
+    }
+    case Kind::IfStmt:
+      ifStmt(static_cast<const IfStmt*>(v));
+      break;
+    case Kind::File:
+    case Kind::End:
+    case Kind::Function:
+      unexpected(v);
+  }
+  if (paren) {
+    out_.push_back(')');
+    --depth_;
+  }
+  addPending(v->Comments);
+}
+
+}  // namespace quendel::printer
