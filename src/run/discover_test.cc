@@ -1,4 +1,4 @@
-#include "tidyfmt/utils/utils.h"
+#include "run/discover.h"
 
 #include <filesystem>
 #include <fstream>
@@ -7,9 +7,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include "reader/parse.h"
-
-namespace quendel::tidyfmt::utils {
+namespace quendel::run {
 namespace {
 
 TEST(IsQuendelFileTest, NamesAndExtensions) {
@@ -40,7 +38,7 @@ TEST(IsQuendelFileTest, NamesAndExtensions) {
       {"WORKSPACE.tvlmodx", false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(isQuendelFile(c.name), c.want) << c.name;
+    EXPECT_EQ(IsQuendelFile(c.name), c.want) << c.name;
   }
 }
 
@@ -117,31 +115,5 @@ TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
   EXPECT_EQ(got.error().message, "open " + dir_ + "/locked: Permission denied");
 }
 
-TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
-  // Category names are only checked when a check runs: an unknown name is harmless when off.
-  for (std::string_view mode : {"off", "", "report"}) {
-    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
-    ASSERT_TRUE(tree.ok());
-    EXPECT_TRUE(Lint(tree.value().get(), mode, {"no-such-check"}, true).empty()) << mode;
-    EXPECT_EQ(tree.value()->Stmt.size(), 1u);
-  }
-}
-
-TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
-  for (std::string_view mode : {"warn", "fix"}) {
-    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
-    ASSERT_TRUE(tree.ok());
-    tree.value()->WorkspaceRoot = "/nonexistent";
-    EXPECT_TRUE(Lint(tree.value().get(), mode, {}, false).empty()) << mode;
-  }
-}
-
-TEST(LintDeathTest, UnknownCategoryEndsTheProcessWhenLinting) {
-  auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
-  ASSERT_TRUE(tree.ok());
-  EXPECT_EXIT(Lint(tree.value().get(), "warn", {"no-such-check"}, false),
-              ::testing::ExitedWithCode(1), "unexpected warning \"no-such-check\"");
-}
-
 }  // namespace
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::run
