@@ -1,8 +1,6 @@
 // The in-memory fake of the file-access slots: a locked map of names to contents and modes.
 #include "file/fake.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <sstream>
 
 #include <sys/stat.h>
@@ -86,14 +84,12 @@ Status<PathError> FakeFiles::write(const std::string& name, std::string_view dat
   return {};
 }
 
-std::unique_ptr<std::istream> FakeFiles::open(const std::string& name) const {
+Result<std::unique_ptr<std::istream>, PathError> FakeFiles::open(const std::string& name) const {
   std::unique_lock lock(mu_);
   auto it = files_.find(name);
-  if (it == files_.end()) {
-    std::fprintf(stderr, "Could not open %s\n", name.c_str());
-    std::exit(1);
-  }
-  return std::make_unique<std::istringstream>(it->second.data);
+  if (it == files_.end())
+    return PathError{"open", name, std::make_error_code(std::errc::no_such_file_or_directory)};
+  return std::unique_ptr<std::istream>(std::make_unique<std::istringstream>(it->second.data));
 }
 
 }  // namespace quendel::file

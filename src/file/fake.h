@@ -44,7 +44,7 @@ class FakeFiles {
   };
   Result<Contents, PathError> read(const std::string& name) const;
   Status<PathError> write(const std::string& name, std::string_view data, mode_t mode);
-  std::unique_ptr<std::istream> open(const std::string& name) const;
+  Result<std::unique_ptr<std::istream>, PathError> open(const std::string& name) const;
 
   mutable std::mutex mu_;  // the slots may be called from several worker threads
   std::map<std::string, Entry> files_;

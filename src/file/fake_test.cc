@@ -30,9 +30,10 @@ TEST(FakeFilesTest, ServesSlotsAndRestoresThem) {
     EXPECT_EQ(fake.Perm("other"), 0755u);  // a new one gets the mode less the mask
     EXPECT_EQ(fake.Writes(), 2);
 
-    std::unique_ptr<std::istream> in = OpenReadFile("pkg/BUILD");
+    auto in = OpenReadFile("pkg/BUILD");
+    ASSERT_TRUE(in.ok()) << in.error().Message();
     std::string line;
-    std::getline(*in, line);
+    std::getline(**in, line);
     EXPECT_EQ(line, "new");
   }
   // The real operations are back: a missing file is now looked up on disk.
@@ -54,13 +55,14 @@ TEST(FakeFilesTest, FailingWriteLeavesOriginal) {
   EXPECT_EQ(fake.Writes(), 0);
 }
 
-TEST(FakeFilesDeathTest, OpeningMissingFileEndsProcess) {
-  EXPECT_EXIT(
-      {
-        FakeFiles fake;
-        OpenReadFile("cmds.txt");
-      },
-      testing::ExitedWithCode(1), "Could not open cmds.txt\n");
+TEST(FakeFilesTest, OpeningMissingFileFailsNamingIt) {
+  FakeFiles fake;
+  auto in = OpenReadFile("cmds.txt");
+  ASSERT_FALSE(in.ok());
+  EXPECT_TRUE(in.error().IsNotExist());
+  EXPECT_EQ(
+      in.error().Message(),
+      "open cmds.txt: " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 }  // namespace

@@ -247,13 +247,16 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
   return {};
 }
 
-std::unique_ptr<std::istream> RealOpenReadFile(const std::string& name) {
+Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name) {
+  errno = 0;
   auto in = std::make_unique<std::ifstream>(name, std::ios::binary);
   if (!in->is_open()) {
-    std::fprintf(stderr, "Could not open %s\n", name.c_str());
-    std::exit(1);
+    // The stream keeps no reason; the failed open(2) behind it left one in errno.
+    if (errno == 0)
+      return PathError{"open", name, std::make_error_code(std::errc::io_error)};
+    return pathError("open", name);
   }
-  return in;
+  return std::unique_ptr<std::istream>(std::move(in));
 }
 
 Operations RealOperations() {

@@ -55,7 +55,8 @@ using WriteFileFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data)>;
 using WriteFileModeFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data, mode_t mode)>;
-using OpenReadFileFn = std::function<std::unique_ptr<std::istream>(const std::string& name)>;
+using OpenReadFileFn =
+    std::function<Result<std::unique_ptr<std::istream>, PathError>(const std::string& name)>;
 
 // The process-wide operation slots.
 struct Operations {
@@ -66,8 +67,8 @@ struct Operations {
   // Writes the whole content: an existing file keeps its permission bits; a new file gets mode
   // less the process's file-creation mask.
   WriteFileModeFn writeFileMode;
-  // Opens a file for reading; on failure prints "Could not open <name>" to standard error and
-  // ends the process with exit code 1.
+  // Opens a file for reading as a stream. Fails with an "open" error naming the file; the caller
+  // decides what a missing command file means.
   OpenReadFileFn openReadFile;
 };
 
@@ -87,7 +88,7 @@ inline Status<PathError> WriteFileMode(const std::string& name, std::string_view
                                        mode_t mode) {
   return Ops().writeFileMode(name, data, mode);
 }
-inline std::unique_ptr<std::istream> OpenReadFile(const std::string& name) {
+inline Result<std::unique_ptr<std::istream>, PathError> OpenReadFile(const std::string& name) {
   return Ops().openReadFile(name);
 }
 
@@ -101,6 +102,6 @@ Result<Contents, PathError> RealReadFile(const std::string& name);
 // Crash-safe write as described at the top of this file. An existing file that the process may
 // not write is refused with a permission error, as an in-place rewrite would be.
 Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode);
-std::unique_ptr<std::istream> RealOpenReadFile(const std::string& name);
+Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name);
 
 }  // namespace quendel::file

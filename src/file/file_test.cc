@@ -338,15 +338,32 @@ TEST(SlotsTest, DefaultSlotsReachTheDisk) {
   auto got = ReadFile(dir / "f");
   ASSERT_TRUE(got.ok());
   EXPECT_EQ(got->Data, "through the slots");
-  std::unique_ptr<std::istream> in = OpenReadFile(dir / "f");
+  auto in = OpenReadFile(dir / "f");
+  ASSERT_TRUE(in.ok()) << in.error().Message();
   std::string line;
-  std::getline(*in, line);
+  std::getline(**in, line);
   EXPECT_EQ(line, "through the slots");
 }
 
-TEST(OpenReadFileDeathTest, MissingFileEndsProcess) {
-  EXPECT_EXIT(RealOpenReadFile("/nonexistent/commands.txt"), testing::ExitedWithCode(1),
-              "Could not open /nonexistent/commands.txt\n");
+TEST(OpenReadFileTest, FailureIsReturnedNamingTheFile) {
+  TempDir dir;
+  put(dir / "f", "x");
+  struct Case {
+    std::string name;
+    std::errc want;
+  };
+  const Case cases[] = {
+      {"/nonexistent/commands.txt", std::errc::no_such_file_or_directory},
+      {dir / "f/commands.txt", std::errc::not_a_directory},  // a path through a plain file
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto in = RealOpenReadFile(c.name);
+    ASSERT_FALSE(in.ok());
+    EXPECT_EQ(in.error().Message(),
+              "open " + c.name + ": " + std::make_error_code(c.want).message());
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ namespace quendel::platform {
 struct FlagError {
   std::string message;
   bool Help = false;
+  const std::string& Message() const { return message; }
 };
 
 class FlagSet {

@@ -8,17 +8,13 @@
 #include "tidyfmt/driver.h"
 
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -32,6 +28,9 @@
 #include "platform/fs.h"
 #include "reader/parse.h"
 #include "rewrite/rewrite.h"
+#include "run/discover.h"
+#include "run/pool.h"
+#include "run/split_cache.h"
 #include "tidyfmt/config/config.h"
 #include "tidyfmt/utils/diagnostics.h"
 #include "tidyfmt/utils/tempfile.h"
@@ -109,7 +108,7 @@ struct ReadResult {
 // The outcome of one file: its diagnostics (none for a read failure) and its exit code.
 struct FileOutcome {
   std::optional<utils::FileDiagnostics> Diagnostics;
-  int Code = 0;
+  ExitCode Code = ExitCode::kSuccess;
   bool EndsRun = false;  // no later file is processed and no report is written
 };
 
@@ -124,68 +123,12 @@ struct Formatted {
   bool HasFindings = false;
 };
 
-// One file on its way through the formatting pool.
+// One file on its way through the formatting pool. It stays in place until written out.
 struct Job {
+  explicit Job(ReadResult read) : Read(std::move(read)) {}
   ReadResult Read;
   Formatted Out;
-  bool Done = false;  // guarded by the pool's mutex
-};
-
-// A fixed set of threads that format jobs in the order submitted. Wait blocks until a job is
-// done; the destructor finishes the queued jobs and joins the threads.
-class FormatPool {
- public:
-  FormatPool(size_t threads, std::function<Formatted(const ReadResult&)> work)
-      : work_(std::move(work)) {
-    for (size_t i = 0; i < threads; i++)
-      threads_.emplace_back([this] { loop(); });
-  }
-  ~FormatPool() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      closed_ = true;
-    }
-    workCv_.notify_all();
-    for (std::thread& t : threads_)
-      t.join();
-  }
-  void Submit(Job* j) {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      queue_.push_back(j);
-    }
-    workCv_.notify_one();
-  }
-  void Wait(Job* j) {
-    std::unique_lock<std::mutex> lock(mu_);
-    doneCv_.wait(lock, [j] { return j->Done; });
-  }
-
- private:
-  void loop() {
-    std::unique_lock<std::mutex> lock(mu_);
-    for (;;) {
-      workCv_.wait(lock, [this] { return closed_ || !queue_.empty(); });
-      if (queue_.empty())
-        return;
-      Job* j = queue_.front();
-      queue_.pop_front();
-      lock.unlock();
-      Formatted out = work_(j->Read);
-      lock.lock();
-      j->Out = std::move(out);
-      j->Done = true;
-      doneCv_.notify_all();
-    }
-  }
-
-  std::function<Formatted(const ReadResult&)> work_;
-  std::mutex mu_;
-  std::condition_variable workCv_;
-  std::condition_variable doneCv_;
-  std::deque<Job*> queue_;
-  bool closed_ = false;
-  std::vector<std::thread> threads_;
+  std::optional<run::Task> Work;  // fills Out; absent for a file that could not be read
 };
 
 // Returns the number of formatting threads: the TIDYFMT_FORMAT_THREADS environment variable when
@@ -197,10 +140,7 @@ size_t formatThreads() {
     if (end != env && *end == '\0' && v >= 1 && v <= 64)
       return static_cast<size_t>(v);
   }
-  unsigned hw = std::thread::hardware_concurrency();
-  if (hw == 0)
-    return 1;
-  return hw > 8 ? 8 : hw;
+  return run::HardwareThreads(8);
 }
 
 // Returns the working directory, or nothing when it cannot be found.
@@ -221,71 +161,17 @@ std::optional<std::string> absolutePath(const std::string& path,
   return platform::JoinPath(*wd, path);
 }
 
-// The workspace splits of the directories seen so far. Files of one directory share their
-// workspace root and package, so each directory is split once; a file's label is its directory's
-// path within the package followed by its base name. The marker lookups of those splits are
-// remembered too, so each directory of the tree is looked at once. Safe to use from several
-// threads.
-class SplitCache {
- public:
-  // Takes note of a directory listing (absolute, cleaned path and the names of all entries): a
-  // marker list none of whose names is among them has no marker there, and the search need not
-  // look.
-  void Listed(const std::string& absDir, const std::vector<std::string>& names) {
-    markers_.NoteListing(wspace::WorkspaceMarkers, absDir, names);
-    markers_.NoteListing(wspace::PackageMarkers, absDir, names);
-  }
-
-  // Returns wspace::SplitFilePath(abs) for an absolute, cleaned path.
-  wspace::FilePath Split(const std::string& abs) {
-    const size_t slash = abs.rfind('/');
-    if (slash == std::string::npos)
-      return wspace::SplitFilePath(abs, &markers_);
-    std::string dir = abs.substr(0, slash);
-    std::string_view base = std::string_view(abs).substr(slash + 1);
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      if (auto it = dirs_.find(dir); it != dirs_.end()) {
-        wspace::FilePath fp = it->second.Split;
-        if (!fp.WorkspaceRoot.empty())
-          fp.Label = it->second.LabelDir + std::string(base);
-        return fp;
-      }
-    }
-    wspace::FilePath fp = wspace::SplitFilePath(abs, &markers_);
-    if (!fp.WorkspaceRoot.empty() && !std::string_view(fp.Label).ends_with(base))
-      return fp;
-    Entry e{.Split = fp, .LabelDir = {}};
-    if (!fp.WorkspaceRoot.empty()) {
-      e.LabelDir = fp.Label.substr(0, fp.Label.size() - base.size());
-      e.Split.Label.clear();
-    }
-    std::lock_guard<std::mutex> lock(mu_);
-    dirs_.emplace(std::move(dir), std::move(e));
-    return fp;
-  }
-
- private:
-  struct Entry {
-    wspace::FilePath Split;  // with an empty label
-    std::string LabelDir;    // the directory's path within the package, "" or ending in '/'
-  };
-  std::mutex mu_;
-  std::unordered_map<std::string, Entry> dirs_;
-  wspace::MarkerCache markers_;
-};
-
 class Run {
  public:
-  Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff) {}
+  Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff), mode_(cfg.ParsedMode) {}
 
   // Runs over the positional arguments and returns the exit code.
-  int operator()(const std::vector<std::string>& args);
+  ExitCode operator()(const std::vector<std::string>& args);
 
  private:
-  // Processes the list of files, appending diagnostics; returns the last non-zero file code.
+  // Processes the list of files, appending diagnostics; returns the last failing file's code.
   // Sets phaseError_ when a reader handed over the wrong file.
-  int processFiles(const std::vector<std::string>& files);
+  ExitCode processFiles(const std::vector<std::string>& files);
   FileOutcome processFile(const std::string& name, const std::string& data, bool displayNames);
   // Parses, lints and prints one file without writing anything; safe to call from any thread.
   Formatted formatFile(const std::string& name, const std::string& data) const;
@@ -293,7 +179,7 @@ class Run {
   FileOutcome emitFile(const std::string& name, const std::string& data, Formatted& fm,
                        bool displayNames);
   // Reports a file that could not be read; returns its exit code.
-  int readFailed(const ReadResult& r);
+  ExitCode readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
                                                  const std::string& data) const;
   // Writes the new text of a file in fix mode; returns the message of a failure.
@@ -301,26 +187,27 @@ class Run {
 
   config::Config& cfg_;
   differ::Differ& diff_;
+  config::Mode mode_;  // the configured mode, or kPipe for fix mode on standard input
   // Looked up once: the program never changes its working directory.
   const std::optional<std::string> wd_ = workingDir();
   utils::TempFile temps_;
-  mutable SplitCache splits_;
+  mutable run::SplitCache splits_;
   std::vector<utils::FileDiagnostics> files_;
   bool phaseError_ = false;
   bool runEnded_ = false;  // a file's outcome ended the run early
 };
 
-int Run::operator()(const std::vector<std::string>& args) {
-  int code = 0;
+ExitCode Run::operator()(const std::vector<std::string>& args) {
+  ExitCode code = ExitCode::kSuccess;
   if (args.empty() || (args.size() == 1 && args[0] == "-")) {
     Result<std::string, std::error_code> read = file::ReadAll(STDIN_FILENO);
     if (!read.ok()) {
       writeErr("tidyfmt: reading stdin: read /dev/stdin: " + read.error().message() + "\n");
-      return 2;
+      return ExitCode::kUsage;
     }
     std::string data = std::move(read.value());
-    if (cfg_.Mode == "fix")
-      cfg_.Mode = "pipe";
+    if (mode_ == config::Mode::kFix)
+      mode_ = config::Mode::kPipe;
     FileOutcome out = processFile("", data, false);
     if (out.EndsRun)
       return out.Code;
@@ -332,22 +219,22 @@ int Run::operator()(const std::vector<std::string>& args) {
     if (cfg_.Recursive) {
       // The listings of the walk tell which directories hold no marker file, which spares the
       // workspace search of every file a look at those.
-      Result<std::vector<std::string>> expanded = utils::ExpandDirectories(
+      Result<std::vector<std::string>> expanded = run::ExpandDirectories(
           args, [this](const std::string& dir, const std::vector<std::string>& names) {
             std::optional<std::string> abs = absolutePath(dir, wd_);
             if (abs)
               splits_.Listed(*abs, names);
           });
       if (!expanded.ok()) {
-        writeErr("tidyfmt: " + expanded.error().message + "\n");
-        return 3;
+        writeErr("tidyfmt: " + expanded.error().Message() + "\n");
+        return ExitCode::kRunTime;
       }
       files = std::move(expanded.value());
     }
     code = processFiles(files);
     if (phaseError_) {
       std::fflush(stdout);
-      return 3;
+      return ExitCode::kRunTime;
     }
     if (runEnded_) {
       std::fflush(stdout);
@@ -360,7 +247,7 @@ int Run::operator()(const std::vector<std::string>& args) {
   std::string report = diagnostics.Format(cfg_.Format, cfg_.Verbose);
   if (!cfg_.Format.empty()) {
     writeOut(report);
-    code = 0;
+    code = ExitCode::kSuccess;
   } else {
     writeErr(report);
   }
@@ -368,16 +255,16 @@ int Run::operator()(const std::vector<std::string>& args) {
 
   if (diff_.MultiDiff && !diff_.Args.empty()) {
     if (Status<> st = diff_.run(diff_.Cmd, diff_.Args); !st.ok()) {
-      writeErr(st.error().message + "\n");
+      writeErr(st.error().Message() + "\n");
       (void)temps_.Clean();
-      return 2;
+      return ExitCode::kUsage;
     }
   }
   (void)temps_.Clean();
   return code;
 }
 
-int Run::processFiles(const std::vector<std::string>& files) {
+ExitCode Run::processFiles(const std::vector<std::string>& files) {
   const size_t n = files.size();
   const size_t readers = ReaderCount(n);
   std::vector<std::unique_ptr<platform::Channel<ReadResult>>> channels;
@@ -403,13 +290,13 @@ int Run::processFiles(const std::vector<std::string>& files) {
     });
   }
 
-  int code = 0;
+  ExitCode code = ExitCode::kSuccess;
   // Linting in fix mode with -v prints as it goes, so it stays on the main thread.
-  const size_t workers = n > 1 && !(cfg_.Lint == "fix" && cfg_.Verbose) ? formatThreads() : 1;
-  std::optional<FormatPool> pool;
-  if (workers > 1) {
-    pool.emplace(workers, [this](const ReadResult& r) { return formatFile(r.Name, r.Data); });
-  }
+  const size_t workers =
+      n > 1 && !(cfg_.ParsedLint == config::LintMode::kFix && cfg_.Verbose) ? formatThreads() : 1;
+  std::optional<run::WorkerPool> pool;
+  if (workers > 1)
+    pool.emplace(workers);
   // Files handed to the pool and not yet written out, in argument order; at most `window`.
   const size_t window = 4 * workers;
   std::deque<std::unique_ptr<Job>> pending;
@@ -418,11 +305,11 @@ int Run::processFiles(const std::vector<std::string>& files) {
     if (j.Read.Err) {
       code = readFailed(j.Read);
     } else {
-      pool->Wait(&j);
+      pool->Wait(&*j.Work);
       FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1);
       if (out.Diagnostics)
         files_.push_back(std::move(*out.Diagnostics));
-      if (out.Code != 0)
+      if (out.Code != ExitCode::kSuccess)
         code = out.Code;
       if (out.EndsRun)
         runEnded_ = true;
@@ -447,7 +334,7 @@ int Run::processFiles(const std::vector<std::string>& files) {
       FileOutcome out = processFile(r->Name, r->Data, n > 1);
       if (out.Diagnostics)
         files_.push_back(std::move(*out.Diagnostics));
-      if (out.Code != 0)
+      if (out.Code != ExitCode::kSuccess)
         code = out.Code;
       if (out.EndsRun) {
         runEnded_ = true;
@@ -455,9 +342,11 @@ int Run::processFiles(const std::vector<std::string>& files) {
       }
       continue;
     }
-    pending.push_back(std::make_unique<Job>(Job{.Read = std::move(*r), .Out = {}, .Done = false}));
-    if (!pending.back()->Read.Err)
-      pool->Submit(pending.back().get());
+    pending.push_back(std::make_unique<Job>(std::move(*r)));
+    if (Job* j = pending.back().get(); !j->Read.Err) {
+      j->Work.emplace([this, j] { j->Out = formatFile(j->Read.Name, j->Read.Data); });
+      pool->Submit(&*j->Work);
+    }
     while (pending.size() > window && !runEnded_)
       emitFirst();
     if (runEnded_)
@@ -473,14 +362,14 @@ int Run::processFiles(const std::vector<std::string>& files) {
   return code;
 }
 
-int Run::readFailed(const ReadResult& r) {
+ExitCode Run::readFailed(const ReadResult& r) {
   writeErr("tidyfmt: " + *r.Err + "\n");
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
   if (!cfg_.Format.empty()) {
     files_.push_back({.Filename = r.Name, .Formatted = false, .Valid = false, .Warnings = {}});
   }
-  return 3;
+  return ExitCode::kRunTime;
 }
 
 Result<syntax::Tree, reader::ParseError> Run::parse(const std::string& name,
@@ -568,7 +457,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   }
 
   Result<std::vector<warn::Finding>> linted =
-      utils::Lint(f, cfg_.Lint, cfg_.LintWarnings, cfg_.Verbose);
+      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose);
   if (!linted.ok()) {
     fm.LintError = linted.error().Message();
     return fm;
@@ -599,71 +488,76 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
                           bool displayNames) {
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
-    return {.Diagnostics = std::move(fm.Diagnostics), .Code = 1};
+    return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
   }
   // An unknown lint category ends the run at the first file that is linted.
   if (fm.LintError) {
     writeErr(*fm.LintError + "\n");
-    return {.Diagnostics = std::nullopt, .Code = 1, .EndsRun = true};
+    return {.Diagnostics = std::nullopt, .Code = ExitCode::kSyntaxError, .EndsRun = true};
   }
   const std::string& text = fm.Text;
   utils::FileDiagnostics& diag = fm.Diagnostics;
   const bool differs = text != data;
-  const int baseCode = fm.HasFindings ? 4 : 0;
+  const ExitCode baseCode = fm.HasFindings ? ExitCode::kCheckFailed : ExitCode::kSuccess;
   FileOutcome out{.Diagnostics = std::nullopt, .Code = baseCode};
-  const std::string& mode = cfg_.Mode;
 
-  if (mode == "fix") {
-    if (differs) {
-      if (std::optional<std::string> err = writeFixed(name, text)) {
-        writeErr("tidyfmt: " + *err + "\n");
-        out.Code = 3;
-      } else if (cfg_.Verbose) {
-        writeErr("fixed " + fm.DisplayPath + "\n");
+  switch (mode_) {
+    case config::Mode::kFix:
+      if (differs) {
+        if (std::optional<std::string> err = writeFixed(name, text)) {
+          writeErr("tidyfmt: " + *err + "\n");
+          out.Code = ExitCode::kRunTime;
+        } else if (cfg_.Verbose) {
+          writeErr("fixed " + fm.DisplayPath + "\n");
+        }
       }
-    }
-  } else if (mode == "pipe") {
-    writeOut(text);  // a write error is of no consequence here
-  } else if (mode == "diff") {
-    if (differs) {
-      std::string oldName = name;
-      Result<std::string> newName = temps_.WriteTemp(text);
-      if (newName.ok() && name.empty()) {
-        Result<std::string> oldTemp = temps_.WriteTemp(data);
-        if (oldTemp.ok()) {
-          oldName = oldTemp.value();
+      break;
+    case config::Mode::kPipe:
+      writeOut(text);  // a write error is of no consequence here
+      break;
+    case config::Mode::kDiff:
+      if (differs) {
+        std::string oldName = name;
+        Result<std::string> newName = temps_.WriteTemp(text);
+        if (newName.ok() && name.empty()) {
+          Result<std::string> oldTemp = temps_.WriteTemp(data);
+          if (oldTemp.ok()) {
+            oldName = oldTemp.value();
+          } else {
+            newName = oldTemp.error();
+          }
+        }
+        if (!newName.ok()) {
+          writeErr("tidyfmt: " + newName.error().Message() + "\n");
+          out.Code = ExitCode::kRunTime;
         } else {
-          newName = oldTemp.error();
+          if (displayNames)
+            writeErr(fm.Path + ":\n");
+          // The diff program writes to our standard output: what we wrote so far goes first.
+          std::fflush(stdout);
+          if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
+            writeErr(st.error().Message() + "\n");
+            out.Code = ExitCode::kCheckFailed;
+          }
         }
       }
-      if (!newName.ok()) {
-        writeErr("tidyfmt: " + newName.error().message + "\n");
-        out.Code = 3;
-      } else {
-        if (displayNames)
-          writeErr(fm.Path + ":\n");
-        // The diff program writes to our standard output: what we wrote so far goes first.
-        std::fflush(stdout);
-        if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
-          writeErr(st.error().message + "\n");
-          out.Code = 4;
+      break;
+    case config::Mode::kCheck:
+      if (differs) {
+        diag.Formatted = false;
+        out.Code = ExitCode::kCheckFailed;
+      }
+      break;
+    case config::Mode::kPrintIfChanged:
+      if (differs) {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+            std::fflush(stdout) != 0) {
+          writeErr("tidyfmt: error writing output: write /dev/stdout: " +
+                   std::string(std::strerror(errno)) + "\n");
+          out.Code = ExitCode::kRunTime;
         }
       }
-    }
-  } else if (mode == "check") {
-    if (differs) {
-      diag.Formatted = false;
-      out.Code = 4;
-    }
-  } else if (mode == "print_if_changed") {
-    if (differs) {
-      if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-          std::fflush(stdout) != 0) {
-        writeErr("tidyfmt: error writing output: write /dev/stdout: " +
-                 std::string(std::strerror(errno)) + "\n");
-        out.Code = 3;
-      }
-    }
+      break;
   }
   out.Diagnostics = std::move(diag);
   return out;
@@ -676,26 +570,26 @@ size_t ReaderCount(size_t files) {
   return n > 100 ? 100 : n;
 }
 
-int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
+ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   config::Config cfg;
   cfg.InputType = "auto";
   std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
   if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
     if (st.error().Help) {
       writeErr(usageText(*fs));
-      return 0;
+      return ExitCode::kSuccess;
     }
-    writeErr(st.error().message + "\n" + usageText(*fs));
-    return 2;
+    writeErr(st.error().Message() + "\n" + usageText(*fs));
+    return ExitCode::kUsage;
   }
   if (cfg.Help) {
     writeOut(usageText(*fs) + "\n");
-    return 0;
+    return ExitCode::kSuccess;
   }
   if (cfg.Version) {
     writeOut("tidyfmt version: " + std::string(stamp.Version) + " \n");
     writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
-    return 0;
+    return ExitCode::kSuccess;
   }
   if (cfg.ConfigPath.empty())
     cfg.ConfigPath = config::FindConfigPath();
@@ -706,26 +600,26 @@ int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     example.Lint = "fix";
     example.WarningsList = warn::AllCategories();
     writeOut(example.String() + "\n");
-    return 0;
+    return ExitCode::kSuccess;
   }
   if (!cfg.ConfigPath.empty() && cfg.ConfigPath != "off") {
     if (Status<> st = cfg.LoadFile(); !st.ok()) {
-      writeErr("tidyfmt: " + st.error().message + "\n");
-      return 2;
+      writeErr("tidyfmt: " + st.error().Message() + "\n");
+      return ExitCode::kUsage;
     }
     // Flags override the file: parse the command line again over the loaded values.
     fs = cfg.FlagSet("tidyfmt");
     if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
-      writeErr(st.error().message + "\n" + usageText(*fs));
-      return 2;
+      writeErr(st.error().Message() + "\n" + usageText(*fs));
+      return ExitCode::kUsage;
     }
   }
   const std::vector<std::string> files = fs->Args();
   if (Status<> st =
           cfg.Validate(files, {.All = warn::AllCategories(), .Default = warn::DefaultCategories()});
       !st.ok()) {
-    writeErr("tidyfmt: " + st.error().message + "\n");
-    return 2;
+    writeErr("tidyfmt: " + st.error().Message() + "\n");
+    return ExitCode::kUsage;
   }
 
   rewrite::SetDisableRewrites(cfg.DisableRewrites.Entries);
@@ -735,14 +629,14 @@ int Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   if (!cfg.DiffCommand.empty()) {
     diff.Cmd = cfg.DiffCommand;
     diff.MultiDiff = cfg.MultiDiff;
-  } else if (fromEnvironment && cfg.Mode == "diff") {
+  } else if (fromEnvironment && cfg.ParsedMode == config::Mode::kDiff) {
     writeErr(
         "tidyfmt: selecting diff program with the TIDYFMT_DIFF, TIDYFMT_MULTIDIFF, and DISPLAY "
         "environment variables is deprecated, use flags -diff_command and -multi_diff instead\n");
   }
 
   Run run(cfg, diff);
-  int code = run(files);
+  ExitCode code = run(files);
   std::fflush(stdout);
   return code;
 }

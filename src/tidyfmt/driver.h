@@ -22,9 +22,17 @@ struct BuildStamp {
 // up, at most 100 (0 for no files).
 size_t ReaderCount(size_t files);
 
+// The exit codes of tidyfmt. A run over several files ends with the last failing file's code.
+enum class ExitCode : int {
+  kSuccess = 0,
+  kSyntaxError = 1,  // syntax errors in input
+  kUsage = 2,        // invoked incorrectly, or the multi-file diff program failed
+  kRunTime = 3,      // file I/O problems or internal bugs
+  kCheckFailed = 4,  // check mode failed, lint warnings found, or the diff program failed
+};
+
 // Runs tidyfmt with the command-line arguments after the program name and returns the exit
-// code: 0 success, 1 syntax errors, 2 usage errors, 3 run-time errors, 4 check mode failed,
-// lint warnings found or the diff program reported differences.
-int Main(const std::vector<std::string>& args, const BuildStamp& stamp);
+// code.
+ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp);
 
 }  // namespace quendel::tidyfmt

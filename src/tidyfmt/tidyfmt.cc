@@ -14,5 +14,7 @@
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  return quendel::tidyfmt::Main(args, {.Version = QUENDEL_VERSION, .Revision = QUENDEL_REVISION});
+  quendel::tidyfmt::ExitCode code =
+      quendel::tidyfmt::Main(args, {.Version = QUENDEL_VERSION, .Revision = QUENDEL_REVISION});
+  return static_cast<int>(code);
 }

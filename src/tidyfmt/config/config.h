@@ -8,6 +8,7 @@
 
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,24 @@ namespace quendel::tidyfmt::config {
 
 // The configuration file's name, looked for from the working directory upwards.
 inline constexpr std::string_view kConfigFileName = ".tidyfmt.json";
+
+// The processing modes, named by -mode ("check", "diff", "fix", "print_if_changed").
+enum class Mode {
+  kCheck,
+  kDiff,
+  kFix,
+  kPrintIfChanged,
+  // Fix mode on standard input, which writes the new text to standard output; no flag names it.
+  kPipe,
+};
+
+// The lint modes, named by -lint ("off", "warn", "fix").
+enum class LintMode { kOff, kWarn, kFix };
+
+// Returns the mode a -mode value names, or nothing for any other text ("" included).
+std::optional<Mode> ParseMode(std::string_view name);
+// Returns the lint mode a -lint value names, or nothing for any other text ("" included).
+std::optional<LintMode> ParseLintMode(std::string_view name);
 
 // A list of strings usable as a repeatable flag: each occurrence appends its value verbatim (no
 // splitting at commas, no trimming).
@@ -42,21 +61,23 @@ struct Config {
   bool DiffMode = false;  // "diffMode": alias for mode diff
   std::string Lint;       // "lint": off, warn, fix; "" is off after Validate
   std::string Warnings;   // "warnings": the warning list
-  std::vector<std::string> WarningsList;  // "warningsList": entries joined ahead of Warnings
-  bool Recursive = false;                 // "recursive"
-  bool Verbose = false;                   // "verbose"
-  std::string DiffCommand;                // "diffCommand"
-  bool MultiDiff = false;                 // "multiDiff"
-  std::string TablesPath;                 // "tables"
-  std::string AddTablesPath;              // "addTables"
-  std::string WorkspaceRelativePath;      // "path"
-  ArrayFlags DisableRewrites;             // "tidyfmt_disable"
-  ArrayFlags AllowSort;                   // "allowsort"
-  bool DisableSymlinkSafety = false;      // "disable_symlink_safety"
-  bool Help = false;                      // not in the file
-  bool Version = false;                   // not in the file
-  std::string ConfigPath;                 // not in the file: a path, "example" or "off"
-  std::vector<std::string> LintWarnings;  // not in the file: computed by Validate, sorted
+  std::vector<std::string> WarningsList;         // "warningsList": entries joined ahead of Warnings
+  bool Recursive = false;                        // "recursive"
+  bool Verbose = false;                          // "verbose"
+  std::string DiffCommand;                       // "diffCommand"
+  bool MultiDiff = false;                        // "multiDiff"
+  std::string TablesPath;                        // "tables"
+  std::string AddTablesPath;                     // "addTables"
+  std::string WorkspaceRelativePath;             // "path"
+  ArrayFlags DisableRewrites;                    // "tidyfmt_disable"
+  ArrayFlags AllowSort;                          // "allowsort"
+  bool DisableSymlinkSafety = false;             // "disable_symlink_safety"
+  bool Help = false;                             // not in the file
+  bool Version = false;                          // not in the file
+  std::string ConfigPath;                        // not in the file: a path, "example" or "off"
+  std::vector<std::string> LintWarnings;         // not in the file: computed by Validate, sorted
+  config::Mode ParsedMode = config::Mode::kFix;  // not in the file: Mode, parsed by Validate
+  LintMode ParsedLint = LintMode::kOff;          // not in the file: Lint, parsed by Validate
 
   // Returns a flag parser named name whose flags write into this record (which must outlive
   // it). Resets Help, Version and ConfigPath first; every other flag's default is the field's
@@ -77,7 +98,8 @@ struct Config {
   std::string String() const;
 
   // Checks the settings against the positional arguments, fills in defaults, loads custom
-  // tables and computes LintWarnings; returns the first error (validation.cc).
+  // tables and computes LintWarnings, ParsedMode and ParsedLint; returns the first error
+  // (validation.cc).
   Status<> Validate(const std::vector<std::string>& files, const Categories& categories);
 };
 

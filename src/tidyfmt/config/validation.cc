@@ -1,12 +1,49 @@
 // Validate and its single checks: input type, report format, modes, the one-file rule of -path
 // and print_if_changed, custom tables, and the warning list.
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string_view>
+#include <utility>
 
+#include "base/check.h"
 #include "tables/jsonparser.h"
 #include "tidyfmt/config/config.h"
 
 namespace quendel::tidyfmt::config {
+namespace {
+
+// The names of the modes, in the order the error message lists them.
+constexpr std::pair<std::string_view, Mode> kModes[] = {
+    {"check", Mode::kCheck},
+    {"diff", Mode::kDiff},
+    {"fix", Mode::kFix},
+    {"print_if_changed", Mode::kPrintIfChanged},
+};
+
+constexpr std::pair<std::string_view, LintMode> kLintModes[] = {
+    {"off", LintMode::kOff},
+    {"warn", LintMode::kWarn},
+    {"fix", LintMode::kFix},
+};
+
+}  // namespace
+
+std::optional<Mode> ParseMode(std::string_view name) {
+  for (const auto& [n, m] : kModes) {
+    if (n == name)
+      return m;
+  }
+  return std::nullopt;
+}
+
+std::optional<LintMode> ParseLintMode(std::string_view name) {
+  for (const auto& [n, m] : kLintModes) {
+    if (n == name)
+      return m;
+  }
+  return std::nullopt;
+}
 
 Status<> ValidateInputType(const std::string& inputType) {
   static const char* const kTypes[] = {"build",  "tvl",  "workspace", "default",
@@ -24,7 +61,7 @@ Status<> ValidateFormat(const std::string& format, const std::string& mode) {
     return {};
   if (format == "text" || format == "json" || format == "sarif") {
     // The mode is compared as given: neither the default mode nor -d counts as check.
-    if (mode != "check")
+    if (ParseMode(mode) != Mode::kCheck)
       return Error{"cannot specify --format without --mode=check"};
     return {};
   }
@@ -40,7 +77,9 @@ Status<> ValidateModes(std::string& mode, std::string& lintMode, bool diffMode,
   }
   if (mode.empty())
     mode = "fix";
-  std::vector<std::string> valid = {"check", "diff", "fix", "print_if_changed"};
+  std::vector<std::string> valid;
+  for (const auto& [name, m] : kModes)
+    valid.emplace_back(name);
   valid.insert(valid.end(), extraModes.begin(), extraModes.end());
   if (std::find(valid.begin(), valid.end(), mode) == valid.end()) {
     std::string names;
@@ -50,10 +89,8 @@ Status<> ValidateModes(std::string& mode, std::string& lintMode, bool diffMode,
   }
   if (lintMode.empty())
     lintMode = "off";
-  if (lintMode == "off" || lintMode == "warn")
-    return {};
-  if (lintMode == "fix") {
-    if (mode != "fix")
+  if (std::optional<LintMode> lint = ParseLintMode(lintMode)) {
+    if (*lint == LintMode::kFix && ParseMode(mode) != Mode::kFix)
       return Error{"--lint=fix is only compatible with --mode=fix"};
     return {};
   }
@@ -111,8 +148,15 @@ Status<> Config::Validate(const std::vector<std::string>& files, const Categorie
     return st;
   if (Status<> st = ValidateModes(Mode, Lint, DiffMode); !st.ok())
     return st;
+  std::optional<config::Mode> mode = ParseMode(Mode);
+  std::optional<LintMode> lint = ParseLintMode(Lint);
+  if (!mode || !lint)
+    Fatal("ValidateModes accepted a mode that has no name: " + Mode + ", " + Lint);
+  ParsedMode = *mode;
+  ParsedLint = *lint;
   // The count is of the arguments as given, before any directory expansion.
-  if ((!WorkspaceRelativePath.empty() || Mode == "print_if_changed") && files.size() > 1) {
+  if ((!WorkspaceRelativePath.empty() || ParsedMode == config::Mode::kPrintIfChanged) &&
+      files.size() > 1) {
     return Error{"can only format one file when using -path flag or -mode=print_if_changed"};
   }
   if (!TablesPath.empty()) {

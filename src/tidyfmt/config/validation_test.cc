@@ -1,6 +1,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,9 @@ TEST(ValidateTest, ChecksInOrder) {
   const Case cases[] = {
       {"defaults", {}, {}, "", "fix", "off"},
       {"bad type",
-       {"-type=bzl"},
+       {"-type=nosuch"},
        {},
-       "unrecognized input type bzl; valid types are build, tvl, workspace, default, module, repo, vendor, auto",
+       "unrecognized input type nosuch; valid types are build, tvl, workspace, default, module, repo, vendor, auto",
        "",
        ""},
       {"format needs check",
@@ -103,6 +105,10 @@ TEST(ValidateTest, ChecksInOrder) {
       EXPECT_EQ(cfg.Mode, c.mode);
       EXPECT_EQ(cfg.Lint, c.lint);
     }
+    if (c.wantError.empty()) {
+      EXPECT_EQ(cfg.ParsedMode, ParseMode(c.mode));
+      EXPECT_EQ(cfg.ParsedLint, ParseLintMode(c.lint));
+    }
   }
   std::string mode = "other", lint = "";
   EXPECT_TRUE(ValidateModes(mode, lint, false, {"other"}).ok());
@@ -111,6 +117,31 @@ TEST(ValidateTest, ChecksInOrder) {
   ASSERT_FALSE(st.ok());
   EXPECT_EQ(st.error().message,
             "unrecognized mode x; valid modes are check, diff, fix, print_if_changed, other");
+}
+
+TEST(ParseModeTest, NamesOfTheFlags) {
+  struct Case {
+    std::string_view name;
+    std::optional<Mode> mode;
+    std::optional<LintMode> lint;
+  };
+  const Case cases[] = {
+      {"check", Mode::kCheck, std::nullopt},
+      {"diff", Mode::kDiff, std::nullopt},
+      {"fix", Mode::kFix, LintMode::kFix},
+      {"print_if_changed", Mode::kPrintIfChanged, std::nullopt},
+      {"off", std::nullopt, LintMode::kOff},
+      {"warn", std::nullopt, LintMode::kWarn},
+      {"pipe", std::nullopt, std::nullopt},  // fix mode on standard input has no flag value
+      {"Check", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ParseMode(c.name), c.mode);
+    EXPECT_EQ(ParseLintMode(c.name), c.lint);
+  }
 }
 
 TEST(ValidateWarningsTest, Lists) {

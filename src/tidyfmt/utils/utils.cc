@@ -1,124 +1,18 @@
-// Quendel file names, the recursive expansion of directory arguments, and the lint entry.
+// The lint entry: the linter gets the workspace's other files through the replaceable file
+// operations.
 #include "tidyfmt/utils/utils.h"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <optional>
-#include <system_error>
-
-#include <dirent.h>
-#include <sys/stat.h>
+#include <string_view>
 
 #include "file/file.h"
 #include "platform/fs.h"
 
 namespace quendel::tidyfmt::utils {
-namespace {
 
-std::string errorText(std::string_view op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + std::strerror(err);
-}
-
-// Appends the Quendel files below dir (a directory, already known to be one) to out, walking in
-// lexical order. path is the directory's name as the walk forms it. The type of an entry comes
-// from the listing where the file system gives it, else from lstat.
-Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
-                       const ListingFn& onListing) {
-  if (platform::BaseName(path) == ".git")
-    return {};
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr)
-    return Error{errorText("open", path, errno)};
-  std::vector<std::pair<std::string, unsigned char>> entries;
-  while (true) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
-    if (e == nullptr)
-      break;
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..")
-      continue;
-    entries.emplace_back(std::string(name), e->d_type);
-  }
-  const int readErr = errno;
-  ::closedir(dir);
-  if (readErr != 0)
-    return Error{errorText("readdirent", path, readErr)};
-  std::sort(entries.begin(), entries.end());
-  if (onListing) {
-    std::vector<std::string> names;
-    names.reserve(entries.size());
-    for (const auto& e : entries)
-      names.push_back(e.first);
-    onListing(path, names);
-  }
-  for (const auto& [name, listed] : entries) {
-    std::string child = platform::JoinPath(path, name);
-    unsigned char type = listed;
-    if (type == DT_UNKNOWN) {
-      struct stat st;
-      if (lstat(child.c_str(), &st) != 0) {
-        // An entry that vanished between the listing and now is no longer part of the tree.
-        if (errno == ENOENT)
-          continue;
-        return Error{errorText("lstat", child, errno)};
-      }
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
-    }
-    if (type == DT_DIR) {
-      if (name == ".git")
-        continue;
-      if (Status<> s = walkDirectory(child, out, onListing); !s.ok())
-        return s;
-      continue;
-    }
-    if (!isQuendelFile(name))
-      continue;
-    if (type == DT_LNK) {
-      // A link counts only when it leads to something that exists and is not a directory.
-      struct stat target;
-      if (stat(child.c_str(), &target) != 0 || S_ISDIR(target.st_mode))
-        continue;
-    }
-    out.push_back(child);
-  }
-  return {};
-}
-
-}  // namespace
-
-bool isQuendelFile(std::string_view base) {
-  size_t dot = base.rfind('.');
-  std::string_view ext = dot == std::string_view::npos ? std::string_view() : base.substr(dot);
-  if (ext == ".tvl" || ext == ".pwl" || ext == ".qdl" || ext == ".BUILD" || ext == ".tovel") {
-    return true;
-  }
-  if (ext != ".oss")
-    return base == "BUILD" || base == "WORKSPACE" || base == "WORKSPACE.tvlmod";
-  return base.starts_with("BUILD.") || base.starts_with("WORKSPACE.");
-}
-
-Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args,
-                                                   const ListingFn& onListing) {
-  std::vector<std::string> files;
-  for (const std::string& arg : args) {
-    struct stat st;
-    if (stat(arg.c_str(), &st) != 0)
-      return Error{errorText("stat", arg, errno)};
-    if (!S_ISDIR(st.st_mode)) {
-      files.push_back(arg);
-      continue;
-    }
-    if (Status<> s = walkDirectory(arg, files, onListing); !s.ok())
-      return s.error();
-  }
-  return files;
-}
-
-Result<std::vector<warn::Finding>> Lint(syntax::File* f, std::string_view lintMode,
+Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
                                         const std::vector<std::string>& categories, bool verbose) {
-  if (lintMode != "fix" && lintMode != "warn")
+  if (lintMode == config::LintMode::kOff)
     return std::vector<warn::Finding>();
   std::optional<warn::FileReader> reader;
   if (!f->WorkspaceRoot.empty()) {
@@ -131,7 +25,7 @@ Result<std::vector<warn::Finding>> Lint(syntax::File* f, std::string_view lintMo
     }));
   }
   warn::FileReader* r = reader ? &*reader : nullptr;
-  if (lintMode == "fix") {
+  if (lintMode == config::LintMode::kFix) {
     if (Status<> st = warn::FixWarnings(f, categories, verbose, r); !st.ok())
       return std::move(st).error();
     return std::vector<warn::Finding>();

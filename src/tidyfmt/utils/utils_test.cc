@@ -1,154 +1,43 @@
 #include "tidyfmt/utils/utils.h"
 
-#include <filesystem>
-#include <fstream>
-
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <unistd.h>
 
 #include "reader/parse.h"
 
 namespace quendel::tidyfmt::utils {
 namespace {
 
-TEST(IsQuendelFileTest, NamesAndExtensions) {
-  struct Case {
-    std::string_view name;
-    bool want;
-  };
-  const Case cases[] = {
-      {"BUILD", true},
-      {"WORKSPACE", true},
-      {"WORKSPACE.tvlmod", true},
-      {"foo.BUILD", true},
-      {"BUILD.tovel", true},
-      {"MODULE.tovel", true},
-      {"x.qdl", true},
-      {"x.pwl", true},
-      {"defs.tvl", true},
-      {"BUILD.oss", true},
-      {"WORKSPACE.foo.oss", true},
-      {"build", false},
-      {"BUILD.txt", false},
-      {"x.TVL", false},
-      {"notes.oss", false},
-      {"BUILDX.oss", false},
-      {"MODULE", false},
-      {"", false},
-      {".tvl", true},
-      {"WORKSPACE.tvlmodx", false},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(isQuendelFile(c.name), c.want) << c.name;
-  }
-}
-
-class ExpandDirectoriesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/expand_test_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  void touch(const std::string& rel) {
-    std::filesystem::path p = std::filesystem::path(dir_) / rel;
-    std::filesystem::create_directories(p.parent_path());
-    std::ofstream(p) << "x = 1\n";
-  }
-  std::string dir_;
-};
-
-TEST_F(ExpandDirectoriesTest, WalksInLexicalOrderAndSkipsGit) {
-  touch("a/BUILD");
-  touch("a/b.tvl");
-  touch("a/c.txt");
-  touch(".git/x.tvl");
-  touch("z/sub/.git/BUILD");
-  touch("z/sub/WORKSPACE");
-  touch("B/BUILD.tovel");
-  Result<std::vector<std::string>> got = ExpandDirectories({dir_});
-  ASSERT_TRUE(got.ok()) << got.error().message;
-  std::vector<std::string> want = {dir_ + "/B/BUILD.tovel", dir_ + "/a/BUILD", dir_ + "/a/b.tvl",
-                                   dir_ + "/z/sub/WORKSPACE"};
-  EXPECT_EQ(got.value(), want);
-}
-
-TEST_F(ExpandDirectoriesTest, KeepsFileArgumentsAndArgumentOrder) {
-  touch("notes.txt");
-  touch("d/BUILD");
-  Result<std::vector<std::string>> got =
-      ExpandDirectories({dir_ + "/notes.txt", dir_ + "/d/", dir_ + "/notes.txt"});
-  ASSERT_TRUE(got.ok()) << got.error().message;
-  std::vector<std::string> want = {dir_ + "/notes.txt", dir_ + "/d/BUILD", dir_ + "/notes.txt"};
-  EXPECT_EQ(got.value(), want);
-}
-
-TEST_F(ExpandDirectoriesTest, SymbolicLinks) {
-  touch("real/BUILD");
-  touch("target.txt");
-  std::filesystem::create_directory(dir_ + "/w");
-  std::filesystem::create_directory_symlink(dir_ + "/real", dir_ + "/w/dir.tvl");
-  std::filesystem::create_directory_symlink(dir_ + "/real", dir_ + "/w/linkdir");
-  std::filesystem::create_symlink(dir_ + "/nowhere", dir_ + "/w/dangling.tvl");
-  std::filesystem::create_symlink(dir_ + "/target.txt", dir_ + "/w/file.tvl");
-  Result<std::vector<std::string>> got = ExpandDirectories({dir_ + "/w"});
-  ASSERT_TRUE(got.ok()) << got.error().message;
-  // Links to directories are neither added nor followed; a dangling link is not added.
-  std::vector<std::string> want = {dir_ + "/w/file.tvl"};
-  EXPECT_EQ(got.value(), want);
-}
-
-TEST_F(ExpandDirectoriesTest, MissingArgumentFails) {
-  Result<std::vector<std::string>> got = ExpandDirectories({dir_ + "/missing"});
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message, "stat " + dir_ + "/missing: No such file or directory");
-}
-
-TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every directory";
-  touch("locked/BUILD");
-  std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::none);
-  Result<std::vector<std::string>> got = ExpandDirectories({dir_});
-  std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_all);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message, "open " + dir_ + "/locked: Permission denied");
-}
-
 TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
   // Category names are only checked when a check runs: an unknown name is harmless when off.
-  for (std::string_view mode : {"off", "", "report"}) {
-    auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
-    ASSERT_TRUE(tree.ok());
-    Result<std::vector<warn::Finding>> got =
-        Lint(tree.value().get(), mode, {"no-such-check"}, true);
-    ASSERT_TRUE(got.ok()) << mode;
-    EXPECT_TRUE(got.value().empty()) << mode;
-    EXPECT_EQ(tree.value()->Stmt.size(), 1u);
-  }
+  auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
+  ASSERT_TRUE(tree.ok());
+  Result<std::vector<warn::Finding>> got =
+      Lint(tree.value().get(), config::LintMode::kOff, {"no-such-check"}, true);
+  ASSERT_TRUE(got.ok());
+  EXPECT_TRUE(got.value().empty());
+  EXPECT_EQ(tree.value()->Stmt.size(), 1u);
 }
 
 TEST(LintTest, NoEnabledCategoriesGiveNoFindings) {
-  for (std::string_view mode : {"warn", "fix"}) {
+  for (config::LintMode mode : {config::LintMode::kWarn, config::LintMode::kFix}) {
     auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
     tree.value()->WorkspaceRoot = "/nonexistent";
     Result<std::vector<warn::Finding>> got = Lint(tree.value().get(), mode, {}, false);
-    ASSERT_TRUE(got.ok()) << mode;
-    EXPECT_TRUE(got.value().empty()) << mode;
+    ASSERT_TRUE(got.ok()) << static_cast<int>(mode);
+    EXPECT_TRUE(got.value().empty()) << static_cast<int>(mode);
   }
 }
 
 TEST(LintTest, UnknownCategoryIsAnErrorWhenLinting) {
-  for (std::string_view mode : {"warn", "fix"}) {
+  for (config::LintMode mode : {config::LintMode::kWarn, config::LintMode::kFix}) {
     auto tree = reader::ParseBuild("pkg/BUILD", "x = 1\n");
     ASSERT_TRUE(tree.ok());
     Result<std::vector<warn::Finding>> got =
         Lint(tree.value().get(), mode, {"no-such-check"}, false);
-    ASSERT_FALSE(got.ok()) << mode;
-    EXPECT_EQ(got.error().Message(), "unexpected warning \"no-such-check\"") << mode;
+    ASSERT_FALSE(got.ok()) << static_cast<int>(mode);
+    EXPECT_EQ(got.error().Message(), "unexpected warning \"no-such-check\"")
+        << static_cast<int>(mode);
   }
 }
 
