@@ -178,8 +178,8 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
     EXPECT_EQ(FindCommand(unknown), nullptr) << unknown;
 }
 
-// Until a command's behaviour is written, its handler must fail rather than report success.
-// A command whose handler lands leaves this test through the check on its message.
+// Until a command's behaviour is written, its placeholder handler must fail rather than report
+// success. A command whose handler is written is taken out of this loop and tested with it.
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
   for (const NamedCommand& c : CommandRegistry()) {
