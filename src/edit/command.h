@@ -1,0 +1,116 @@
+// The batch editor's command language: the options of a run, what a command handler receives
+// and returns, the registry of every command with its argument counts, the tokenising of one
+// argument and the errors met while reading commands.
+//
+// A user gives commands and targets as command-line arguments or in command files. An argument
+// whose first token names a registered command is a command; any other argument is a target,
+// and every command of an argument list is applied to every target of that list. Reading
+// arguments and command files into the work map of build files lives in command_internal.h,
+// beside the driver that runs the work; what each command does lives with its handler.
+#pragma once
+
+#include <iosfwd>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "edit/edit.h"
+
+namespace zavivore::ruleedit {
+class Output_Record;  // the output record that print commands fill (api_proto/api.proto)
+}
+
+namespace quendel::edit {
+
+// The options of one run, read-only once the run starts.
+struct Options {
+  bool Stdout = false;                     // print edited files instead of writing them
+  std::string Tidyfmt;                     // external formatter program; empty: built-in formatting
+  int Parallelism = 0;                     // when above 0, the number of processor threads at once
+  int NumIO = 200;                         // number of worker tasks; at least 1
+  std::vector<std::string> CommandsFiles;  // command files, "-" for the input reader
+  bool KeepGoing = false;                  // go on after a failed command or target
+  std::vector<std::string> FilterRuleTypes;  // rule kinds to edit; empty: all
+  bool PreferEOLComments = true;      // a new comment goes at the end of the line when it can
+  std::string RootDir;                // where the workspace search starts; empty: working directory
+  bool Quiet = false;                 // no "fixed" messages
+  bool EditVariables = false;         // list additions go to the defining variable
+  bool IsPrintingProto = false;       // records as binary protocol buffer
+  bool IsPrintingJSON = false;        // records as JSON
+  std::ostream* OutWriter = nullptr;  // records and printed files; standard output when unset
+  std::ostream* ErrWriter = nullptr;  // messages; standard error when unset
+  std::istream* InReader = nullptr;   // what "-" reads; standard input when unset
+  bool RespectTovelignore = true;     // honour ".tovelignore" while discovering files
+  bool DisableSymlinkSafety = false;  // accepted and without effect
+};
+
+// What a handler receives for one visit: the tree being edited, the selected rule (null for a
+// command that is not per rule), the top-level variables (empty unless variables are edited),
+// the target's package relative to the workspace root, the command's tokens after its name, and
+// the record that print commands fill.
+struct CmdEnvironment {
+  syntax::File* File = nullptr;
+  syntax::Rule* Rule = nullptr;
+  const VarMap* Vars = nullptr;
+  std::string_view Pkg;
+  std::span<const std::string> Args;
+  zavivore::ruleedit::Output_Record* output = nullptr;
+};
+
+// A command handler. Returns the new tree when the command replaced the file, null when it
+// changed the tree in place or left it alone, or an error.
+using CommandFn = Result<syntax::File*> (*)(const Options& options, CmdEnvironment& env);
+
+// One registry entry. MinArg and MaxArg bound the number of arguments after the command name;
+// MaxArg -1 means no upper bound. A PerRule handler runs once for every selected rule, any other
+// once per file and target with no rule. ReadOnly commands only print: a run that changed
+// nothing succeeds when it gave no other command. Template shows the argument shape.
+struct CommandInfo {
+  CommandFn Fn = nullptr;
+  bool PerRule = false;
+  bool ReadOnly = false;
+  int MinArg = 0;
+  int MaxArg = 0;
+  std::string_view Template;
+};
+
+struct NamedCommand {
+  std::string_view Name;
+  CommandInfo Info;
+};
+
+// Returns every registered command, in registry order.
+std::span<const NamedCommand> CommandRegistry();
+// Returns the entry of a command, or null when no command has that name.
+const CommandInfo* FindCommand(std::string_view name);
+
+// One parsed command: token 0 is the command name, the others its arguments.
+using Command = std::vector<std::string>;
+
+// Returns the tokens of one argument. Unescaped spaces and newlines separate tokens and are
+// dropped; a backslash before a space or a newline makes that character part of the token and
+// is removed. No other escape exists: other backslashes and all quotes stay as typed.
+std::vector<std::string> SplitOnSpaces(std::string_view text);
+
+// What went wrong while reading commands. Each kind tells the program how to report it; all of
+// them end a run before any build file is read.
+enum class CommandErrorKind {
+  // An argument without tokens: "empty command list".
+  EmptyCommandList,
+  // A command with too few or too many arguments; the message is the whole line to print.
+  ArgumentCount,
+  // A command file that cannot be opened: "Could not open <name>", the whole line to print.
+  CommandFileOpen,
+  // A command file that cannot be read: "error while reading commands file: <reason>".
+  CommandFileRead,
+};
+
+struct CommandError {
+  CommandErrorKind Kind;
+  std::string message;
+  const std::string& Message() const { return message; }
+};
+
+}  // namespace quendel::edit
