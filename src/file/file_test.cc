@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "testing/unprivileged.h"
+
 namespace quendel::file {
 namespace {
 
@@ -167,15 +169,17 @@ TEST(ReadFileTest, Failures) {
   }
 }
 
+// Permission bits do not stop root: the tests of refused accesses run as an unprivileged user,
+// which also owns the directory and the files they make.
 TEST(ReadFileTest, UnreadableFile) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission bits do not stop reads by root";
-  TempDir dir;
-  put(dir / "secret", "x", 0200);
-  auto got = RealReadFile(dir / "secret");
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().Op, "open");
-  EXPECT_EQ(got.error().Code, std::errc::permission_denied);
+  testing::RunUnprivileged([] {
+    TempDir dir;
+    put(dir / "secret", "x", 0200);
+    auto got = RealReadFile(dir / "secret");
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Op, "open");
+    EXPECT_EQ(got.error().Code, std::errc::permission_denied);
+  });
 }
 
 TEST(WriteFileTest, NewFileGetsModeLessMask) {
@@ -263,31 +267,31 @@ TEST(WriteFileTest, DirectoryIsNotOverwritten) {
 }
 
 TEST(WriteFileTest, ReadOnlyDirectoryLeavesOriginalIntact) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission bits do not stop root";
-  TempDir dir;
-  fs::create_directory(dir / "pkg");
-  put(dir / "pkg/BUILD", "original\n");
-  ::chmod((dir / "pkg").c_str(), 0555);
-  auto st = RealWriteFileMode(dir / "pkg/BUILD", "new\n", 0644);
-  ::chmod((dir / "pkg").c_str(), 0755);
-  ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().Code, std::errc::permission_denied);
-  EXPECT_NE(st.error().Message().find(dir / "pkg/BUILD"), std::string::npos);
-  EXPECT_EQ(get(dir / "pkg/BUILD"), "original\n");
-  EXPECT_EQ(names(dir / "pkg"), std::vector<std::string>{"BUILD"});
+  testing::RunUnprivileged([] {
+    TempDir dir;
+    fs::create_directory(dir / "pkg");
+    put(dir / "pkg/BUILD", "original\n");
+    ::chmod((dir / "pkg").c_str(), 0555);
+    auto st = RealWriteFileMode(dir / "pkg/BUILD", "new\n", 0644);
+    ::chmod((dir / "pkg").c_str(), 0755);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().Code, std::errc::permission_denied);
+    EXPECT_NE(st.error().Message().find(dir / "pkg/BUILD"), std::string::npos);
+    EXPECT_EQ(get(dir / "pkg/BUILD"), "original\n");
+    EXPECT_EQ(names(dir / "pkg"), std::vector<std::string>{"BUILD"});
+  });
 }
 
 TEST(WriteFileTest, ReadOnlyFileIsRefused) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission bits do not stop root";
-  TempDir dir;
-  put(dir / "BUILD", "original\n", 0444);
-  auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
-  ASSERT_FALSE(st.ok());
-  EXPECT_EQ(st.error().Code, std::errc::permission_denied);
-  EXPECT_EQ(get(dir / "BUILD"), "original\n");
-  EXPECT_EQ(permOf(dir / "BUILD"), 0444u);
+  testing::RunUnprivileged([] {
+    TempDir dir;
+    put(dir / "BUILD", "original\n", 0444);
+    auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().Code, std::errc::permission_denied);
+    EXPECT_EQ(get(dir / "BUILD"), "original\n");
+    EXPECT_EQ(permOf(dir / "BUILD"), 0444u);
+  });
 }
 
 // The file-size limit makes the kernel refuse a write partway through the new content, as a

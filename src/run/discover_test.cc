@@ -7,6 +7,8 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include "testing/unprivileged.h"
+
 namespace quendel::run {
 namespace {
 
@@ -104,15 +106,18 @@ TEST_F(ExpandDirectoriesTest, MissingArgumentFails) {
   EXPECT_EQ(got.error().message, "stat " + dir_ + "/missing: No such file or directory");
 }
 
+// Root reads every directory: the files are made and listed by an unprivileged user, which is
+// given the test's directory.
 TEST_F(ExpandDirectoriesTest, UnreadableDirectoryFails) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every directory";
-  touch("locked/BUILD");
-  std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::none);
-  Result<std::vector<std::string>> got = ExpandDirectories({dir_});
-  std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_all);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().message, "open " + dir_ + "/locked: Permission denied");
+  testing::GiveToUnprivileged(dir_);
+  testing::RunUnprivileged([&] {
+    touch("locked/BUILD");
+    std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::none);
+    Result<std::vector<std::string>> got = ExpandDirectories({dir_});
+    std::filesystem::permissions(dir_ + "/locked", std::filesystem::perms::owner_all);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().message, "open " + dir_ + "/locked: Permission denied");
+  });
 }
 
 }  // namespace

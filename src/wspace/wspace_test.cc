@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "file/fake.h"
+#include "testing/unprivileged.h"
 
 namespace quendel::wspace {
 namespace {
@@ -134,18 +135,20 @@ TEST(FindTest, SearchEndsWithoutResult) {
   }
 }
 
+// Permission bits do not stop root: the search runs as an unprivileged user, which also owns
+// the directories it makes.
 TEST(FindTest, PermissionErrorStopsSearch) {
-  if (::geteuid() == 0)
-    GTEST_SKIP() << "permission bits do not stop root";
-  TempDir t;
-  t.File("ws/WORKSPACE");
-  t.Dir("ws/locked/inner");
-  ::chmod((t / "ws/locked").c_str(), 0600);  // no search permission below it
-  auto got = Find(t / "ws/locked/inner", WorkspaceMarkers);
-  ::chmod((t / "ws/locked").c_str(), 0755);
-  ASSERT_FALSE(got.ok());
-  EXPECT_EQ(got.error().Code, std::errc::permission_denied);
-  EXPECT_EQ(got.error().Path, t / "ws/locked/inner/.buckconfig");
+  testing::RunUnprivileged([] {
+    TempDir t;
+    t.File("ws/WORKSPACE");
+    t.Dir("ws/locked/inner");
+    ::chmod((t / "ws/locked").c_str(), 0600);  // no search permission below it
+    auto got = Find(t / "ws/locked/inner", WorkspaceMarkers);
+    ::chmod((t / "ws/locked").c_str(), 0755);
+    ASSERT_FALSE(got.ok());
+    EXPECT_EQ(got.error().Code, std::errc::permission_denied);
+    EXPECT_EQ(got.error().Path, t / "ws/locked/inner/.buckconfig");
+  });
 }
 
 TEST(FindWorkspaceRootTest, RootAndRelativePath) {

@@ -12,7 +12,9 @@
 //   symlink: link.tvl -> target       a symbolic link created before the run
 //   mkdir: empty/dir                  a directory created before the run
 //   cwd: sub/dir                      the working directory of the run, below the work directory
-//   skip-if-root: reason              the case needs permission checks that root bypasses
+//   unprivileged: reason              the case needs permission checks that root bypasses: when
+//                                     the tests run as root, the case (its files and the run)
+//                                     is made and checked by an unprivileged user
 //   ignore: stdout                    do not compare standard output (or stderr)
 // Then sections, each starting with a line "-- name --": input files (written below the work
 // directory), "stdin" (the standard input; empty when absent), and under "want/" the expected
@@ -36,6 +38,7 @@
 
 #include "platform/process.h"
 #include "testing/golden.h"
+#include "testing/unprivileged.h"
 
 namespace {
 
@@ -48,7 +51,7 @@ struct Archive {
   std::vector<std::pair<std::string, std::string>> chmods, wantModes, symlinks;
   std::vector<std::string> mkdirs;
   std::string cwd;
-  bool skipIfRoot = false;
+  bool unprivileged = false;
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
   std::map<std::string, std::string> want;   // keys without the "want/" prefix
@@ -133,8 +136,8 @@ Archive parseArchive(const std::string& text) {
       a.cwd = value;
     } else if (key == "mkdir") {
       a.mkdirs.push_back(value);
-    } else if (key == "skip-if-root") {
-      a.skipIfRoot = true;
+    } else if (key == "unprivileged") {
+      a.unprivileged = true;
     } else if (key == "ignore") {
       if (value == "stdout")
         a.ignoreStdout = true;
@@ -176,15 +179,8 @@ std::vector<std::string> listCases() {
   return out;
 }
 
-class CliTest : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(CliTest, Run) {
-  const std::string path = std::string(QUENDEL_CLI_CASES) + "/" + GetParam() + ".txt";
-  Archive a = parseArchive(readAll(path));
-  ASSERT_TRUE(a.problems.empty()) << "malformed header line: " << a.problems.front();
-  if (a.skipIfRoot && geteuid() == 0)
-    GTEST_SKIP() << "root bypasses file permissions";
-
+// Runs the case in a fresh directory and checks what the program did.
+void runCase(Archive& a) {
   char tmpl[] = "/tmp/tidyfmt_cli_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string base = tmpl;
@@ -275,6 +271,19 @@ TEST_P(CliTest, Run) {
     fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(base, ec);
+}
+
+class CliTest : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CliTest, Run) {
+  const std::string path = std::string(QUENDEL_CLI_CASES) + "/" + GetParam() + ".txt";
+  Archive a = parseArchive(readAll(path));
+  ASSERT_TRUE(a.problems.empty()) << "malformed header line: " << a.problems.front();
+  if (a.unprivileged) {
+    quendel::testing::RunUnprivileged([&] { runCase(a); });
+  } else {
+    runCase(a);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Tidyfmt, CliTest, ::testing::ValuesIn(listCases()),

@@ -10,11 +10,12 @@
 
 #include "file/file.h"
 #include "platform/fs.h"
+#include "testing/unprivileged.h"
 
 namespace quendel::tidyfmt::utils {
 namespace {
 
-class TempFileTest : public testing::Test {
+class TempFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string tmpl = std::filesystem::temp_directory_path().string() + "/tempfile-XXXXXX";
@@ -93,23 +94,26 @@ TEST_F(TempFileTest, WriteFailureLeavesNoFile) {
   EXPECT_EQ(count(), 0u);
 }
 
+// Permissions do not bind root: the files are made and cleaned by an unprivileged user, which
+// is given the test's directory.
 TEST_F(TempFileTest, CleanStopsAtTheFirstFailure) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "permissions do not bind root";
-  TempFile t;
-  std::string sub = dir_ + "/sub";
-  std::filesystem::create_directory(sub);
-  setenv("TMPDIR", sub.c_str(), 1);
-  ASSERT_TRUE(t.WriteTemp("a").ok());
-  setenv("TMPDIR", dir_.c_str(), 1);
-  ASSERT_TRUE(t.WriteTemp("b").ok());
-  std::filesystem::permissions(
-      sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-  EXPECT_FALSE(t.Clean().ok());
-  EXPECT_EQ(t.Files().size(), 2u);
-  std::filesystem::permissions(sub, std::filesystem::perms::owner_all);
-  EXPECT_TRUE(t.Clean().ok());
-  EXPECT_TRUE(t.Files().empty());
+  testing::GiveToUnprivileged(dir_);
+  testing::RunUnprivileged([&] {
+    TempFile t;
+    std::string sub = dir_ + "/sub";
+    std::filesystem::create_directory(sub);
+    setenv("TMPDIR", sub.c_str(), 1);
+    ASSERT_TRUE(t.WriteTemp("a").ok());
+    setenv("TMPDIR", dir_.c_str(), 1);
+    ASSERT_TRUE(t.WriteTemp("b").ok());
+    std::filesystem::permissions(
+        sub, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(t.Clean().ok());
+    EXPECT_EQ(t.Files().size(), 2u);
+    std::filesystem::permissions(sub, std::filesystem::perms::owner_all);
+    EXPECT_TRUE(t.Clean().ok());
+    EXPECT_TRUE(t.Files().empty());
+  });
 }
 
 }  // namespace
