@@ -37,7 +37,7 @@ using syntax::ReturnStmt;
 using syntax::SetExpr;
 using syntax::Slice;
 using syntax::SliceExpr;
-using syntax::Span;
+using syntax::SpanEnd;
 using syntax::StringExpr;
 using syntax::TupleExpr;
 using syntax::TypeAliasStmt;
@@ -132,7 +132,141 @@ void Printer::comprehension(const Comprehension* c) {
 }
 
 void Printer::expr(const Expr* v, int outerPrec) {
-  commentsBefore(v);
+  // Operator and suffix chains (a + b + ..., x.a.b..., f()()...) grow along their left operand,
+  // and generated ones are thousands of operands long: the left spine is descended with a loop,
+  // each link keeping what its part after the left operand needs, and the parts after are
+  // written on the way back. Links live in chain_, above those of the enclosing calls.
+  const size_t base = chain_.size();
+  while (true) {
+    commentsBefore(v);
+    ChainLink link{.node = v, .margin = margin_};
+    const Expr* left = nullptr;
+    int leftPrec = kPrecSuffix;
+    switch (v->kind) {
+      case Kind::BinaryExpr: {
+        const auto* b = static_cast<const BinaryExpr*>(v);
+        link.prec = OpPrecedence(b->Op);
+        link.paren = link.prec < outerPrec;
+        if (link.paren) {
+          out_.push_back('(');
+          ++depth_;
+        }
+        link.lineBreak = b->LineBreak || startsOnOwnLine(b->Y);
+        if (link.lineBreak)
+          margin_ = column();
+        left = b->X;
+        leftPrec = link.prec;
+        break;
+      }
+      case Kind::DotExpr:
+        left = static_cast<const DotExpr*>(v)->X;
+        break;
+      case Kind::IndexExpr:
+        left = static_cast<const IndexExpr*>(v)->X;
+        break;
+      case Kind::SliceExpr:
+        left = static_cast<const SliceExpr*>(v)->X;
+        break;
+      case Kind::CallExpr:
+        left = static_cast<const CallExpr*>(v)->X;
+        break;
+      default:
+        link.node = nullptr;
+        break;
+    }
+    if (link.node == nullptr)
+      break;
+    chain_.push_back(link);
+    v = left;
+    outerPrec = leftPrec;
+    if (v == nullptr)  // a link built by code without its left part
+      break;
+  }
+  if (v != nullptr)
+    node(v, outerPrec);
+  while (chain_.size() > base) {
+    const ChainLink link = chain_.back();
+    chain_.pop_back();
+    afterLeft(link);
+  }
+}
+
+void Printer::afterLeft(const ChainLink& link) {
+  const Expr* v = link.node;
+  switch (v->kind) {
+    case Kind::BinaryExpr: {
+      const auto* b = static_cast<const BinaryExpr*>(v);
+      out_.push_back(' ');
+      out_.append(b->Op);
+      if (link.lineBreak) {
+        breakline();
+      } else {
+        out_.push_back(' ');
+      }
+      expr(b->Y, link.prec + 1);
+      margin_ = link.margin;
+      break;
+    }
+    case Kind::DotExpr: {
+      const auto* d = static_cast<const DotExpr*>(v);
+      int saved = margin_;
+      int xEnd = SpanEnd(d->X).Line;
+      if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
+        margin_ += 4;
+        breaklineBeforeDot();
+      }
+      out_.push_back('.');
+      out_.append(d->Name);
+      margin_ = saved;
+      break;
+    }
+    case Kind::IndexExpr: {
+      const auto* x = static_cast<const IndexExpr*>(v);
+      // The brackets of an index or a slice are open brackets too: a line break inside them
+      // needs no continuation, and blank lines there read back as they were written.
+      out_.push_back('[');
+      ++depth_;
+      expr(x->Y, kPrecLow);
+      --depth_;
+      out_.push_back(']');
+      break;
+    }
+    case Kind::SliceExpr: {
+      const auto* x = static_cast<const SliceExpr*>(v);
+      out_.push_back('[');
+      ++depth_;
+      if (x->From != nullptr)
+        expr(x->From, kPrecLow);
+      out_.push_back(':');
+      if (x->To != nullptr)
+        expr(x->To, kPrecLow);
+      // A step set by code without a second colon position is still written.
+      if (x->SecondColon.Byte != 0 || x->Step != nullptr) {
+        out_.push_back(':');
+        if (x->Step != nullptr)
+          expr(x->Step, kPrecLow);
+      }
+      --depth_;
+      out_.push_back(']');
+      break;
+    }
+    case Kind::CallExpr: {
+      const auto* c = static_cast<const CallExpr*>(v);
+      seq<Expr>("()", c->ListStart, std::span<Expr* const>(c->List), &c->End, SeqMode::Call,
+                callForceCompact(c), c->ForceMultiLine);
+      break;
+    }
+    default:
+      unexpected(v);
+  }
+  if (link.paren) {
+    out_.push_back(')');
+    --depth_;
+  }
+  addPending(v->Comments);
+}
+
+void Printer::node(const Expr* v, int outerPrec) {
   bool paren = false;
   auto openParen = [&](bool cond) {
     paren = cond;
@@ -168,52 +302,6 @@ void Printer::expr(const Expr* v, int outerPrec) {
       }
       break;
     }
-    case Kind::DotExpr: {
-      const auto* d = static_cast<const DotExpr*>(v);
-      expr(d->X, kPrecSuffix);
-      int saved = margin_;
-      int xEnd = Span(d->X).End.Line;
-      if (xEnd != 0 && d->NamePos.Line != 0 && xEnd != d->NamePos.Line) {
-        margin_ += 4;
-        breaklineBeforeDot();
-      }
-      out_.push_back('.');
-      out_.append(d->Name);
-      margin_ = saved;
-      break;
-    }
-    case Kind::IndexExpr: {
-      const auto* x = static_cast<const IndexExpr*>(v);
-      expr(x->X, kPrecSuffix);
-      // The brackets of an index or a slice are open brackets too: a line break inside them
-      // needs no continuation, and blank lines there read back as they were written.
-      out_.push_back('[');
-      ++depth_;
-      expr(x->Y, kPrecLow);
-      --depth_;
-      out_.push_back(']');
-      break;
-    }
-    case Kind::SliceExpr: {
-      const auto* x = static_cast<const SliceExpr*>(v);
-      expr(x->X, kPrecSuffix);
-      out_.push_back('[');
-      ++depth_;
-      if (x->From != nullptr)
-        expr(x->From, kPrecLow);
-      out_.push_back(':');
-      if (x->To != nullptr)
-        expr(x->To, kPrecLow);
-      // A step set by code without a second colon position is still written.
-      if (x->SecondColon.Byte != 0 || x->Step != nullptr) {
-        out_.push_back(':');
-        if (x->Step != nullptr)
-          expr(x->Step, kPrecLow);
-      }
-      --depth_;
-      out_.push_back(']');
-      break;
-    }
     case Kind::UnaryExpr: {
       const auto* u = static_cast<const UnaryExpr*>(v);
       openParen(outerPrec > kPrecUnary);
@@ -224,26 +312,6 @@ void Printer::expr(const Expr* v, int outerPrec) {
       }
       if (u->X != nullptr)
         expr(u->X, kPrecSuffix);
-      break;
-    }
-    case Kind::BinaryExpr: {
-      const auto* b = static_cast<const BinaryExpr*>(v);
-      const int prec = OpPrecedence(b->Op);
-      openParen(prec < outerPrec);
-      const int saved = margin_;
-      const bool lineBreak = b->LineBreak || startsOnOwnLine(b->Y);
-      if (lineBreak)
-        margin_ = column();
-      expr(b->X, prec);
-      out_.push_back(' ');
-      out_.append(b->Op);
-      if (lineBreak) {
-        breakline();
-      } else {
-        out_.push_back(' ');
-      }
-      expr(b->Y, prec + 1);
-      margin_ = saved;
       break;
     }
     case Kind::AssignExpr: {
@@ -305,13 +373,6 @@ void Printer::expr(const Expr* v, int outerPrec) {
       if (!l->Function.Body.empty() && l->Function.Body[0] != nullptr) {
         expr(l->Function.Body[0], kPrecLow);
       }
-      break;
-    }
-    case Kind::CallExpr: {
-      const auto* c = static_cast<const CallExpr*>(v);
-      expr(c->X, kPrecSuffix);
-      seq<Expr>("()", c->ListStart, std::span<Expr* const>(c->List), &c->End, SeqMode::Call,
-                callForceCompact(c), c->ForceMultiLine);
       break;
     }
     case Kind::ListExpr: {
@@ -424,6 +485,12 @@ void Printer::expr(const Expr* v, int outerPrec) {
     case Kind::IfStmt:
       ifStmt(static_cast<const IfStmt*>(v));
       break;
+    // expr writes the links of chains itself.
+    case Kind::BinaryExpr:
+    case Kind::DotExpr:
+    case Kind::IndexExpr:
+    case Kind::SliceExpr:
+    case Kind::CallExpr:
     case Kind::File:
     case Kind::End:
     case Kind::Function:

@@ -67,6 +67,16 @@ class Printer {
   bool compactStmt(const Expr* first, const Expr* next) const;
 
  private:
+  // A link of an operator or suffix chain whose left part is being written: the node, with
+  // what its part after the left operand needs.
+  struct ChainLink {
+    const Expr* node = nullptr;
+    int margin = 0;          // the margin before the node
+    int prec = 0;            // a binary operation's precedence
+    bool paren = false;      // whether the node opened a parenthesis
+    bool lineBreak = false;  // whether a binary operation breaks the line after its operator
+  };
+
   // Output primitives.
   void newline();
   void flushComments();
@@ -85,6 +95,10 @@ class Printer {
   void addPending(const Comments& c);
 
   void commentsBefore(const Expr* v);
+  // Prints a node that is no link of a chain (expr has written its comments before).
+  void node(const Expr* v, int outerPrec);
+  // Writes the part of a chain's link after its left operand or object, and closes the link.
+  void afterLeft(const ChainLink& link);
   void statements(std::span<Expr* const> stmts);
   void nestedBlock(std::span<Expr* const> stmts);
   void typeParams(const Expr* tp);
@@ -111,6 +125,8 @@ class Printer {
   std::vector<Comment> pending_;
   int margin_ = 0;
   int depth_ = 0;
+  // The links of the chains being written, innermost last (see expr).
+  std::vector<ChainLink> chain_;
   int level_ = 0;
   bool needsNewline_ = false;
   // Set when a nested block ended by writing suffix comments on lines of their own.

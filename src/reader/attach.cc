@@ -272,6 +272,13 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
   }
 
   if (!line.empty()) {
+    // The start of every node in pre. A chain's start is that of its left operand or object,
+    // which pre lists right after it; taking it from there keeps long chains linear.
+    std::vector<int32_t> starts(pre.size());
+    for (size_t px = pre.size(); px > 0; px--) {
+      Expr* x = pre[px - 1];
+      starts[px - 1] = px < pre.size() && chainLeft(x) == pre[px] ? starts[px] : SpanStart(x).Byte;
+    }
     // The brackets of an index or a slice have no node of their own for the comments before
     // the closing bracket; the next node would lie outside them, where a comment line cannot
     // be printed. Such comments go before the last expression inside the brackets instead (the
@@ -298,9 +305,9 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       for (size_t k = static_cast<size_t>(it - line.begin());
            k < line.size() && line[k].Start.Byte < close; k++) {
         size_t n = px + 1;
-        while (n < pre.size() && SpanStart(pre[n]).Byte < line[k].Start.Byte)
+        while (n < pre.size() && starts[n] < line[k].Start.Byte)
           n++;
-        if (n < pre.size() && SpanStart(pre[n]).Byte < close)
+        if (n < pre.size() && starts[n] < close)
           continue;
         moved[k] = true;
         movedTo[k] = inner;
@@ -317,10 +324,11 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
     }
 
     size_t i = 0;
-    for (Expr* x : pre) {
+    for (size_t px = 0; px < pre.size(); px++) {
       if (i >= line.size())
         break;
-      int32_t start = SpanStart(x).Byte;
+      Expr* x = pre[px];
+      int32_t start = starts[px];
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
         if (!moved[i]) {

@@ -85,8 +85,9 @@ static_assert(sameNumber(kTokEnd, QDLerror),
 
 namespace {
 
-// Brackets and blocks open at once, and the depth of the finished tree, are limited so that no
-// later recursive pass (printer, linter) can overflow the stack on hostile input. The printer
+// Brackets and blocks open at once, and the depth of the finished tree (not counting the left
+// spines of operator and suffix chains, which every pass walks with a loop), are limited so that
+// no later recursive pass (printer, linter) can overflow the stack on hostile input. The printer
 // spends up to two levels of recursion per level of the tree (a prefix operation under another
 // gets parentheses); at this limit it stays within an 8 MiB stack even unoptimised and with
 // AddressSanitizer's larger frames.
@@ -154,33 +155,44 @@ void unknownKind(Lexer& lex, const Expr* n) {
   lex.ErrorAt(lex.pos(), "internal error: order: unexpected type " + TypeName(n->kind));
 }
 
-// Rejects trees nested deeper than the limit (long operator chains, prefix operator runs).
-// Parenthesised expressions do not count: the printer adds parentheses of its own (a prefix
-// operation under another is written -(-x)), and the canonical text of a file that reads must
-// read again; their nesting is bounded by the limit on open brackets. The same traversal lists
-// the nodes in attachment order for the comments: in pre-order into pre and in post-order into
-// post, each when not null.
+// Rejects trees nested deeper than the limit (prefix operator runs, conditional expressions,
+// lambdas). A left operand, or the object of a suffix, counts at the level of its parent: flat
+// chains (a + b + ..., x.a.b..., f()()...) are generated thousands of operands long, and every
+// pass follows such a left spine with a loop instead of recursing. Parenthesised expressions do
+// not count either: the printer adds parentheses of its own (a prefix operation under another is
+// written -(-x)), and the canonical text of a file that reads must read again; their nesting is
+// bounded by the limit on open brackets. The same traversal lists the nodes in attachment order
+// for the comments: in pre-order into pre and in post-order into post, each when not null.
 bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post) {
+  struct Entered {
+    const Expr* node;
+    size_t level;  // the counted nesting of node
+  };
+  std::vector<Entered> path;  // the nodes entered and not yet left, root first
   bool ok = true;
-  size_t parens = 0;  // parenthesised expressions among the ancestors of the node entered
   Expr* unknown = traverseInAttachOrder(
       f,
-      [&](Expr* n, size_t depth) {
-        if (depth - parens > static_cast<size_t>(kMaxNesting)) {
+      [&](Expr* n, size_t) {
+        size_t level = 0;
+        if (!path.empty()) {
+          const Entered& parent = path.back();
+          const bool sameLevel =
+              parent.node->kind == Kind::ParenExpr || chainLeft(parent.node) == n;
+          level = parent.level + (sameLevel ? 0 : 1);
+        }
+        if (level > static_cast<size_t>(kMaxNesting)) {
           lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
                                         " levels of expressions");
           ok = false;
           return false;
         }
-        if (n->kind == Kind::ParenExpr)
-          ++parens;
+        path.push_back({n, level});
         if (pre != nullptr)
           pre->push_back(n);
         return true;
       },
       [&](Expr* n) {
-        if (n->kind == Kind::ParenExpr)
-          --parens;
+        path.pop_back();
         if (post != nullptr)
           post->push_back(n);
       });

@@ -42,6 +42,26 @@ inline int32_t spanEndLine(const Expr* x) {
   return SpanEnd(x).Line;
 }
 
+// Returns the left operand of a binary operation, or the object of a suffix (selection, index,
+// slice, call), else null: the child along which operator and suffix chains grow, and the one
+// whose start is the node's start.
+inline Expr* chainLeft(const Expr* n) {
+  switch (n->kind) {
+    case syntax::Kind::BinaryExpr:
+      return static_cast<const syntax::BinaryExpr*>(n)->X;
+    case syntax::Kind::DotExpr:
+      return static_cast<const syntax::DotExpr*>(n)->X;
+    case syntax::Kind::IndexExpr:
+      return static_cast<const syntax::IndexExpr*>(n)->X;
+    case syntax::Kind::SliceExpr:
+      return static_cast<const syntax::SliceExpr*>(n)->X;
+    case syntax::Kind::CallExpr:
+      return static_cast<const syntax::CallExpr*>(n)->X;
+    default:
+      return nullptr;
+  }
+}
+
 // The value of a grammar symbol; only the parts meaningful for the symbol are used. The parser
 // copies values at every reduction, so the record is kept small: dictionary entries and load
 // symbols travel in exprs (load symbols as local/loaded pairs) and are given their typed lists

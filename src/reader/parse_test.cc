@@ -252,10 +252,13 @@ TEST(ParseTest, DeepNestingIsAnError) {
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
 
+  // A flat operator chain is no nesting, but a prefix operator run inside its last operand is.
   std::string chain = "x = a";
   for (int i = 0; i < 5000; i++)
     chain += " + a";
-  r = ParseBuild("deep", chain);
+  r = ParseBuild("deep", chain + "\n");
+  EXPECT_TRUE(r.ok()) << r.error().Error();
+  r = ParseBuild("deep", chain + " + " + std::string(5000, '-') + "a\n");
   ASSERT_FALSE(r.ok());
   EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
 

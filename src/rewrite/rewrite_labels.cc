@@ -6,6 +6,7 @@
 // visitor walk (findAndModifyStrings) that the list sorter shares.
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <re2/re2.h>
 
@@ -243,22 +244,30 @@ void joinAndRelabel(const LabelContext& c, Expr*& slot) {
 }  // namespace
 
 void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit) {
-  visit(slot);
-  if (auto* bin = As<BinaryExpr>(slot); bin != nullptr && bin->Op == "+") {
-    findAndModifyStrings(bin->X, visit);
-    findAndModifyStrings(bin->Y, visit);
-    return;
-  }
-  if (auto* call = As<CallExpr>(slot); call != nullptr) {
+  // Pre-order with an explicit stack of slots, left operand first: a concatenation of generated
+  // strings can be thousands of operands long.
+  std::vector<Expr**> todo = {&slot};
+  while (!todo.empty()) {
+    Expr*& cur = *todo.back();
+    todo.pop_back();
+    visit(cur);
+    if (auto* bin = As<BinaryExpr>(cur); bin != nullptr && bin->Op == "+") {
+      todo.push_back(&bin->Y);
+      todo.push_back(&bin->X);
+      continue;
+    }
+    auto* call = As<CallExpr>(cur);
+    if (call == nullptr)
+      continue;
     auto* fn = As<Ident>(call->X);
     if (fn == nullptr || fn->Name != "select" || call->List.empty())
-      return;
+      continue;
     auto* dict = As<DictExpr>(call->List[0]);
     if (dict == nullptr)
-      return;
-    for (KeyValueExpr* kv : dict->List) {
-      if (kv != nullptr)
-        findAndModifyStrings(kv->Value, visit);
+      continue;
+    for (size_t i = dict->List.size(); i > 0; --i) {
+      if (KeyValueExpr* kv = dict->List[i - 1]; kv != nullptr)
+        todo.push_back(&kv->Value);
     }
   }
 }

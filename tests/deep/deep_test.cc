@@ -1,14 +1,19 @@
 // Stack safety at the nesting limit: for each shape of deep nesting the reader accepts (brackets,
-// calls, dictionaries, parentheses, operator chains, prefix operators, conditional expressions,
-// lambdas, comprehensions, selections, blocks), the deepest input that still reads goes through
-// every walk, the printer, the rewrite pipeline for every file type, and the linter framework
-// with a check that reports and fixes the innermost node, without exhausting the stack. One
-// level more is a ParseError. The test runs in the sanitizer build too, where frames are larger.
+// calls, dictionaries, parentheses, prefix operators, conditional expressions, lambdas,
+// comprehensions, blocks), the deepest input that still reads goes through every walk, the
+// printer, the rewrite pipeline for every file type, and the linter framework with a check that
+// reports and fixes the innermost node, without exhausting the stack. One level more is a
+// ParseError. Flat operator and suffix chains have no such limit: chains of ten thousand
+// operands go through the same passes on a thread with a small stack, which only passes that
+// walk the chains with loops fit in. The test runs in the sanitizer build too, where frames are
+// larger.
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include "format/format.h"
 #include "printer/print.h"
@@ -60,8 +65,6 @@ const std::vector<Shape>& shapes() {
       {"dicts", [](int n) { return "x = " + repeat("{\"k\": ", n) + "1" + repeat("}", n) + "\n"; }},
       {"parens", [](int n) { return "x = " + repeat("(", n) + "1" + repeat(")", n) + "\n"; }},
       {"tuples", [](int n) { return "x = " + repeat("(1, ", n) + "1" + repeat(")", n) + "\n"; }},
-      {"plus chain", [](int n) { return "srcs = [\"a\"]" + repeat(" + [\"b\"]", n) + "\n"; }},
-      {"string chain", [](int n) { return "x = \"a\"" + repeat(" + \"//b:c\"", n) + "\n"; }},
       {"prefix operators", [](int n) { return "x = " + repeat("-", n) + "1\n"; }},
       {"prefix operators in parentheses",
        [](int n) { return "x = " + repeat("-(", n) + "1" + repeat(")", n) + "\n"; }},
@@ -70,9 +73,6 @@ const std::vector<Shape>& shapes() {
       {"lambdas", [](int n) { return "x = " + repeat("lambda: ", n) + "1\n"; }},
       {"comprehensions",
        [](int n) { return "x = " + repeat("[", n) + "1" + repeat(" for y in z]", n) + "\n"; }},
-      {"selections", [](int n) { return "x = a" + repeat(".b", n) + "\n"; }},
-      {"call chain", [](int n) { return "x = f" + repeat("()", n) + "\n"; }},
-      {"index chain", [](int n) { return "x = a" + repeat("[0]", n) + "\n"; }},
       {"if blocks", [](int n) { return blocks("if x:", n); }},
       {"def and for blocks",
        [](int n) {
@@ -217,6 +217,121 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
         }
       }
     }
+  }
+}
+
+// Operator and suffix chains as generated command strings write them, each with n operands.
+struct Chain {
+  const char* name;
+  std::string_view head;  // the text before the first operand
+  std::string_view first;
+  std::string_view more;  // the text that adds one operand
+  std::string_view tail;
+};
+
+const Chain kChains[] = {
+    {"string concatenation", "x = ", "\"a\"", " + \"a\"", "\n"},
+    {"and", "x = ", "a", " and a", "\n"},
+    {"comparison", "x = ", "a", " < a", "\n"},
+    {"remainder", "x = ", "a", " % a", "\n"},
+    {"bitwise or", "x = ", "a", " | a", "\n"},
+    {"attribute selections", "x = ", "x", ".a", "\n"},
+    {"indexes", "x = ", "x", "[0]", "\n"},
+    {"slices", "x = ", "x", "[1:]", "\n"},
+    {"calls", "x = ", "f", "()", "\n"},
+    {"labels in a rule", "cc_library(\n    name = \"x\",\n    deps = ", "\":a\"", " + \"//p:b\"",
+     ",\n)\n"},
+    {"lists in a rule", "cc_library(\n    name = \"x\",\n    srcs = ", "[\"b\", \"a\"]",
+     " + [\"b\", \"a\"]", ",\n)\n"},
+    {"commented lines", "x = [\n    \"a\"", "", " +  # c\n    \"b\"", ",\n]\n"},
+    {"type union", "def f(x: ", "int", " | int", "):\n    pass\n"},
+};
+
+std::string chainText(const Chain& c, int n) {
+  return std::string(c.head) + std::string(c.first) + repeat(c.more, n - 1) + std::string(c.tail);
+}
+
+constexpr int kChainOperands = 10000;
+
+// Runs body on a thread whose stack holds a few hundred recursive calls at most, far fewer than
+// the operands of a chain: a pass that recursed along a chain would overflow it.
+void onSmallStack(const std::function<void()>& body) {
+  constexpr size_t kStackBytes = 512 * 1024;
+  pthread_attr_t attr;
+  ASSERT_EQ(pthread_attr_init(&attr), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attr, kStackBytes), 0);
+  pthread_t thread;
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+  ASSERT_EQ(pthread_join(thread, nullptr), 0);
+  pthread_attr_destroy(&attr);
+}
+
+TEST(DeepTest, LongChainsReadFormatAndLintWithoutGrowingTheStack) {
+  ASSERT_FALSE(std::empty(kChains));
+  for (const Chain& c : kChains) {
+    SCOPED_TRACE(c.name);
+    const std::string text = chainText(c, kChainOperands);
+    onSmallStack([&] {
+      for (FileType type : {FileTypeDefault, FileTypeBuild}) {
+        SCOPED_TRACE(FileTypeString(type));
+        auto r = ParseAs(type, "chain", text);
+        ASSERT_TRUE(r.ok()) << r.error().Error();
+        File* f = r.value().get();
+
+        // The walks reach every operand.
+        size_t maxStack = 0;
+        Walk(f, [&](Expr*, Stack st) { maxStack = std::max(maxStack, st.size()); });
+        EXPECT_GE(maxStack, static_cast<size_t>(kChainOperands - 1));
+
+        // The canonical text reads again and is a fixed point.
+        const std::string once = Format(f);
+        auto again = ParseAs(type, "chain", once);
+        ASSERT_TRUE(again.ok()) << again.error().Error();
+        EXPECT_TRUE(Format(again.value().get()) == once);  // too long to print
+
+        const warn::Check entries[] = {{.Name = "deepest", .Single = deepestNodeCheck()}};
+        const warn::Catalogue checks(entries);
+        for (warn::LintMode mode :
+             {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
+          auto t = ParseAs(type, "chain", text);
+          ASSERT_TRUE(t.ok());
+          auto findings =
+              warn::FileWarnings(checks, t.value().get(), {"deepest"}, std::nullopt, mode, nullptr);
+          ASSERT_TRUE(findings.ok());
+          EXPECT_EQ(findings.value().size(), mode == warn::LintModeFix ? 0u : 1u);
+        }
+      }
+    });
+  }
+}
+
+// A chain does not lift the limit from what its operands nest: brackets and prefix operators
+// inside an operand count as anywhere else, and the error names the file and the position.
+TEST(DeepTest, NestingInsideChainOperandsKeepsTheLimit) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string_view message;
+  };
+  const std::string chain = "x = a" + repeat(" + a", kChainOperands - 1);
+  const Case cases[] = {
+      {"brackets", chain + " + " + repeat("[", kLimit + 1) + repeat("]", kLimit + 1) + "\n",
+       "levels of brackets and blocks"},
+      {"prefix operators", chain + " + " + repeat("-", kLimit + 1) + "a\n",
+       "levels of expressions"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = ParseDefault("chain.tvl", c.text);
+    ASSERT_FALSE(r.ok());
+    EXPECT_NE(r.error().Message.find(c.message), std::string::npos) << r.error().Error();
+    EXPECT_EQ(r.error().Filename, "chain.tvl");
+    EXPECT_EQ(r.error().Pos.Line, 1);
+    EXPECT_GT(r.error().Pos.Byte, 0);
   }
 }
 
