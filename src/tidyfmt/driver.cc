@@ -591,6 +591,11 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
     return ExitCode::kSuccess;
   }
+  // A configuration file found by the search upwards comes with the files being formatted (a
+  // cloned repository, say) and is not trusted to choose the program tidyfmt runs; one named
+  // with -config or TIDYFMT_CONFIG is.
+  const bool discovered =
+      cfg.ConfigPath.empty() && !platform::LookupEnv("TIDYFMT_CONFIG").has_value();
   if (cfg.ConfigPath.empty())
     cfg.ConfigPath = config::FindConfigPath();
   if (cfg.ConfigPath == "example") {
@@ -603,9 +608,26 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     return ExitCode::kSuccess;
   }
   if (!cfg.ConfigPath.empty() && cfg.ConfigPath != "off") {
+    const std::string diffCommand = cfg.DiffCommand;
+    const bool multiDiff = cfg.MultiDiff;
     if (Status<> st = cfg.LoadFile(); !st.ok()) {
       writeErr("tidyfmt: " + st.error().Message() + "\n");
       return ExitCode::kUsage;
+    }
+    if (discovered) {
+      const std::pair<bool, const char*> untrusted[] = {
+          {cfg.DiffCommand != diffCommand, "diffCommand"},
+          {cfg.MultiDiff != multiDiff, "multiDiff"}};
+      for (const auto& [set, key] : untrusted) {
+        if (set) {
+          writeErr("tidyfmt: ignoring \"" + std::string(key) + "\" in " + cfg.ConfigPath +
+                   ": a discovered configuration file may not choose the program to run; pass "
+                   "-config=" +
+                   cfg.ConfigPath + " to trust it\n");
+        }
+      }
+      cfg.DiffCommand = diffCommand;
+      cfg.MultiDiff = multiDiff;
     }
     // Flags override the file: parse the command line again over the loaded values.
     fs = cfg.FlagSet("tidyfmt");
