@@ -14,6 +14,7 @@
 //   cwd: sub/dir                      the working directory of the run, below the work directory
 //   skip-if-root: reason              the case needs permission checks that root bypasses
 //   ignore: stdout                    do not compare standard output (or stderr)
+//   stdout: /dev/full                 the file the program's standard output goes to (not compared)
 // Then sections, each starting with a line "-- name --": input files (written below the work
 // directory), "stdin" (the standard input; empty when absent), and under "want/" the expected
 // "want/stdout", "want/stderr" (empty when absent) and expected file contents. An input file
@@ -48,6 +49,7 @@ struct Archive {
   std::vector<std::pair<std::string, std::string>> chmods, wantModes, symlinks;
   std::vector<std::string> mkdirs;
   std::string cwd;
+  std::string stdoutFile;  // standard output goes there instead of being captured
   bool skipIfRoot = false;
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
@@ -131,6 +133,8 @@ Archive parseArchive(const std::string& text) {
       a.symlinks.push_back(pair(" -> "));
     } else if (key == "cwd") {
       a.cwd = value;
+    } else if (key == "stdout") {
+      a.stdoutFile = value;
     } else if (key == "mkdir") {
       a.mkdirs.push_back(value);
     } else if (key == "skip-if-root") {
@@ -224,6 +228,10 @@ TEST_P(CliTest, Run) {
     opts.Env->push_back(v);
   }
   std::vector<std::string> argv = {QUENDEL_TIDYFMT};
+  if (!a.stdoutFile.empty()) {
+    a.ignoreStdout = true;
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + a.stdoutFile});
+  }
   for (const std::string& arg : a.args)
     argv.push_back(replaceAll(arg, "$WORK", work));
   auto r = quendel::platform::RunProcess(argv, opts);
