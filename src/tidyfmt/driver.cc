@@ -34,6 +34,7 @@
 #include "run/split_cache.h"
 #include "tidyfmt/config/config.h"
 #include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/utils/signals.h"
 #include "tidyfmt/utils/tempfile.h"
 #include "tidyfmt/utils/utils.h"
 #include "warn/warn.h"
@@ -516,6 +517,11 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
                           bool displayNames) {
+  // The crash-safe write of fix mode keeps a temporary file beside its target until the rename:
+  // a signal waits for the write to end.
+  std::optional<utils::SignalDeferral> hold;
+  if (mode_ == config::Mode::kFix)
+    hold.emplace();
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
@@ -698,6 +704,8 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
 ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   // A closed pipe on standard output is then a write error (EPIPE) like any other.
   std::signal(SIGPIPE, SIG_IGN);
+  // A terminating signal removes the run's temporary files before it ends the process.
+  utils::InstallSignalCleanup();
   ExitCode code = mainRun(args, stamp);
   if (!flushOut())
     return ExitCode::kRunTime;
