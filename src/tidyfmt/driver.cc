@@ -8,6 +8,7 @@
 #include "tidyfmt/driver.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -33,6 +34,7 @@
 #include "run/split_cache.h"
 #include "tidyfmt/config/config.h"
 #include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/utils/signals.h"
 #include "tidyfmt/utils/tempfile.h"
 #include "tidyfmt/utils/utils.h"
 #include "warn/warn.h"
@@ -41,11 +43,39 @@
 namespace quendel::tidyfmt {
 namespace {
 
+// The first failure to write standard output (an errno value), and whether it was reported.
+int stdoutError = 0;
+bool stdoutReported = false;
+
+void noteStdoutError() {
+  if (stdoutError == 0)
+    stdoutError = errno != 0 ? errno : EIO;
+}
+
+// Every write to standard output goes through writeOut; a failure is remembered and reported
+// once, by flushOut.
 void writeOut(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stdout);
+  errno = 0;
+  if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size())
+    noteStdoutError();
 }
 void writeErr(std::string_view s) {
   std::fwrite(s.data(), 1, s.size(), stderr);
+}
+
+// Flushes standard output and tells whether every write to it so far succeeded; the first
+// failure is reported on standard error with prefix (once for the whole run).
+bool flushOut(std::string_view prefix = "tidyfmt: writing standard output: ") {
+  errno = 0;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    noteStdoutError();
+  if (stdoutError == 0)
+    return true;
+  if (!stdoutReported) {
+    writeErr(std::string(prefix) + std::strerror(stdoutError) + "\n");
+    stdoutReported = true;
+  }
+  return false;
 }
 
 // Returns the usage text of -help: synopsis, the modes, lint, standard input, -path, the exit
@@ -233,11 +263,11 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
     }
     code = processFiles(files);
     if (phaseError_) {
-      std::fflush(stdout);
+      flushOut();
       return ExitCode::kRunTime;
     }
     if (runEnded_) {
-      std::fflush(stdout);
+      flushOut();
       (void)temps_.Clean();
       return code;
     }
@@ -251,7 +281,8 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
   } else {
     writeErr(report);
   }
-  std::fflush(stdout);
+  if (!flushOut())
+    code = ExitCode::kRunTime;
 
   if (diff_.MultiDiff && !diff_.Args.empty()) {
     if (Status<> st = diff_.run(diff_.Cmd, diff_.Args); !st.ok()) {
@@ -486,6 +517,11 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
                           bool displayNames) {
+  // The crash-safe write of fix mode keeps a temporary file beside its target until the rename:
+  // a signal waits for the write to end.
+  std::optional<utils::SignalDeferral> hold;
+  if (mode_ == config::Mode::kFix)
+    hold.emplace();
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
@@ -513,7 +549,9 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
       }
       break;
     case config::Mode::kPipe:
-      writeOut(text);  // a write error is of no consequence here
+      writeOut(text);
+      if (!flushOut())
+        out.Code = ExitCode::kRunTime;
       break;
     case config::Mode::kDiff:
       if (differs) {
@@ -534,7 +572,7 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
           if (displayNames)
             writeErr(fm.Path + ":\n");
           // The diff program writes to our standard output: what we wrote so far goes first.
-          std::fflush(stdout);
+          flushOut();
           if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
             writeErr(st.error().Message() + "\n");
             out.Code = ExitCode::kCheckFailed;
@@ -550,12 +588,9 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
       break;
     case config::Mode::kPrintIfChanged:
       if (differs) {
-        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-            std::fflush(stdout) != 0) {
-          writeErr("tidyfmt: error writing output: write /dev/stdout: " +
-                   std::string(std::strerror(errno)) + "\n");
+        writeOut(text);
+        if (!flushOut("tidyfmt: error writing output: write /dev/stdout: "))
           out.Code = ExitCode::kRunTime;
-        }
       }
       break;
   }
@@ -570,7 +605,10 @@ size_t ReaderCount(size_t files) {
   return n > 100 ? 100 : n;
 }
 
-ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
+namespace {
+
+// Main without the final check of standard output.
+ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) {
   config::Config cfg;
   cfg.InputType = "auto";
   std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
@@ -591,6 +629,11 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
     return ExitCode::kSuccess;
   }
+  // A configuration file found by the search upwards comes with the files being formatted (a
+  // cloned repository, say) and is not trusted to choose the program tidyfmt runs; one named
+  // with -config or TIDYFMT_CONFIG is.
+  const bool discovered =
+      cfg.ConfigPath.empty() && !platform::LookupEnv("TIDYFMT_CONFIG").has_value();
   if (cfg.ConfigPath.empty())
     cfg.ConfigPath = config::FindConfigPath();
   if (cfg.ConfigPath == "example") {
@@ -603,9 +646,26 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
     return ExitCode::kSuccess;
   }
   if (!cfg.ConfigPath.empty() && cfg.ConfigPath != "off") {
+    const std::string diffCommand = cfg.DiffCommand;
+    const bool multiDiff = cfg.MultiDiff;
     if (Status<> st = cfg.LoadFile(); !st.ok()) {
       writeErr("tidyfmt: " + st.error().Message() + "\n");
       return ExitCode::kUsage;
+    }
+    if (discovered) {
+      const std::pair<bool, const char*> untrusted[] = {
+          {cfg.DiffCommand != diffCommand, "diffCommand"},
+          {cfg.MultiDiff != multiDiff, "multiDiff"}};
+      for (const auto& [set, key] : untrusted) {
+        if (set) {
+          writeErr("tidyfmt: ignoring \"" + std::string(key) + "\" in " + cfg.ConfigPath +
+                   ": a discovered configuration file may not choose the program to run; pass "
+                   "-config=" +
+                   cfg.ConfigPath + " to trust it\n");
+        }
+      }
+      cfg.DiffCommand = diffCommand;
+      cfg.MultiDiff = multiDiff;
     }
     // Flags override the file: parse the command line again over the loaded values.
     fs = cfg.FlagSet("tidyfmt");
@@ -636,8 +696,19 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   }
 
   Run run(cfg, diff);
-  ExitCode code = run(files);
-  std::fflush(stdout);
+  return run(files);
+}
+
+}  // namespace
+
+ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
+  // A closed pipe on standard output is then a write error (EPIPE) like any other.
+  std::signal(SIGPIPE, SIG_IGN);
+  // A terminating signal removes the run's temporary files before it ends the process.
+  utils::InstallSignalCleanup();
+  ExitCode code = mainRun(args, stamp);
+  if (!flushOut())
+    return ExitCode::kRunTime;
   return code;
 }
 

@@ -16,6 +16,7 @@
 //                                     the tests run as root, the case (its files and the run)
 //                                     is made and checked by an unprivileged user
 //   ignore: stdout                    do not compare standard output (or stderr)
+//   stdout: /dev/full                 the file the program's standard output goes to (not compared)
 // Then sections, each starting with a line "-- name --": input files (written below the work
 // directory), "stdin" (the standard input; empty when absent), and under "want/" the expected
 // "want/stdout", "want/stderr" (empty when absent) and expected file contents. An input file
@@ -52,6 +53,7 @@ struct Archive {
   std::vector<std::string> mkdirs;
   std::string cwd;
   bool unprivileged = false;
+  std::string stdoutFile;  // standard output goes there instead of being captured
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
   std::map<std::string, std::string> want;   // keys without the "want/" prefix
@@ -134,6 +136,8 @@ Archive parseArchive(const std::string& text) {
       a.symlinks.push_back(pair(" -> "));
     } else if (key == "cwd") {
       a.cwd = value;
+    } else if (key == "stdout") {
+      a.stdoutFile = value;
     } else if (key == "mkdir") {
       a.mkdirs.push_back(value);
     } else if (key == "unprivileged") {
@@ -220,6 +224,10 @@ void runCase(Archive& a) {
     opts.Env->push_back(v);
   }
   std::vector<std::string> argv = {QUENDEL_TIDYFMT};
+  if (!a.stdoutFile.empty()) {
+    a.ignoreStdout = true;
+    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + a.stdoutFile});
+  }
   for (const std::string& arg : a.args)
     argv.push_back(replaceAll(arg, "$WORK", work));
   auto r = quendel::platform::RunProcess(argv, opts);

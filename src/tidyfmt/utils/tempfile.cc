@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
+#include "tidyfmt/utils/signals.h"
 
 namespace quendel::tidyfmt::utils {
 namespace {
@@ -26,6 +27,8 @@ TempFile::~TempFile() {
   // The run may end on an error before Clean; the files go anyway.
   for (const std::string& f : files_)
     unlink(f.c_str());
+  for (int slot : slots_)
+    UnregisterTemp(slot);
 }
 
 Result<std::string> TempFile::WriteTemp(std::string_view data) {
@@ -33,6 +36,7 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
   int fd = mkstemp(name.data());
   if (fd < 0)
     return Error{"creating temporary file: " + errnoText(errno)};
+  const int slot = RegisterTemp(name.c_str());
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
@@ -42,11 +46,13 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
       int err = n < 0 ? errno : EIO;
       close(fd);
       unlink(name.c_str());  // a half-written file is of no use and must not be left behind
+      UnregisterTemp(slot);
       return Error{"writing temporary file: write " + name + ": " + errnoText(err)};
     }
     done += static_cast<size_t>(n);
   }
   files_.push_back(name);
+  slots_.push_back(slot);
   if (close(fd) != 0)
     return Error{"close " + name + ": " + errnoText(errno)};
   return name;
@@ -58,10 +64,16 @@ Status<> TempFile::Clean() {
     if (unlink(files_[removed].c_str()) != 0 && errno != ENOENT) {
       int err = errno;
       files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(removed));
+      for (size_t i = 0; i < removed; ++i)
+        UnregisterTemp(slots_[i]);
+      slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(removed));
       return Error{"remove " + files_.front() + ": " + errnoText(err)};
     }
   }
   files_.clear();
+  for (int slot : slots_)
+    UnregisterTemp(slot);
+  slots_.clear();
   return {};
 }
 

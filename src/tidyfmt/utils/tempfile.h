@@ -1,7 +1,8 @@
 // TempFile: the temporary files that diff mode writes during a run (the new text of each file,
 // and for standard input the old text too). Every file is removed at the end of the run by
 // Clean, and, should a run end any other way, by the destructor; a file whose write fails
-// midway is removed at once, so no temporary file outlives the run.
+// midway is removed at once, so no temporary file outlives the run. Each file is also recorded
+// for removal on a terminating signal (signals.h).
 #pragma once
 
 #include <string>
@@ -32,6 +33,7 @@ class TempFile {
 
  private:
   std::vector<std::string> files_;
+  std::vector<int> slots_;  // each file's slot in the signal cleanup registry (signals.h)
 };
 
 }  // namespace quendel::tidyfmt::utils
