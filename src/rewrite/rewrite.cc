@@ -139,9 +139,8 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
       NodeRewriteContext c(f, r);
       Walk(f, [&](Expr* x, Stack stack) {
         const uint64_t bit = kindBit(x->kind);
-        if ((kinds & bit) == 0)
-          return;
-        for (size_t k = i; k < end; ++k) {
+        c.Enter(stack);
+        for (size_t k = i; k < end && (kinds & bit) != 0; ++k) {
           if ((run[k]->Kinds & bit) == 0)
             continue;
           if (run[k]->Visit != reorderArgumentsAt) {
@@ -152,6 +151,7 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
           reorderArgumentsAt(x, stack, c);
           reordered = reordered || c.changed;
         }
+        c.Leave(x);
       });
       i = end;
     }
@@ -179,7 +179,22 @@ const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
 
 void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
   NodeRewriteContext c(f, r);
-  Walk(f, [&](Expr* x, Stack stack) { visit(x, stack, c); });
+  Walk(f, [&](Expr* x, Stack stack) {
+    c.Enter(stack);
+    visit(x, stack, c);
+    c.Leave(x);
+  });
+}
+
+void NodeRewriteContext::Enter(Stack stack) {
+  // The walk visits every node of the stack before the node itself, and a node's entry replaces
+  // that of the sibling visited before it.
+  leftAloneAt_.resize(stack.size());
+  stackLeftAlone = !stack.empty() && leftAloneAt_.back();
+}
+
+void NodeRewriteContext::Leave(const Expr* x) {
+  leftAloneAt_.push_back(stackLeftAlone || hasComment(x, kLeaveAlone));
 }
 
 void Rewriter::Rewrite(File* f) const {
@@ -234,6 +249,10 @@ bool leaveAlone(Stack stack, const Expr* node) {
       return true;
   }
   return hasComment(node, kLeaveAlone);
+}
+
+bool leaveAlone(const NodeRewriteContext& c, const Expr* node) {
+  return c.stackLeftAlone || hasComment(node, kLeaveAlone);
 }
 
 bool isCommentAnywhere(File* f, std::string_view text) {

@@ -69,11 +69,11 @@ void sortCallArgs(File* f, const Rewriter& r) {
   walkNodes(f, r, sortCallArgsAt);
 }
 
-void sortCallArgsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+void sortCallArgsAt(Expr* x, Stack, NodeRewriteContext& c) {
   const Rewriter& r = c.r;
   thread_local std::vector<namedArg> args;
   auto* call = As<CallExpr>(x);
-  if (call == nullptr || leaveAlone(stack, call))
+  if (call == nullptr || leaveAlone(c, call))
     return;
   size_t start = call->List.size();
   while (start > 0 && !argName(call->List[start - 1]).empty())

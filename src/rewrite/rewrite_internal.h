@@ -55,6 +55,16 @@ struct NodeRewriteContext {
   // about the same call.
   const CallExpr* kindCall = nullptr;
   std::string kind;
+
+  // Whether a node on the stack of the node being visited carries a "tidyfmt: leave-alone"
+  // comment. The walk calls Enter before the rewrites see a node and Leave after; the answer is
+  // kept per depth, so a deep stack (a chain of thousands of calls) is not scanned at every node.
+  bool stackLeftAlone = false;
+  void Enter(Stack stack);
+  void Leave(const Expr* x);
+
+ private:
+  std::vector<bool> leftAloneAt_;  // per depth of the stack: that node or one enclosing it
 };
 
 // Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call.
@@ -111,6 +121,8 @@ bool hasComment(const Expr* node, std::string_view text);
 // Returns whether node (when not null) or any node of the stack of enclosing nodes carries a
 // "tidyfmt: leave-alone" comment.
 bool leaveAlone(Stack stack, const Expr* node);
+// The same for the node a walk of node rewrites is visiting, from what the walk has recorded.
+bool leaveAlone(const NodeRewriteContext& c, const Expr* node);
 
 // Returns whether any node of the file carries a comment containing text (lower case).
 bool isCommentAnywhere(File* f, std::string_view text);

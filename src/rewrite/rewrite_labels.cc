@@ -276,9 +276,9 @@ void fixLabels(File* f, const Rewriter& r) {
   walkNodes(f, r, fixLabelsAt);
 }
 
-void fixLabelsAt(Expr* x, Stack stack, NodeRewriteContext& nc) {
+void fixLabelsAt(Expr* x, Stack, NodeRewriteContext& nc) {
   auto* call = As<CallExpr>(x);
-  if (call == nullptr || leaveAlone(stack, call))
+  if (call == nullptr || leaveAlone(nc, call))
     return;
   const Rewriter& r = nc.r;
   const LabelContext c{*nc.f->arena, dirOf(nc.f->Path), r.StripLabelLeadingSlashes,

@@ -292,7 +292,7 @@ void sortStringLists(File* f, const Rewriter& r) {
   walkNodes(f, r, sortStringListsAt);
 }
 
-void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
+void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
   switch (x->kind) {
     case Kind::KeyValueExpr:
     case Kind::AssignExpr:
@@ -337,7 +337,7 @@ void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c) {
       return;
   }
   auto* call = As<CallExpr>(x);
-  if (f->Type == FileTypeDefault || leaveAlone(stack, call))
+  if (f->Type == FileTypeDefault || leaveAlone(c, call))
     return;
   if (f->Type == FileTypeTvl) {
     auto* fn = As<Ident>(call->X);
