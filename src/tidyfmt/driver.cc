@@ -15,6 +15,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -760,7 +761,23 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   std::signal(SIGPIPE, SIG_IGN);
   // A terminating signal removes the run's temporary files before it ends the process.
   utils::InstallSignalCleanup();
-  ExitCode code = mainRun(args, stamp);
+  ExitCode code;
+  // An exception ends the run here, once the run's own objects are gone: the temporary files of
+  // diff mode are removed, and a file being fixed is either replaced whole or left as it was.
+  try {
+    code = mainRun(args, stamp);
+  } catch (const std::bad_alloc&) {
+    // Nothing here allocates: the report must not fail the way the run did.
+    std::fflush(stdout);
+    writeErr("tidyfmt: out of memory\n");
+    return ExitCode::kRunTime;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    writeErr("tidyfmt: internal error: ");
+    writeErr(e.what());
+    writeErr("\n");
+    return ExitCode::kRunTime;
+  }
   if (!flushOut())
     return ExitCode::kRunTime;
   return code;
