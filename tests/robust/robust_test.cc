@@ -19,6 +19,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -289,6 +290,82 @@ TEST(TidyfmtRobustTest, OutOfMemoryEndsWithAMessageAndCodeThree) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(entries(dir), want);
     EXPECT_TRUE(fs::is_empty(tmp)) << "temporary file left behind";
+  }
+  fs::remove_all(root);
+}
+
+// Pipes and FIFOs: the recursive walk passes over a FIFO that carries a build file's name (reading
+// it would wait for a writer that never comes), while a FIFO or pipe named as an argument is read
+// like any file. Each run is ended by SIGALRM should it block.
+TEST(TidyfmtRobustTest, FifosAreSkippedByTheWalkAndReadWhenNamed) {
+  char tmpl[] = "/tmp/tidyfmt-fifo-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root(tmpl);
+  fs::create_directories(root / "w" / "a");
+  fs::create_directories(root / "w" / "b");
+  writeFile(root / "w" / "a" / "BUILD", "x=1\n");
+  ASSERT_EQ(mkfifo((root / "w" / "b" / "BUILD").c_str(), 0644), 0);
+  ASSERT_EQ(mkfifo((root / "named.tvl").c_str(), 0644), 0);
+
+  struct Case {
+    std::string label;
+    std::vector<std::string> args;
+    std::string feed;  // a file the test writes "y=2\n" to while the program runs ("" for none)
+    bool pipe;         // the program's descriptor 3 is the read end of a pipe fed "y=2\n"
+    std::string wantErr;
+  };
+  const Case cases[] = {
+      {"walk", {"-r", "-mode=check", "w"}, "", false, "w/a/BUILD # reformat\n"},
+      {"named FIFO", {"-mode=check", "named.tvl"}, "named.tvl", false, "named.tvl # reformat\n"},
+      {"pipe", {"-mode=check", "/dev/fd/3"}, "", true, "/dev/fd/3 # reformat\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const fs::path errFile = root / "stderr";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<std::string> argv = {QUENDEL_TIDYFMT};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::vector<char*> cargv;
+    for (auto& arg : argv)
+      cargv.push_back(arg.data());
+    cargv.push_back(nullptr);
+    std::string env0 = "TIDYFMT_CONFIG=off";
+    char* cenv[] = {env0.data(), nullptr};
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(20);
+      int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err < 0 || dup2(err, 2) < 0 || dup2(fds[0], 3) < 0 || chdir(root.c_str()) != 0)
+        _exit(120);
+      close(fds[1]);
+      execve(cargv[0], cargv.data(), cenv);
+      _exit(121);
+    }
+    close(fds[0]);
+    if (c.pipe) {
+      EXPECT_EQ(write(fds[1], "y=2\n", 4), 4);
+    }
+    close(fds[1]);
+    if (!c.feed.empty()) {
+      // The FIFO opens for writing once the program opens it for reading.
+      int w = -1;
+      for (int i = 0; i < 1000 && w < 0; ++i) {
+        w = open((root / c.feed).c_str(), O_WRONLY | O_NONBLOCK);
+        if (w < 0)
+          usleep(10000);
+      }
+      EXPECT_GE(w, 0) << "the program never opened " << c.feed;
+      if (w >= 0) {
+        EXPECT_EQ(write(w, "y=2\n", 4), 4);
+        close(w);
+      }
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << "wait status " << status;
+    EXPECT_EQ(readFile(errFile), c.wantErr);
   }
   fs::remove_all(root);
 }
