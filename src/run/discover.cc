@@ -20,7 +20,8 @@ std::string errorText(std::string_view op, const std::string& path, int err) {
 
 // Appends the Quendel files below dir (a directory, already known to be one) to out, walking in
 // lexical order. path is the directory's name as the walk forms it. The type of an entry comes
-// from the listing where the file system gives it, else from lstat.
+// from the listing where the file system gives it, else from lstat; only a link costs a stat of
+// its target.
 Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
                        const ListingFn& onListing) {
   if (platform::BaseName(path) == ".git")
@@ -62,7 +63,10 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
           continue;
         return Error{errorText("lstat", child, errno)};
       }
-      type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISLNK(st.st_mode) ? DT_LNK : DT_REG;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+             : S_ISREG(st.st_mode) ? DT_REG
+                                   : DT_UNKNOWN;
     }
     if (type == DT_DIR) {
       if (name == ".git")
@@ -71,12 +75,14 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
         return s;
       continue;
     }
-    if (!IsQuendelFile(name))
+    // Only regular files, directly or through a link, are formatted: a FIFO, socket or device
+    // that happens to carry a build file's name would block the reading or make no sense as one.
+    if ((type != DT_REG && type != DT_LNK) || !IsQuendelFile(name))
       continue;
     if (type == DT_LNK) {
-      // A link counts only when it leads to something that exists and is not a directory.
+      // A link counts only when it leads to a regular file (a dangling link does not).
       struct stat target;
-      if (stat(child.c_str(), &target) != 0 || S_ISDIR(target.st_mode))
+      if (stat(child.c_str(), &target) != 0 || !S_ISREG(target.st_mode))
         continue;
     }
     out.push_back(child);

@@ -23,9 +23,10 @@ bool IsQuendelFile(std::string_view base);
 using ListingFn =
     std::function<void(const std::string& dir, const std::vector<std::string>& names)>;
 
-// Returns the files to process for the positional arguments: a non-directory argument as given,
-// a directory walked recursively in lexical order (".git" skipped, symbolic links to directories
-// not followed) for its Quendel files. Fails with the first status or walk error ("stat PATH:
+// Returns the files to process for the positional arguments: a non-directory argument as given
+// (a pipe or FIFO too), a directory walked recursively in lexical order (".git" skipped, symbolic
+// links to directories not followed) for its Quendel files that are regular files or symbolic
+// links to regular files. Fails with the first status or walk error ("stat PATH:
 // reason", "open DIR: reason"). onListing, when set, sees every directory listed.
 Result<std::vector<std::string>> ExpandDirectories(const std::vector<std::string>& args,
                                                    const ListingFn& onListing = nullptr);

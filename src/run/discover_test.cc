@@ -1,10 +1,14 @@
 #include "run/discover.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include "testing/unprivileged.h"
@@ -98,6 +102,46 @@ TEST_F(ExpandDirectoriesTest, SymbolicLinks) {
   // Links to directories are neither added nor followed; a dangling link is not added.
   std::vector<std::string> want = {dir_ + "/w/file.tvl"};
   EXPECT_EQ(got.value(), want);
+}
+
+// The walk takes regular files and links to regular files; a FIFO, a socket or a device with a
+// build file's name, or a link to one, is skipped. Named as an argument, a FIFO is kept.
+TEST_F(ExpandDirectoriesTest, OnlyRegularFilesAndLinksToThemAreFound) {
+  touch("w/reg/BUILD");
+  touch("target.txt");
+  std::filesystem::create_directories(dir_ + "/w/fifo");
+  ASSERT_EQ(mkfifo((dir_ + "/w/fifo/BUILD").c_str(), 0644), 0);
+  std::filesystem::create_directories(dir_ + "/w/sock");
+  const std::string sockPath = dir_ + "/w/sock/BUILD";
+  int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sockPath.size(), sizeof(addr.sun_path));
+  std::memcpy(addr.sun_path, sockPath.c_str(), sockPath.size() + 1);
+  ASSERT_EQ(bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof(addr)), 0);
+  close(sock);
+  std::filesystem::create_directories(dir_ + "/w/links");
+  std::filesystem::create_symlink(dir_ + "/w/fifo/BUILD", dir_ + "/w/links/fifo.tvl");
+  std::filesystem::create_symlink(dir_ + "/w/sock/BUILD", dir_ + "/w/links/sock.tvl");
+  std::filesystem::create_symlink("/dev/null", dir_ + "/w/links/null.tvl");
+  std::filesystem::create_symlink(dir_ + "/target.txt", dir_ + "/w/links/reg.tvl");
+
+  struct Case {
+    std::string arg;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {dir_ + "/w", {dir_ + "/w/links/reg.tvl", dir_ + "/w/reg/BUILD"}},
+      {dir_ + "/w/fifo/BUILD", {dir_ + "/w/fifo/BUILD"}},
+      {dir_ + "/w/links/fifo.tvl", {dir_ + "/w/links/fifo.tvl"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arg);
+    Result<std::vector<std::string>> got = ExpandDirectories({c.arg});
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(got.value(), c.want);
+  }
 }
 
 TEST_F(ExpandDirectoriesTest, MissingArgumentFails) {

@@ -1,14 +1,32 @@
 // The worker threads: each takes the oldest queued task, runs it outside the lock and marks it
-// done under the lock, which also publishes what the task wrote to the thread that waits.
+// done under the lock, which also publishes what the task wrote (or threw) to the thread that
+// waits. An exception never leaves a worker thread, where it would end the process.
 #include "run/pool.h"
 
+#include <atomic>
+#include <cerrno>
+#include <new>
+#include <system_error>
+
 namespace quendel::run {
+namespace {
+
+// The number of thread starts still allowed by LimitThreadStartsForTesting; -1 for no limit.
+std::atomic<long long> startsAllowed = -1;
+
+}  // namespace
 
 WorkerPool::WorkerPool(size_t threads) {
   if (threads == 0)
     threads = 1;
-  for (size_t i = 0; i < threads; i++)
-    threads_.emplace_back([this] { loop(); });
+  // Reserved first: a thread that started must never meet a failed push_back.
+  threads_.reserve(threads);
+  for (size_t i = 0; i < threads; i++) {
+    std::optional<std::thread> t = StartThread([this] { loop(); });
+    if (!t)
+      break;
+    threads_.push_back(std::move(*t));
+  }
 }
 
 WorkerPool::~WorkerPool() {
@@ -21,7 +39,20 @@ WorkerPool::~WorkerPool() {
     t.join();
 }
 
+void WorkerPool::runTask(Task* task) {
+  try {
+    task->fn_();
+  } catch (...) {
+    task->fault_ = std::current_exception();
+  }
+}
+
 void WorkerPool::Submit(Task* task) {
+  if (threads_.empty()) {
+    runTask(task);
+    task->done_ = true;
+    return;
+  }
   {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push_back(task);
@@ -32,6 +63,8 @@ void WorkerPool::Submit(Task* task) {
 void WorkerPool::Wait(Task* task) {
   std::unique_lock<std::mutex> lock(mu_);
   doneCv_.wait(lock, [task] { return task->done_; });
+  if (task->fault_)
+    std::rethrow_exception(task->fault_);
 }
 
 void WorkerPool::loop() {
@@ -44,7 +77,7 @@ void WorkerPool::loop() {
     Task* task = queue_.front();
     queue_.pop_front();
     lock.unlock();
-    task->fn_();
+    runTask(task);
     lock.lock();
     task->done_ = true;
     doneCv_.notify_all();
@@ -56,6 +89,26 @@ size_t HardwareThreads(size_t limit) {
   if (hw == 0)
     return 1;
   return hw > limit ? limit : hw;
+}
+
+std::optional<std::thread> StartThread(std::function<void()> fn) {
+  try {
+    if (long long left = startsAllowed.load(); left >= 0) {
+      if (left == 0)
+        throw std::system_error(EAGAIN, std::generic_category(), "thread start refused");
+      startsAllowed.store(left - 1);
+    }
+    return std::thread(std::move(fn));
+  } catch (const std::system_error&) {
+    return std::nullopt;
+  } catch (const std::bad_alloc&) {
+    // The thread's own record could not be allocated: as much a refusal as a missing stack.
+    return std::nullopt;
+  }
+}
+
+void LimitThreadStartsForTesting(std::optional<size_t> allowed) {
+  startsAllowed.store(allowed ? static_cast<long long>(*allowed) : -1);
 }
 
 }  // namespace quendel::run

@@ -4,10 +4,17 @@
 #include <chrono>
 #include <future>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <optional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "testing/unprivileged.h"
 
 namespace quendel::run {
 namespace {
@@ -68,6 +75,96 @@ TEST(WorkerPoolTest, DestructionRunsTheQueuedTasks) {
     release.set_value();
   }
   EXPECT_EQ(ran.load(), 102);
+}
+
+// Lifts the limit of LimitThreadStartsForTesting however the test ends.
+struct ThreadStartLimit {
+  explicit ThreadStartLimit(size_t allowed) { LimitThreadStartsForTesting(allowed); }
+  ~ThreadStartLimit() { LimitThreadStartsForTesting(std::nullopt); }
+};
+
+// A pool whose threads the system partly or wholly refuses runs with the threads that started,
+// or on the submitting thread when none did, and still runs every task once, in order when it has
+// at most one thread.
+TEST(WorkerPoolTest, RefusedThreadsMeanFewerThreads) {
+  struct Case {
+    size_t want, allowed, started;
+  };
+  const Case cases[] = {{4, 0, 0}, {4, 1, 1}, {4, 3, 3}, {2, 5, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.want << " wanted, " << c.allowed << " allowed");
+    std::vector<int> order;
+    std::mutex mu;
+    std::vector<std::unique_ptr<Task>> tasks;
+    {
+      ThreadStartLimit limit(c.allowed);
+      WorkerPool pool(c.want);
+      EXPECT_EQ(pool.Threads(), c.started);
+      for (int i = 0; i < 40; ++i) {
+        tasks.push_back(std::make_unique<Task>([&order, &mu, i] {
+          std::lock_guard<std::mutex> lock(mu);
+          order.push_back(i);
+        }));
+        pool.Submit(tasks.back().get());
+      }
+      for (const auto& t : tasks)
+        pool.Wait(t.get());
+    }
+    ASSERT_EQ(order.size(), 40u);
+    if (c.started <= 1) {
+      for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(order[i], i);
+    }
+  }
+}
+
+// What a task throws reaches the thread that waits for it, with or without worker threads; the
+// other tasks are not disturbed.
+TEST(WorkerPoolTest, WaitRethrowsWhatTheTaskThrew) {
+  for (size_t allowed : {0, 2}) {
+    SCOPED_TRACE(allowed);
+    ThreadStartLimit limit(allowed);
+    WorkerPool pool(2);
+    int ran = 0;
+    Task bad([] { throw std::bad_alloc(); });
+    Task good([&ran] { ++ran; });
+    pool.Submit(&bad);
+    pool.Submit(&good);
+    EXPECT_THROW(pool.Wait(&bad), std::bad_alloc);
+    pool.Wait(&good);
+    EXPECT_EQ(ran, 1);
+  }
+}
+
+// Under a limit of one process for its user the system refuses every new thread (root is exempt
+// from the limit, hence the unprivileged user); the pool then runs the tasks itself.
+TEST(WorkerPoolTest, SystemLimitOnProcessesLeavesTheCallingThread) {
+  quendel::testing::RunUnprivileged([] {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit one = {1, 1};
+      if (setrlimit(RLIMIT_NPROC, &one) != 0)
+        _exit(10);
+      WorkerPool pool(4);
+      if (pool.Threads() != 0)
+        _exit(11);
+      int sum = 0;
+      std::vector<std::unique_ptr<Task>> tasks;
+      for (int i = 1; i <= 10; ++i) {
+        tasks.push_back(std::make_unique<Task>([&sum, i] { sum += i; }));
+        pool.Submit(tasks.back().get());
+      }
+      for (const auto& t : tasks)
+        pool.Wait(t.get());
+      _exit(sum == 55 ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "wait status " << status << " (exit 10: setrlimit failed, 11: a thread started, 12: "
+        << "a task did not run)";
+  });
 }
 
 TEST(HardwareThreadsTest, NeverAboveTheLimitNorBelowOne) {

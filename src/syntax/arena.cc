@@ -6,11 +6,10 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include <sys/mman.h>
-
-#include "base/check.h"
 
 namespace quendel::syntax {
 
@@ -44,7 +43,13 @@ class BlockPool {
     std::lock_guard<std::mutex> lock(mu_);
     if (bytes_ + b.size > kPoolLimit)
       return false;
-    blocks_.push_back(b);
+    // Called from destructors, which may run while memory is short: a block the list cannot take
+    // is freed by the caller instead.
+    try {
+      blocks_.push_back(b);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
     bytes_ += b.size;
     return true;
   }
@@ -67,8 +72,10 @@ Block newBlock(size_t size) {
     // backed by huge pages; the unaligned ends are given back.
     void* m = mmap(nullptr, size + kHugeBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
                    -1, 0);
+    // Running out of memory is the allocator's std::bad_alloc, as for operator new; the program
+    // decides what to make of it.
     if (m == MAP_FAILED)
-      Fatal("out of memory");
+      throw std::bad_alloc();
     const uintptr_t start = reinterpret_cast<uintptr_t>(m);
     const uintptr_t aligned = (start + kHugeBlock - 1) & ~(uintptr_t(kHugeBlock) - 1);
     if (aligned > start)
@@ -84,7 +91,7 @@ Block newBlock(size_t size) {
   }
   char* p = static_cast<char*>(std::malloc(size));
   if (p == nullptr)
-    Fatal("out of memory");
+    throw std::bad_alloc();
   return {p, size};
 }
 
@@ -116,8 +123,16 @@ void* Arena::allocateSlow(size_t size, size_t align) {
   Block b;
   if (!pool().take(blockSize, &b))
     b = newBlock(blockSize);
-  blocks_.push_back(b.data);
-  blockSizes_.push_back(b.size);
+  try {
+    blocks_.push_back(b.data);
+    blockSizes_.push_back(b.size);
+  } catch (const std::bad_alloc&) {
+    // The two lists stay the same length, and the block is not lost.
+    if (blocks_.size() > blockSizes_.size())
+      blocks_.pop_back();
+    freeBlock(b);
+    throw;
+  }
   cur_ = b.data;
   end_ = b.data + b.size;
   used_ += size;

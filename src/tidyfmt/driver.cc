@@ -13,7 +13,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <thread>
 
@@ -295,42 +297,99 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
   return code;
 }
 
-ExitCode Run::processFiles(const std::vector<std::string>& files) {
-  const size_t n = files.size();
-  const size_t readers = ReaderCount(n);
-  std::vector<std::unique_ptr<platform::Channel<ReadResult>>> channels;
-  std::vector<std::thread> threads;
-  channels.reserve(readers);
-  for (size_t k = 0; k < readers; ++k) {
-    channels.push_back(std::make_unique<platform::Channel<ReadResult>>(1));
+// Reads one file for the main thread.
+ReadResult readOne(const std::string& name) {
+  ReadResult r{.Name = name, .Data = {}, .Err = std::nullopt};
+  Result<file::Contents, file::PathError> c = file::ReadFile(name);
+  if (c.ok()) {
+    r.Data = std::move(c.value().Data);
+  } else {
+    r.Err = c.error().Message();
   }
-  for (size_t k = 0; k < readers; ++k) {
-    threads.emplace_back([&files, &channels, k, n, readers] {
-      for (size_t i = k; i < n; i += readers) {
-        ReadResult r{.Name = files[i], .Data = {}, .Err = std::nullopt};
-        Result<file::Contents, file::PathError> c = file::ReadFile(files[i]);
-        if (c.ok()) {
-          r.Data = std::move(c.value().Data);
-        } else {
-          r.Err = c.error().Message();
-        }
+  return r;
+}
+
+// The reader threads of a run and their channels. Reader k reads the files k, k + Planned,
+// k + 2 * Planned, ... of the list; the threads the system refused leave their share to the main
+// thread. However the run ends, the channels are closed and the threads joined.
+struct Readers {
+  explicit Readers(size_t planned) : Planned(planned) {
+    Channels.reserve(planned);
+    for (size_t k = 0; k < planned; ++k)
+      Channels.push_back(std::make_unique<platform::Channel<ReadResult>>(1));
+    Faults.resize(planned);
+    Threads.reserve(planned);
+  }
+  ~Readers() {
+    for (auto& ch : Channels)
+      ch->Close();
+    for (std::thread& t : Threads)
+      t.join();
+  }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+
+  // Starts the readers of files, stopping at the first that the system refuses.
+  void Start(const std::vector<std::string>& files) {
+    for (size_t k = 0; k < Planned; ++k) {
+      std::optional<std::thread> t = run::StartThread([this, &files, k] { read(files, k); });
+      if (!t)
+        return;
+      Threads.push_back(std::move(*t));
+    }
+  }
+
+  // Returns file i of the list: from its reader, or read here when that reader never started.
+  // Rethrows what a reader met (std::bad_alloc); nothing means the reader's channel closed early.
+  std::optional<ReadResult> Next(const std::vector<std::string>& files, size_t i) {
+    const size_t k = i % Planned;
+    if (k >= Threads.size())
+      return readOne(files[i]);
+    std::optional<ReadResult> r = Channels[k]->Receive();
+    // Closing the channel published the fault to this thread.
+    if (!r && Faults[k])
+      std::rethrow_exception(Faults[k]);
+    return r;
+  }
+
+  const size_t Planned;
+  std::vector<std::unique_ptr<platform::Channel<ReadResult>>> Channels;
+  std::vector<std::exception_ptr> Faults;  // what reader k threw, set before it closes its channel
+  std::vector<std::thread> Threads;
+
+ private:
+  void read(const std::vector<std::string>& files, size_t k) {
+    try {
+      for (size_t i = k; i < files.size(); i += Planned) {
         // A closed channel means the main thread gave up on the run.
-        if (!channels[k]->Send(std::move(r)))
+        if (!Channels[k]->Send(readOne(files[i])))
           return;
       }
-    });
+    } catch (...) {
+      // An exception must not leave the thread, where it would end the process: the main thread
+      // meets it when it comes to this reader's next file.
+      Faults[k] = std::current_exception();
+      Channels[k]->Close();
+    }
   }
+};
+
+ExitCode Run::processFiles(const std::vector<std::string>& files) {
+  const size_t n = files.size();
+  Readers readers(ReaderCount(n));
+  readers.Start(files);
 
   ExitCode code = ExitCode::kSuccess;
   // Linting in fix mode with -v prints as it goes, so it stays on the main thread.
   const size_t workers =
       n > 1 && !(cfg_.ParsedLint == config::LintMode::kFix && cfg_.Verbose) ? formatThreads() : 1;
+  // Files handed to the pool and not yet written out, in argument order; at most `window`.
+  // Declared before the pool, which must be gone before the jobs its threads may be running.
+  std::deque<std::unique_ptr<Job>> pending;
   std::optional<run::WorkerPool> pool;
   if (workers > 1)
     pool.emplace(workers);
-  // Files handed to the pool and not yet written out, in argument order; at most `window`.
   const size_t window = 4 * workers;
-  std::deque<std::unique_ptr<Job>> pending;
   auto emitFirst = [&] {
     Job& j = *pending.front();
     if (j.Read.Err) {
@@ -348,7 +407,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
     pending.pop_front();
   };
   for (size_t i = 0; i < n; ++i) {
-    std::optional<ReadResult> r = channels[i % readers]->Receive();
+    std::optional<ReadResult> r = readers.Next(files, i);
     if (!r || r->Name != files[i]) {
       while (!pending.empty())
         emitFirst();
@@ -386,10 +445,6 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
   while (!pending.empty() && !runEnded_)
     emitFirst();
   pool.reset();
-  for (auto& ch : channels)
-    ch->Close();
-  for (std::thread& t : threads)
-    t.join();
   return code;
 }
 
@@ -706,7 +761,23 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   std::signal(SIGPIPE, SIG_IGN);
   // A terminating signal removes the run's temporary files before it ends the process.
   utils::InstallSignalCleanup();
-  ExitCode code = mainRun(args, stamp);
+  ExitCode code;
+  // An exception ends the run here, once the run's own objects are gone: the temporary files of
+  // diff mode are removed, and a file being fixed is either replaced whole or left as it was.
+  try {
+    code = mainRun(args, stamp);
+  } catch (const std::bad_alloc&) {
+    // Nothing here allocates: the report must not fail the way the run did.
+    std::fflush(stdout);
+    writeErr("tidyfmt: out of memory\n");
+    return ExitCode::kRunTime;
+  } catch (const std::exception& e) {
+    std::fflush(stdout);
+    writeErr("tidyfmt: internal error: ");
+    writeErr(e.what());
+    writeErr("\n");
+    return ExitCode::kRunTime;
+  }
   if (!flushOut())
     return ExitCode::kRunTime;
   return code;

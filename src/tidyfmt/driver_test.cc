@@ -4,12 +4,20 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "run/pool.h"
+#include "testing/golden.h"
+#include "testing/unprivileged.h"
 
 namespace quendel::tidyfmt {
 namespace {
@@ -66,6 +74,71 @@ TEST(SignalTest, TerminatingSignalRemovesTemporaryFilesAndEndsByTheSignal) {
     EXPECT_TRUE(fs::is_empty(tmp))
         << "signal " << sig
         << ": temporary file left behind: " << fs::directory_iterator(tmp)->path();
+    fs::remove_all(base);
+  }
+}
+
+// The system may refuse any of the reader and formatting threads: the run then does with the
+// threads that started (the main thread reads the files of a reader that never started, and
+// formats them itself when no formatting thread started) and its result is that of a full run.
+// The refusals come from the test limit on thread starts, or from the system itself under a
+// limit of one process for the user (which binds only an unprivileged user).
+TEST(ThreadTest, RefusedThreadsLeaveTheWorkToTheOthers) {
+  struct Case {
+    std::optional<size_t> allowed;  // thread starts allowed by the test limit
+    bool systemLimit;               // a limit of one process: no thread starts
+  };
+  const Case cases[] = {
+      {0, false}, {1, false}, {2, false}, {3, false}, {4, false}, {6, false}, {std::nullopt, true},
+  };
+  // 25 files: three readers; three formatting threads asked for.
+  const size_t kFiles = 25;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << (c.allowed ? std::to_string(*c.allowed) : "unlimited")
+                 << " thread starts allowed" << (c.systemLimit ? ", system limit" : ""));
+    char tmpl[] = "/tmp/tidyfmt_threads_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const fs::path base = tmpl;
+    std::vector<std::string> args = {"-mode=fix"};
+    for (size_t i = 0; i < kFiles; ++i) {
+      const fs::path dir = base / ("p" + std::to_string(i));
+      fs::create_directories(dir);
+      std::ofstream(dir / "BUILD") << "x=" << i << "\n";
+      args.push_back((dir / "BUILD").string());
+    }
+    // A broken file among them: its exit code is still the run's, whoever reads it.
+    std::ofstream(base / "p7" / "BUILD") << "x=(\n";
+    testing::GiveToUnprivileged(base.string());
+
+    testing::RunUnprivileged([&] {
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        // A run that waits for a reader that never started would hang: end it instead.
+        alarm(60);
+        setenv("TIDYFMT_CONFIG", "off", 1);
+        setenv("TIDYFMT_FORMAT_THREADS", "3", 1);
+        if (!std::freopen("/dev/null", "w", stderr))
+          _exit(98);
+        const rlimit one = {1, 1};
+        if (c.systemLimit && setrlimit(RLIMIT_NPROC, &one) != 0)
+          _exit(99);
+        run::LimitThreadStartsForTesting(c.allowed);
+        ExitCode code = Main(args, {});
+        _exit(100 + static_cast<int>(code));
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) &&
+                  WEXITSTATUS(status) == 100 + static_cast<int>(ExitCode::kSyntaxError))
+          << "wait status " << status;
+    });
+    for (size_t i = 0; i < kFiles; ++i) {
+      const std::string want = i == 7 ? "x=(\n" : "x = " + std::to_string(i) + "\n";
+      EXPECT_EQ(testing::ReadFileOrDie((base / ("p" + std::to_string(i)) / "BUILD").string()), want)
+          << "file " << i;
+    }
     fs::remove_all(base);
   }
 }

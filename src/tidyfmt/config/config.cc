@@ -146,9 +146,10 @@ std::unique_ptr<platform::FlagSet> Config::FlagSet(std::string name) {
 Status<> Config::LoadFile() {
   Result<file::Contents, file::PathError> c = file::ReadFile(ConfigPath);
   if (!c.ok()) {
-    // A file that opens but cannot be read (a directory) fails as LoadReader's read does.
+    // A file that opens but cannot be read (a directory) fails as LoadReader's read does, with
+    // the path in the reason so that the message tells which file was meant.
     if (c.error().Op == "read")
-      return Error{"reading config: " + c.error().Code.message()};
+      return Error{"reading config: " + c.error().Message()};
     return Error{"open " + ConfigPath + ": " + c.error().Code.message()};
   }
   return LoadString(c->Data);
