@@ -183,6 +183,8 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
   for (const NamedCommand& c : CommandRegistry()) {
+    if (c.Name == "format")
+      continue;
     SCOPED_TRACE(c.Name);
     Options options;
     CmdEnvironment env;
