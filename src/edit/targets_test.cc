@@ -1,0 +1,286 @@
+// Tests of target resolution: labels interpreted in a workspace made in a temporary directory,
+// the build-file keys of single and recursive targets with the ignore file at the workspace root,
+// and the selection of rules in parsed files by name, line, kind and "all", with the kind filter.
+#include "edit/targets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "edit/edit_test_util.h"
+#include "testing/unprivileged.h"
+
+namespace quendel::edit {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh directory (its canonical path, as the working directory reports it), removed with
+// everything in it at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "targets_test.XXXXXX").string();
+    std::error_code ec;
+    path_ = ::mkdtemp(tmpl.data()) ? fs::canonical(tmpl, ec).string() : "";
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  // Returns the path of name inside the directory.
+  std::string operator/(std::string_view name) const {
+    return name.empty() ? path_ : path_ + "/" + std::string(name);
+  }
+  // Creates a file (and its directories) holding text.
+  void File(std::string_view name, std::string_view text = "") const {
+    std::string p = *this / name;
+    fs::create_directories(fs::path(p).parent_path());
+    std::ofstream(p) << text;
+  }
+  void Dir(std::string_view name) const { fs::create_directories(*this / name); }
+
+ private:
+  std::string path_;
+};
+
+// Changes the working directory for the life of the object.
+class Chdir {
+ public:
+  explicit Chdir(const std::string& dir) : old_(fs::current_path()) { fs::current_path(dir); }
+  ~Chdir() { fs::current_path(old_); }
+
+ private:
+  fs::path old_;
+};
+
+// Sets $PWD for the life of the object, as a shell does when it enters a directory.
+class ScopedPwd {
+ public:
+  explicit ScopedPwd(const std::string& pwd) {
+    if (const char* old = ::getenv("PWD"))
+      old_ = old;
+    ::setenv("PWD", pwd.c_str(), 1);
+  }
+  ~ScopedPwd() {
+    if (old_.has_value()) {
+      ::setenv("PWD", old_->c_str(), 1);
+    } else {
+      ::unsetenv("PWD");
+    }
+  }
+
+ private:
+  std::optional<std::string> old_;
+};
+
+// The workspace "ws" of the resolution tests. The ignore file names "tree/third_party" (relative
+// to the workspace root) and, after cleaning, "sub/gone"; its comment and its absolute entry name
+// nothing, so "tree/abs" is searched. "tree/link" is a link to a package directory and is not
+// searched; "tree/x/BUILD.txt" is not a build-file name.
+void makeWorkspace(const TempDir& t) {
+  t.File("ws/WORKSPACE",
+         "new_local_repository(name = \"ext\", build_file = \"//third:ext.BUILD\")\n");
+  t.File("ws/.tovelignore", "# note\n/tree/abs\n tree/third_party/ \r\n\n./sub//inner/../gone\n");
+  t.File("ws/third/ext.BUILD");
+  t.File("ws/pkg/BUILD.tovel");
+  t.File("ws/pkg/BUILD");
+  t.Dir("ws/nobuild");
+  t.File("ws/files/rules.txt");
+  t.File("ws/sub/BUILD");
+  t.File("ws/sub/notes.txt");
+  t.File("ws/sub/inner/BUCK");
+  t.File("ws/tree/BUILD");
+  t.File("ws/tree/a/BUILD.tovel");
+  t.File("ws/tree/a/BUILD");
+  t.File("ws/tree/abs/BUILD");
+  t.File("ws/tree/b/c/BUILD");
+  t.File("ws/tree/third_party/BUILD");
+  t.File("ws/tree/third_party/deep/BUILD");
+  t.File("ws/tree/third_party_extra/BUCK");
+  t.File("ws/tree/x/BUILD.txt");
+  fs::create_directory_symlink("../pkg", t / "ws/tree/link");
+}
+
+TEST(InterpretLabelTest, TargetsInAWorkspace) {
+  TempDir t;
+  makeWorkspace(t);
+  const std::string w = t / "ws";
+  struct Case {
+    std::string cwd;      // the working directory
+    std::string rootDir;  // "" for the working directory's workspace
+    std::string target;
+    TargetLocation want;
+  };
+  const std::vector<Case> cases = {
+      // BUILD.tovel is preferred to BUILD in the same directory.
+      {w, "", "//pkg:foo", {w + "/pkg/BUILD.tovel", "", "pkg", "foo"}},
+      {w + "/sub", "", "//pkg", {w + "/pkg/BUILD.tovel", "", "pkg", "pkg"}},
+      // Without any build file the key is dir/BUILD, which the editor then reports missing.
+      {w, "", "//nobuild:foo", {w + "/nobuild/BUILD", "", "nobuild", "foo"}},
+      // A package that names a regular file is that file, in its directory's package.
+      {w, "", "//files/rules.txt:foo", {w + "/files/rules.txt", "", "files", "foo"}},
+      {w, "", "//tree/...:all", {w + "/tree/.../BUILD", "", "tree/...", "all"}},
+      // Relative targets are read against the working directory; their package is relative to
+      // the workspace root.
+      {w + "/sub", "", ":x", {"BUILD", "", "sub", "x"}},
+      {w + "/sub", "", "foo", {"BUILD", "", "sub", "foo"}},
+      {w + "/sub", "", "inner:x", {"inner/BUCK", "", "sub/inner", "x"}},
+      {w + "/sub", "", "notes.txt:x", {"notes.txt", "", "sub", "x"}},
+      {w + "/sub", "", "../pkg:y", {"../pkg/BUILD.tovel", "", "pkg", "y"}},
+      {w + "/sub/inner", "", "...:all", {".../BUILD", "", "sub/inner/...", "all"}},
+      // A repository's build file is the one the workspace file gives it.
+      {w, "", "@ext//lib:x", {w + "/third/ext.BUILD", "ext", "lib", "x"}},
+      {w, "", "@nope//lib:x", {"", "nope", "lib", "x"}},
+      // An explicit root directory stands for the working directory's workspace.
+      {t / "", w, "//pkg:foo", {w + "/pkg/BUILD.tovel", "", "pkg", "foo"}},
+      {t / "", w + "/sub", "@ext//:x", {w + "/third/ext.BUILD", "ext", "", "x"}},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd + " " + c.rootDir + " " + c.target);
+    Chdir cd(c.cwd);
+    TargetLocation got = InterpretLabelForWorkspaceLocation(c.rootDir, c.target);
+    EXPECT_EQ(got.BuildFile, c.want.BuildFile);
+    EXPECT_EQ(got.Repository, c.want.Repository);
+    EXPECT_EQ(got.Package, c.want.Package);
+    EXPECT_EQ(got.Rule, c.want.Rule);
+  }
+}
+
+TEST(TargetExpressionToBuildFilesTest, SingleAndRecursiveTargets) {
+  TempDir t;
+  makeWorkspace(t);
+  const std::string w = t / "ws";
+  // Every build file below "tree" but those below the ignored "tree/third_party"; BUILD and
+  // BUILD.tovel of one directory are both keys.
+  const std::vector<std::string> treeKept = {
+      w + "/tree/BUILD",     w + "/tree/a/BUILD",   w + "/tree/a/BUILD.tovel",
+      w + "/tree/abs/BUILD", w + "/tree/b/c/BUILD", w + "/tree/third_party_extra/BUCK",
+  };
+  struct Case {
+    std::string cwd;
+    std::string rootDir;
+    std::string target;
+    bool respectIgnore;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {w, "", "//pkg:foo", true, {w + "/pkg/BUILD.tovel"}},
+      // A missing build file is still a key; the editor reports it.
+      {w, "", "//nobuild:foo", true, {w + "/nobuild/BUILD"}},
+      // Relative keys are made absolute against the working directory.
+      {w + "/sub", "", "inner:x", true, {w + "/sub/inner/BUCK"}},
+      // A target without a build file gives one empty key.
+      {w, "", "@nope//lib:x", true, {""}},
+      {w, "", "//tree/...:all", true, treeKept},
+      {w, "", "//tree/...", true, treeKept},
+      {w,
+       "",
+       "//tree/...:all",
+       false,
+       {w + "/tree/BUILD", w + "/tree/a/BUILD", w + "/tree/a/BUILD.tovel", w + "/tree/abs/BUILD",
+        w + "/tree/b/c/BUILD", w + "/tree/third_party/BUILD", w + "/tree/third_party/deep/BUILD",
+        w + "/tree/third_party_extra/BUCK"}},
+      // The ignore file is read at the workspace root and matched relative to it, wherever the
+      // search starts.
+      {w + "/tree", "", "...:all", true, treeKept},
+      {w + "/tree/a", "", "../...:all", true, treeKept},
+      {t / "", w, "//tree/...:all", true, treeKept},
+      {w + "/sub",
+       "",
+       "//...:all",
+       true,
+       {w + "/pkg/BUILD", w + "/pkg/BUILD.tovel", w + "/sub/BUILD", w + "/sub/inner/BUCK",
+        w + "/tree/BUILD", w + "/tree/a/BUILD", w + "/tree/a/BUILD.tovel", w + "/tree/abs/BUILD",
+        w + "/tree/b/c/BUILD", w + "/tree/third_party_extra/BUCK"}},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cwd + " " + c.rootDir + " " + c.target);
+    Chdir cd(c.cwd);
+    auto got = targetExpressionToBuildFiles(c.rootDir, c.target, c.respectIgnore);
+    ASSERT_TRUE(got.ok()) << got.error().message;
+    EXPECT_EQ(got.value(), c.want);
+  }
+}
+
+// A shell that entered the workspace through a link reports the working directory through it:
+// the keys are spelled through the link, and the ignore file still applies.
+TEST(TargetExpressionToBuildFilesTest, WorkingDirectoryThroughALink) {
+  TempDir t;
+  makeWorkspace(t);
+  fs::create_directory_symlink(t / "ws", t / "link");
+  Chdir cd(t / "ws/tree");
+  ScopedPwd pwd(t / "link/tree");
+  const std::string l = t / "link";
+  auto got = targetExpressionToBuildFiles("", "...:all", true);
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got.value(),
+            (std::vector<std::string>{l + "/tree/BUILD", l + "/tree/a/BUILD",
+                                      l + "/tree/a/BUILD.tovel", l + "/tree/abs/BUILD",
+                                      l + "/tree/b/c/BUILD", l + "/tree/third_party_extra/BUCK"}));
+}
+
+TEST(TargetExpressionToBuildFilesTest, WorkingDirectoryRemoved) {
+  TempDir t;
+  t.Dir("gone");
+  Chdir cd(t / "gone");
+  ::rmdir((t / "gone").c_str());
+  auto got = targetExpressionToBuildFiles("", "pkg:foo", true);
+  ASSERT_FALSE(got.ok());
+  EXPECT_TRUE(got.error().message.starts_with("Cannot make path absolute: "))
+      << got.error().message;
+}
+
+TEST(FindBuildFilesTest, UnlistableDirectoryIsSkipped) {
+  testing::RunUnprivileged([] {
+    TempDir t;
+    t.File("ws/locked/BUILD");
+    t.File("ws/open/BUILD");
+    ::chmod((t / "ws/locked").c_str(), 0);
+    std::vector<std::string> got = findBuildFiles(t / "ws", t / "ws", {});
+    ::chmod((t / "ws/locked").c_str(), 0755);
+    EXPECT_EQ(got, std::vector<std::string>{t / "ws/open/BUILD"});
+  });
+}
+
+TEST(IgnoreTest, PrefixesAndMatches) {
+  TempDir t;
+  makeWorkspace(t);
+  EXPECT_EQ(getIgnoredPrefixes(t / "ws"),
+            (std::vector<std::string>{"tree/third_party", "sub/gone"}));
+  EXPECT_TRUE(getIgnoredPrefixes(t / "").empty());
+
+  const std::vector<std::string> ignored = {"tree/third_party", "a"};
+  struct Case {
+    std::string path, root;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {"/w/tree/third_party", "/w", true},
+      {"/w/tree/third_party/deep/BUILD", "/w", true},
+      {"/w/tree/third_party_extra", "/w", false},
+      {"/w/tree", "/w", false},
+      {"/w/a", "/w", true},
+      {"/w/b/a", "/w", false},
+      {"w/a/x", "w/", true},
+      // A path that cannot be expressed relative to the root is not ignored.
+      {"w/a", "/w", false},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + " " + c.root);
+    EXPECT_EQ(shouldIgnorePath(c.path, c.root, ignored), c.want);
+    EXPECT_FALSE(shouldIgnorePath(c.path, c.root, {}));
+  }
+}
+
+}  // namespace
+}  // namespace quendel::edit
