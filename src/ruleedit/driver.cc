@@ -140,11 +140,9 @@ std::optional<Error> symlinkSafety(const std::string& name) {
   if (root.empty())
     return std::nullopt;
   std::optional<std::string> realRoot = realPath(root);
-  if (!realRoot || *realRoot == "/" || *target == *realRoot ||
-      target->starts_with(*realRoot + "/"))
+  if (!realRoot || *realRoot == "/" || *target == *realRoot || target->starts_with(*realRoot + "/"))
     return std::nullopt;
-  return Error{"not writing through a symbolic link that points outside the workspace: " +
-               *target};
+  return Error{"not writing through a symbolic link that points outside the workspace: " + *target};
 }
 
 // Reads standard input (or options.InReader) whole.
@@ -256,10 +254,9 @@ edit::VarMap getGlobalVariables(std::span<Expr* const> statements) {
 }
 
 Result<File*> executeCommandsInFile(const Options& options, File* file, std::string_view target,
-                                    std::span<const Command> commands,
-                                    std::vector<Record>& records, const edit::VarMap& vars,
-                                    std::span<syntax::Rule> rules, std::string_view pkg,
-                                    std::vector<Error>& errs) {
+                                    std::span<const Command> commands, std::vector<Record>& records,
+                                    const edit::VarMap& vars, std::span<syntax::Rule> rules,
+                                    std::string_view pkg, std::vector<Error>& errs) {
   File* current = file;
   bool replaced = false;
   for (const Command& command : commands) {
@@ -377,7 +374,8 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
 
     bool touched = false;
     for (const commandsForTarget& ct : job.commands) {
-      edit::TargetLocation loc = edit::InterpretLabelForWorkspaceLocation(options.RootDir, ct.target);
+      edit::TargetLocation loc =
+          edit::InterpretLabelForWorkspaceLocation(options.RootDir, ct.target);
       std::string pkg = loc.Package;
       if (labels::Parse(ct.target).Package == "-")
         pkg = "-";
@@ -393,8 +391,8 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
       std::vector<syntax::Rule> rules =
           edit::filterRules(options.FilterRuleTypes, std::move(expanded.value()));
       std::vector<Error> errs;
-      Result<File*> got = executeCommandsInFile(options, f, ct.target, *ct.commands,
-                                                result.records, vars, rules, pkg, errs);
+      Result<File*> got = executeCommandsInFile(options, f, ct.target, *ct.commands, result.records,
+                                                vars, rules, pkg, errs);
       result.errs.insert(result.errs.end(), errs.begin(), errs.end());
       if (!got.ok()) {
         result.errs = {got.error()};
@@ -443,8 +441,8 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
   edit::WorkMap work;
   std::optional<Error> resolveError;
   edit::TargetResolver resolve = [&](std::string_view target) -> std::vector<std::string> {
-    Result<std::vector<std::string>> keys = edit::targetExpressionToBuildFiles(
-        options.RootDir, target, options.RespectTovelignore);
+    Result<std::vector<std::string>> keys =
+        edit::targetExpressionToBuildFiles(options.RootDir, target, options.RespectTovelignore);
     if (!keys.ok()) {
       if (!resolveError)
         resolveError = keys.error();

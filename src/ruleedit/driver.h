@@ -56,9 +56,8 @@ Result<syntax::File*> executeCommandsInFile(const edit::Options& options, syntax
                                             std::string_view target,
                                             std::span<const edit::Command> commands,
                                             std::vector<edit::Record>& records,
-                                            const edit::VarMap& vars,
-                                            std::span<syntax::Rule> rules, std::string_view pkg,
-                                            std::vector<Error>& errs);
+                                            const edit::VarMap& vars, std::span<syntax::Rule> rules,
+                                            std::string_view pkg, std::vector<Error>& errs);
 
 // Drops the empty package() declarations (and, in a module file, the use_repo calls left without
 // repositories), then returns the formatted text of the file: built in, formatted twice with a

@@ -35,9 +35,8 @@ std::vector<std::string> stringList(std::string_view value) {
   size_t start = 0;
   while (true) {
     size_t comma = value.find(',', start);
-    std::string_view part = value.substr(start, comma == std::string_view::npos
-                                                    ? std::string_view::npos
-                                                    : comma - start);
+    std::string_view part = value.substr(
+        start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
     size_t b = part.find_first_not_of(" \t\n\r\v\f");
     size_t e = part.find_last_not_of(" \t\n\r\v\f");
     parts.push_back(b == std::string_view::npos ? std::string()
@@ -145,7 +144,9 @@ int run(const std::vector<std::string>& args) {
   quendel::edit::SetShortenLabels(shortenLabels);
   quendel::edit::SetDeleteWithComments(deleteWithComments);
   opts.Parallelism = static_cast<int>(parallelism);
-  opts.NumIO = numIO > INT32_MAX ? INT32_MAX : numIO < INT32_MIN ? INT32_MIN : static_cast<int>(numIO);
+  opts.NumIO = numIO > INT32_MAX   ? INT32_MAX
+               : numIO < INT32_MIN ? INT32_MIN
+                                   : static_cast<int>(numIO);
 
   ExitCode code = quendel::ruleedit::Ruleedit(opts, fs.Args());
   std::cout.flush();

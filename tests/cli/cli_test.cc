@@ -58,7 +58,7 @@ struct Archive {
   std::vector<std::string> mkdirs;
   std::string cwd;
   bool unprivileged = false;
-  std::string stdoutFile;  // standard output goes there instead of being captured
+  std::string stdoutFile;                // standard output goes there instead of being captured
   std::string decodeSchema, decodeType;  // standard output is a binary message of this type
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
@@ -243,9 +243,9 @@ void runCase(Archive& a) {
   if (!a.decodeType.empty()) {
     quendel::platform::ProcessOptions decode;
     decode.Stdin = r->Stdout;
-    auto d = quendel::platform::RunProcess({"protoc", "--decode=" + a.decodeType,
-                                            "-I" QUENDEL_SOURCE_DIR "/src", a.decodeSchema},
-                                           decode);
+    auto d = quendel::platform::RunProcess(
+        {"protoc", "--decode=" + a.decodeType, "-I" QUENDEL_SOURCE_DIR "/src", a.decodeSchema},
+        decode);
     ASSERT_TRUE(d.ok()) << d.error().message;
     ASSERT_TRUE(d->Success()) << "protoc --decode: " << d->Stderr;
     r->Stdout = d->Stdout;
