@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "edit/cmd_print.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
 #include "labels/labels.h"
@@ -62,9 +63,9 @@ constexpr NamedCommand kCommands[] = {
         .Template = "<old_attr> <new_attr> <value(s)>"}},
     {"new", {.Fn = pending<"new">, .PerRule = false, .MinArg = 2, .MaxArg = 4,
         .Template = "<rule_kind> <rule_name> [(before|after) <relative_rule_name>]"}},
-    {"print", {.Fn = pending<"print">, .PerRule = true, .ReadOnly = true, .MinArg = 0, .MaxArg = -1,
+    {"print", {.Fn = cmdPrint, .PerRule = true, .ReadOnly = true, .MinArg = 0, .MaxArg = -1,
         .Template = "<attribute(s)>"}},
-    {"print_all_lists", {.Fn = pending<"print_all_lists">, .PerRule = true, .ReadOnly = true,
+    {"print_all_lists", {.Fn = cmdPrintAllLists, .PerRule = true, .ReadOnly = true,
         .MinArg = 0, .MaxArg = -1, .Template = "<attribute(s)>"}},
     {"remove", {.Fn = pending<"remove">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
