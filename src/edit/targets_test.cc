@@ -282,5 +282,119 @@ TEST(IgnoreTest, PrefixesAndMatches) {
   }
 }
 
+// A build file with a rule literally named "all", a rule inside a list (not a top-level call),
+// an exports_files call and a dotted callee; the line numbers are those of the text.
+constexpr std::string_view kRules =
+    "load(\":defs.tvl\", \"my_macro\")\n"  // 1
+    "\n"
+    "cc_library(\n"  // 3
+    "    name = \"lib\",\n"
+    "    srcs = [\"lib.cc\"],\n"
+    ")\n"
+    "\n"
+    "cc_test(name = \"all\")\n"  // 8
+    "\n"
+    "macros = [genrule(name = \"in_list\")]\n"  // 10
+    "\n"
+    "exports_files([\"data.txt\"])\n"  // 12
+    "\n"
+    "native.cc_library(name = \"other\")\n"  // 14
+    "cc_library(name = \"third\")\n";
+constexpr std::string_view kPlain =
+    "cc_library(name = \"a\")\n"
+    "cc_test(name = \"b\")\n";
+constexpr std::string_view kWithPackage =
+    "package(default_visibility = [\"//visibility:public\"])\n"
+    "cc_library(name = \"a\")\n";
+
+// Returns the one-line renderings of the rules' calls.
+std::vector<std::string> renderRules(const std::vector<syntax::Rule>& rules) {
+  std::vector<std::string> out;
+  for (const syntax::Rule& rule : rules)
+    out.push_back(testutil::Render(rule.Call));
+  return out;
+}
+
+TEST(ExpandTargetsTest, RuleSelectors) {
+  const std::string lib = "cc_library(name = \"lib\", srcs = [\"lib.cc\"])";
+  const std::string all = "cc_test(name = \"all\")";
+  const std::string inList = "genrule(name = \"in_list\")";
+  const std::string exports = "exports_files([\"data.txt\"])";
+  const std::string other = "native.cc_library(name = \"other\")";
+  const std::string third = "cc_library(name = \"third\")";
+  struct Case {
+    std::string_view source;
+    std::string name;
+    std::vector<std::string> want;
+    std::string wantErr;       // "" when the selection succeeds
+    int wantPackageCalls = 0;  // top-level package calls afterwards
+  };
+  const std::vector<Case> cases = {
+      {kRules, "lib", {lib}, "", 0},
+      {kRules, "third", {third}, "", 0},
+      // "%n" is the rule whose callee is on line n; an integer never fails.
+      {kRules, "%3", {lib}, "", 0},
+      {kRules, "%4", {}, "", 0},
+      {kRules, "%99", {}, "", 0},
+      // Only the line selector reaches a rule that is not a top-level call.
+      {kRules, "%10", {inList}, "", 0},
+      // Kinds compare whole: the dotted callee is a kind of its own.
+      {kRules, "%cc_library", {lib, third}, "", 0},
+      {kRules, "%native.cc_library", {other}, "", 0},
+      {kRules, "%nosuchkind", {}, "", 0},
+      // A rule named "all" is selected by its name before "all" can mean every rule.
+      {kRules, "all", {all}, "", 0},
+      {kRules, "*", {lib, all, inList, exports, other, third}, "", 0},
+      {kPlain, "all", {"cc_library(name = \"a\")", "cc_test(name = \"b\")"}, "", 0},
+      {kPlain, "*", {"cc_library(name = \"a\")", "cc_test(name = \"b\")"}, "", 0},
+      {kRules, "data.txt", {exports}, "", 0},
+      // The package declaration is created when the file has none.
+      {kRules, "__pkg__", {"package()"}, "", 1},
+      {kWithPackage, "__pkg__", {"package(default_visibility = [\"//visibility:public\"])"}, "", 1},
+      {kWithPackage, "a", {"cc_library(name = \"a\")"}, "", 1},
+      {kRules, "x", {}, "rule 'x' not found", 0},
+      {kRules, "...", {}, "rule '...' not found", 0},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    syntax::Tree tree = testutil::ParseOrFail(c.source);
+    auto got = expandTargets(tree.get(), c.name);
+    if (!c.wantErr.empty()) {
+      ASSERT_FALSE(got.ok());
+      EXPECT_EQ(got.error().message, c.wantErr);
+    } else {
+      ASSERT_TRUE(got.ok()) << got.error().message;
+      EXPECT_EQ(renderRules(got.value()), c.want);
+    }
+    EXPECT_EQ(syntax::Rules(tree.get(), "package").size(), size_t(c.wantPackageCalls));
+  }
+}
+
+TEST(FilterRulesTest, KeepsListedKindsInOrder) {
+  syntax::Tree tree = testutil::ParseOrFail(kRules);
+  struct Case {
+    std::vector<std::string> types;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {{},
+       {"cc_library(name = \"lib\", srcs = [\"lib.cc\"])", "cc_test(name = \"all\")",
+        "genrule(name = \"in_list\")", "exports_files([\"data.txt\"])",
+        "native.cc_library(name = \"other\")", "cc_library(name = \"third\")"}},
+      {{"cc_test", "cc_library"},
+       {"cc_library(name = \"lib\", srcs = [\"lib.cc\"])", "cc_test(name = \"all\")",
+        "cc_library(name = \"third\")"}},
+      {{"native.cc_library"}, {"native.cc_library(name = \"other\")"}},
+      {{"cc"}, {}},
+      {{"nosuchkind"}, {}},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.types));
+    EXPECT_EQ(renderRules(filterRules(c.types, syntax::Rules(tree.get()))), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace quendel::edit
