@@ -318,8 +318,9 @@ Result<std::string> cleanAndTidify(const Options& options, File* file) {
     return runTidyfmt(options.Tidyfmt, format::Format(clean));
   std::string once = format::Format(clean);
   // The second pass makes the text stable: some rewrites only see their input in its printed
-  // form.
-  reader::ParseResult again = reader::Parse(clean->Path, once);
+  // form. It reads the text as the type the file was edited as (standard input is edited as a
+  // build file), not as the type its name suggests.
+  reader::ParseResult again = reader::ParseAs(clean->Type, clean->Path, once);
   if (!again.ok())
     return Error{again.error().Error()};
   return format::Format(again.value().get());
