@@ -32,6 +32,12 @@ Result<syntax::File*> pending(const Options&, CmdEnvironment&) {
   return Error{"\"" + std::string(Name.text) + "\": not implemented yet"};
 }
 
+// format: hands the file back unchanged, so that the run formats it and writes it when its
+// canonical text differs from what was read.
+Result<syntax::File*> runFormat(const Options&, CmdEnvironment& env) {
+  return env.File;
+}
+
 // The registry: every command with its handler, whether it runs per rule, whether it only
 // prints, its argument counts and the shape of its arguments. Laid out one entry per line or
 // two, which the formatter would break into one field per line.
@@ -100,7 +106,7 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "
                     "<repo(s)>"}},
-    {"format", {.Fn = pending<"format">, .PerRule = false, .MinArg = 0, .MaxArg = 0,
+    {"format", {.Fn = runFormat, .PerRule = false, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
 };
 // clang-format on

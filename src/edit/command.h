@@ -43,7 +43,7 @@ struct Options {
   std::ostream* ErrWriter = nullptr;  // messages; standard error when unset
   std::istream* InReader = nullptr;   // what "-" reads; standard input when unset
   bool RespectTovelignore = true;     // honour ".tovelignore" while discovering files
-  bool DisableSymlinkSafety = false;  // accepted and without effect
+  bool DisableSymlinkSafety = false;  // write through links that leave the workspace
 };
 
 // What a handler receives for one visit: the tree being edited, the selected rule (null for a

@@ -17,6 +17,10 @@
 //                                     is made and checked by an unprivileged user
 //   ignore: stdout                    do not compare standard output (or stderr)
 //   stdout: /dev/full                 the file the program's standard output goes to (not compared)
+//   decode: api_proto/api.proto zavivore.ruleedit.Output
+//                                     standard output is a binary protocol-buffer message of that
+//                                     type in that schema (below src/); its text form, as
+//                                     protoc --decode writes it, is compared instead
 // Then sections, each starting with a line "-- name --": input files (written below the work
 // directory), "stdin" (the standard input; empty when absent), and under "want/" the expected
 // "want/stdout", "want/stderr" (empty when absent) and expected file contents. An input file
@@ -30,6 +34,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -53,7 +58,8 @@ struct Archive {
   std::vector<std::string> mkdirs;
   std::string cwd;
   bool unprivileged = false;
-  std::string stdoutFile;  // standard output goes there instead of being captured
+  std::string stdoutFile;                // standard output goes there instead of being captured
+  std::string decodeSchema, decodeType;  // standard output is a binary message of this type
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
   std::map<std::string, std::string> want;   // keys without the "want/" prefix
@@ -138,6 +144,8 @@ Archive parseArchive(const std::string& text) {
       a.cwd = value;
     } else if (key == "stdout") {
       a.stdoutFile = value;
+    } else if (key == "decode") {
+      std::tie(a.decodeSchema, a.decodeType) = pair(" ");
     } else if (key == "mkdir") {
       a.mkdirs.push_back(value);
     } else if (key == "unprivileged") {
@@ -185,7 +193,7 @@ std::vector<std::string> listCases() {
 
 // Runs the case in a fresh directory and checks what the program did.
 void runCase(Archive& a) {
-  char tmpl[] = "/tmp/tidyfmt_cli_XXXXXX";
+  char tmpl[] = "/tmp/quendel_cli_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   const std::string base = tmpl;
   const std::string work = base + "/work";
@@ -223,7 +231,7 @@ void runCase(Archive& a) {
     std::erase_if(*opts.Env, [&](const std::string& x) { return x.starts_with(name + "="); });
     opts.Env->push_back(v);
   }
-  std::vector<std::string> argv = {QUENDEL_TIDYFMT};
+  std::vector<std::string> argv = {QUENDEL_CLI_PROGRAM};
   if (!a.stdoutFile.empty()) {
     a.ignoreStdout = true;
     argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + a.stdoutFile});
@@ -232,6 +240,16 @@ void runCase(Archive& a) {
     argv.push_back(replaceAll(arg, "$WORK", work));
   auto r = quendel::platform::RunProcess(argv, opts);
   ASSERT_TRUE(r.ok()) << r.error().message;
+  if (!a.decodeType.empty()) {
+    quendel::platform::ProcessOptions decode;
+    decode.Stdin = r->Stdout;
+    auto d = quendel::platform::RunProcess(
+        {"protoc", "--decode=" + a.decodeType, "-I" QUENDEL_SOURCE_DIR "/src", a.decodeSchema},
+        decode);
+    ASSERT_TRUE(d.ok()) << d.error().message;
+    ASSERT_TRUE(d->Success()) << "protoc --decode: " << d->Stderr;
+    r->Stdout = d->Stdout;
+  }
 
   auto expand = [&](const std::string& s) {
     return replaceAll(replaceAll(replaceAll(s, "$WORK", work), "$VERSION", QUENDEL_VERSION),
@@ -294,7 +312,7 @@ TEST_P(CliTest, Run) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Tidyfmt, CliTest, ::testing::ValuesIn(listCases()),
+INSTANTIATE_TEST_SUITE_P(QUENDEL_CLI_SUITE, CliTest, ::testing::ValuesIn(listCases()),
                          [](const auto& info) { return info.param; });
 
 }  // namespace
