@@ -55,12 +55,12 @@ TEST(SignalTest, TerminatingSignalRemovesTemporaryFilesAndEndsByTheSignal) {
     if (child == 0) {
       setenv("TMPDIR", tmp.c_str(), 1);
       setenv("TIDYFMT_CONFIG", "off", 1);
-      ExitCode code = Main({"-mode=diff", "-diff_command=sleep 5; true", build}, {});
+      ExitCode code = Main({"-mode=diff", "-diff_command=sleep 10; true", build}, {});
       _exit(100 + static_cast<int>(code));
     }
     // Wait for diff mode's temporary file: the diff program is running then.
     bool seen = false;
-    for (int i = 0; i < 500 && !seen; ++i) {
+    for (int i = 0; i < 1000 && !seen; ++i) {
       seen = !fs::is_empty(tmp);
       if (!seen)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

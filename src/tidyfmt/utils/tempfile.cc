@@ -33,10 +33,16 @@ TempFile::~TempFile() {
 
 Result<std::string> TempFile::WriteTemp(std::string_view data) {
   std::string name = platform::JoinPath(tempDir(), "tidyfmt-tmp-XXXXXX");
-  int fd = mkstemp(name.data());
-  if (fd < 0)
-    return Error{"creating temporary file: " + errnoText(errno)};
-  const int slot = RegisterTemp(name.c_str());
+  int fd = -1;
+  int slot = -1;
+  {
+    // A signal between creating the file and recording it would leave the file behind.
+    SignalDeferral hold;
+    fd = mkstemp(name.data());
+    if (fd < 0)
+      return Error{"creating temporary file: " + errnoText(errno)};
+    slot = RegisterTemp(name.c_str());
+  }
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = write(fd, data.data() + done, data.size() - done);
