@@ -2,15 +2,21 @@
 // crash-safe scheme described in file.h: temporary file beside the target, fsync, rename.
 #include "file/file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <random>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quendel::file {
@@ -97,10 +103,12 @@ std::string tempName(std::string_view path) {
   return std::string(dir) + "." + std::string(base) + suffix;
 }
 
-// Writes data into an existing file that is not a regular file (a pipe, a device): there is no
-// content to keep, and such a file cannot be replaced by a rename.
+// Writes data into an existing file through its own inode: a file that is not a regular file (a
+// pipe, a device: there is no content to keep, and it cannot be replaced by a rename), or a
+// regular file whose replacement could not keep what it has (then sync is set, and a failure
+// partway can leave the file half written).
 Status<PathError> writeInPlace(const std::string& name, const std::string& path,
-                               std::string_view data) {
+                               std::string_view data, bool sync) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
@@ -109,9 +117,107 @@ Status<PathError> writeInPlace(const std::string& name, const std::string& path,
     ::close(fd);
     return err;
   }
+  if (sync && ::fsync(fd) != 0) {
+    PathError err = pathError("sync", name);
+    ::close(fd);
+    return err;
+  }
   if (::close(fd) != 0)
     return pathError("close", name);
   return {};
+}
+
+// Returns the extended attributes of a file (by path) or of an open file (by fd) as a sorted
+// list of names and values; a file system without them gives an empty list.
+std::optional<std::vector<std::pair<std::string, std::string>>> listXattrs(const char* path,
+                                                                           int fd) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string names;
+  for (int attempt = 0;; ++attempt) {
+    ssize_t n = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+    if (n < 0)
+      return errno == ENOTSUP ? std::make_optional(out) : std::nullopt;
+    names.resize(static_cast<size_t>(n));
+    n = path ? ::listxattr(path, names.data(), names.size())
+             : ::flistxattr(fd, names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (errno != ERANGE || attempt > 3)  // ERANGE: the list grew since its size was taken
+      return std::nullopt;
+  }
+  for (size_t pos = 0; pos < names.size();) {
+    std::string key(names.c_str() + pos);
+    pos += key.size() + 1;
+    std::string value;
+    for (int attempt = 0;; ++attempt) {
+      ssize_t n = path ? ::getxattr(path, key.c_str(), nullptr, 0)
+                       : ::fgetxattr(fd, key.c_str(), nullptr, 0);
+      if (n < 0)
+        return std::nullopt;
+      value.resize(static_cast<size_t>(n));
+      n = path ? ::getxattr(path, key.c_str(), value.data(), value.size())
+               : ::fgetxattr(fd, key.c_str(), value.data(), value.size());
+      if (n >= 0) {
+        value.resize(static_cast<size_t>(n));
+        break;
+      }
+      if (errno != ERANGE || attempt > 3)
+        return std::nullopt;
+    }
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Gives the temporary file fd exactly the extended attributes of the file at path (access
+// control lists among them), removing those it got from its directory. Returns false when that
+// cannot be done.
+bool copyXattrs(const std::string& path, int fd) {
+  auto want = listXattrs(path.c_str(), -1);
+  auto have = listXattrs(nullptr, fd);
+  if (!want || !have)
+    return false;
+  if (*want == *have)
+    return true;
+  for (const auto& [key, value] : *have) {
+    auto it = std::lower_bound(want->begin(), want->end(), std::make_pair(key, std::string()));
+    if ((it == want->end() || it->first != key) && ::fremovexattr(fd, key.c_str()) != 0)
+      return false;
+  }
+  for (const auto& kv : *want) {
+    if (std::binary_search(have->begin(), have->end(), kv))
+      continue;  // already there, as a security label given at creation is
+    if (::fsetxattr(fd, kv.first.c_str(), kv.second.data(), kv.second.size(), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Gives the temporary file fd the owner, group, extended attributes and permission bits of the
+// existing file st (at path). The owner and the group are set separately, as a process may be
+// allowed to keep one and not the other. Returns false when any of them cannot be kept.
+bool keepAttributes(int fd, const std::string& path, const struct stat& st) {
+  struct stat got;
+  if (::fstat(fd, &got) != 0)
+    return false;
+  if (got.st_uid != st.st_uid && ::fchown(fd, st.st_uid, static_cast<gid_t>(-1)) != 0)
+    return false;
+  if (got.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
+    return false;
+  if (!copyXattrs(path, fd))
+    return false;
+  // Last: a change of owner may clear set-id bits, and an access list sets the group bits.
+  return ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+// Returns the longest file name the directory of path accepts.
+size_t nameMax(const std::string& path) {
+  std::string dir(dirPrefix(path));
+  long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
 }
 
 }  // namespace
@@ -190,23 +296,43 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
       return PathError{"open", name, std::make_error_code(std::errc::is_a_directory)};
     }
     if (!S_ISREG(st.st_mode))
-      return writeInPlace(name, path, data);
+      return writeInPlace(name, path, data, false);
     // An in-place rewrite would be refused for a file we may not write; so is the replacement.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return pathError("open", name);
     }
+    // A replacement would part the file from its other names, which must see the new text.
+    if (st.st_nlink > 1)
+      return writeInPlace(name, path, data, true);
   }
 
-  std::string tmp;
+  std::string tmp = tempName(path);
+  if (tmp.size() - dirPrefix(tmp).size() > nameMax(path)) {
+    if (exists)
+      return writeInPlace(name, path, data, true);
+    // A new file has nothing to keep: it is written under its own name.
+    tmp.clear();
+  }
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = tempName(path);
-    // A new file gets mode less the creation mask, which open applies; an existing file's bits
-    // are copied below, after the owner (changing the owner may clear set-id bits).
+    if (tmp.empty()) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+      if (fd < 0)
+        return pathError("create", name);
+      break;
+    }
+    if (attempt > 0)
+      tmp = tempName(path);
+    // A new file gets mode less the creation mask, which open applies; an existing file's
+    // attributes are copied below.
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 exists ? static_cast<mode_t>(0600) : (mode & 07777));
-    if (fd < 0 && errno != EEXIST)
+    if (fd < 0 && errno != EEXIST) {
+      // A directory we may not add names to still lets us rewrite a file we may write.
+      if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return writeInPlace(name, path, data, true);
       return pathError("create temporary file for", name);
+    }
   }
   if (fd < 0)
     return pathError("create temporary file for", name);
@@ -215,16 +341,13 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
     PathError err = pathError(op, name);
     if (fd >= 0)
       ::close(fd);
-    ::unlink(tmp.c_str());
+    ::unlink(tmp.empty() ? path.c_str() : tmp.c_str());
     return err;
   };
-  if (exists) {
-    // Keeping the owner needs privileges; without them the writer becomes the owner.
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-      [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0)
-      return fail("chmod");
+  if (exists && !keepAttributes(fd, path, st)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return writeInPlace(name, path, data, true);
   }
   if (!writeAll(fd, data))
     return fail("write");
@@ -234,7 +357,7 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
   fd = -1;
   if (closed != 0)
     return fail("close");
-  if (::rename(tmp.c_str(), path.c_str()) != 0)
+  if (!tmp.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
     return fail("rename");
 
   // Make the rename itself durable; a failure here no longer endangers either version.

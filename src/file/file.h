@@ -3,10 +3,16 @@
 // replaceable slots, initialised to the real implementations below; tests put an in-memory fake
 // there (file/fake.h). Slots are set before any thread starts and only read afterwards.
 //
-// A write never rewrites a file in place: the new bytes go to a temporary file in the same
-// directory, which is flushed to disk and then renamed over the original. The original's
-// permission bits are kept, and a symbolic link is followed so that its target is replaced and
-// the link stays. A failure at any point leaves the original intact and names the file.
+// A write replaces a file whole: the new bytes go to a temporary file in the same directory,
+// which is flushed to disk and then renamed over the original. The replacement keeps the
+// original's owner, group, extended attributes (access control lists among them) and permission
+// bits, and a symbolic link is followed so that its target is replaced and the link stays. A
+// failure at any point leaves the original intact and names the file.
+//
+// When a replacement cannot keep what the original has, the new text, complete in memory, is
+// written into the existing file instead and flushed: when the owner, group or an attribute
+// cannot be given to a new file, the file has other hard links (they must see the new text), the
+// directory refuses new names, or the temporary file's name would be too long for it.
 #pragma once
 
 #include <cstdint>
