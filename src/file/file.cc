@@ -283,7 +283,21 @@ Result<Contents, PathError> RealReadFile(const std::string& name) {
   return out;
 }
 
-Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode) {
+namespace {
+
+// A write of a batch whose new content sits, complete but not yet flushed, in a temporary file
+// (or, for a new file whose temporary name would be too long, under its own name).
+struct Pending {
+  size_t index = 0;  // in the batch
+  std::string path, tmp;
+  int fd = -1;
+  dev_t dev = 0;
+};
+
+// Starts one write: resolves links, then either finishes it (an error, or a write into the
+// existing file) and returns its status, or leaves a Pending with the new content written.
+std::optional<Status<PathError>> prepare(const std::string& name, std::string_view data,
+                                         mode_t mode, Pending* out) {
   struct stat st;
   bool exists = false;
   Result<std::string, PathError> resolved = resolveLinks(name, &st, &exists);
@@ -351,23 +365,102 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
   }
   if (!writeAll(fd, data))
     return fail("write");
-  if (::fsync(fd) != 0)
-    return fail("sync");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0)
-    return fail("close");
-  if (!tmp.empty() && ::rename(tmp.c_str(), path.c_str()) != 0)
-    return fail("rename");
+  struct stat tst;
+  if (::fstat(fd, &tst) != 0)
+    return fail("stat");
+  out->path = path;
+  out->tmp = tmp;
+  out->fd = fd;
+  out->dev = tst.st_dev;
+  return std::nullopt;
+}
 
-  // Make the rename itself durable; a failure here no longer endangers either version.
+// Opens the directory of path, or returns -1.
+int openDir(const std::string& path) {
   std::string dir(dirPrefix(path));
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+  return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch) {
+  std::vector<Status<PathError>> out(batch.size());
+  std::vector<Pending> pending;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    Pending p;
+    p.index = i;
+    if (auto done = prepare(batch[i].Name, batch[i].Data, batch[i].Mode, &p)) {
+      out[i] = std::move(*done);
+    } else {
+      pending.push_back(std::move(p));
+    }
   }
-  return {};
+  auto fail = [&](Pending& p, std::string_view op, int err) {
+    out[p.index] = PathError{std::string(op), batch[p.index].Name,
+                             std::error_code(err, std::generic_category())};
+    if (p.fd >= 0)
+      ::close(p.fd);
+    p.fd = -1;
+    ::unlink(p.tmp.empty() ? p.path.c_str() : p.tmp.c_str());
+  };
+
+  // The new contents reach the disk before any of them replaces an original. One file is
+  // flushed alone; several are flushed by one sync of each file system they lie on, which costs
+  // about what one file's flush does. syncfs reports a write-back failure of any file on the
+  // file system since the temporary file was opened, so such a failure fails them all.
+  const bool whole = pending.size() > 1;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    Pending& p = pending[i];
+    if (p.fd < 0)
+      continue;  // failed with the sync of an earlier file's file system
+    if (!whole) {
+      if (::fsync(p.fd) != 0)
+        fail(p, "sync", errno);
+      continue;
+    }
+    if (::syncfs(p.fd) == 0)
+      continue;
+    int err = errno;
+    for (size_t j = i; j < pending.size(); ++j) {
+      if (pending[j].fd >= 0 && pending[j].dev == p.dev)
+        fail(pending[j], "sync", err);
+    }
+  }
+  for (Pending& p : pending) {
+    if (p.fd < 0)
+      continue;
+    int closed = ::close(p.fd);
+    p.fd = -1;
+    if (closed != 0) {
+      fail(p, "close", errno);
+      continue;
+    }
+    if (!p.tmp.empty() && ::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
+      fail(p, "rename", errno);
+      continue;
+    }
+    p.fd = -2;  // replaced; its name is made durable below
+  }
+
+  // Make the renames durable: the directory of one file, or each file system of several once. A
+  // failure here no longer endangers either version.
+  std::vector<dev_t> synced;
+  for (const Pending& p : pending) {
+    if (p.fd != -2 || std::find(synced.begin(), synced.end(), p.dev) != synced.end())
+      continue;
+    synced.push_back(p.dev);
+    int dfd = openDir(p.path);
+    if (dfd >= 0) {
+      whole ? ::syncfs(dfd) : ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return out;
+}
+
+Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode) {
+  std::vector<Status<PathError>> st = RealWriteFiles({{.Name = name, .Data = data, .Mode = mode}});
+  return std::move(st.front());
 }
 
 Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name) {
@@ -388,6 +481,7 @@ Operations RealOperations() {
       .writeFile = [](const std::string& name,
                       std::string_view data) { return Ops().writeFileMode(name, data, 0644); },
       .writeFileMode = RealWriteFileMode,
+      .writeFiles = RealWriteFiles,
       .openReadFile = RealOpenReadFile,
   };
 }

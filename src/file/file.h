@@ -22,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -61,6 +62,14 @@ using WriteFileFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data)>;
 using WriteFileModeFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data, mode_t mode)>;
+// One file of a batch write.
+struct WriteRequest {
+  std::string Name;
+  std::string_view Data;
+  mode_t Mode = 0666;  // for a new file, less the file-creation mask
+};
+using WriteFilesFn =
+    std::function<std::vector<Status<PathError>>(const std::vector<WriteRequest>& batch)>;
 using OpenReadFileFn =
     std::function<Result<std::unique_ptr<std::istream>, PathError>(const std::string& name)>;
 
@@ -73,6 +82,9 @@ struct Operations {
   // Writes the whole content: an existing file keeps its permission bits; a new file gets mode
   // less the process's file-creation mask.
   WriteFileModeFn writeFileMode;
+  // Writes several files as writeFileMode does each, in order, with one status per file; the
+  // flushes to disk are shared by the batch.
+  WriteFilesFn writeFiles;
   // Opens a file for reading as a stream. Fails with an "open" error naming the file; the caller
   // decides what a missing command file means.
   OpenReadFileFn openReadFile;
@@ -94,6 +106,9 @@ inline Status<PathError> WriteFileMode(const std::string& name, std::string_view
                                        mode_t mode) {
   return Ops().writeFileMode(name, data, mode);
 }
+inline std::vector<Status<PathError>> WriteFiles(const std::vector<WriteRequest>& batch) {
+  return Ops().writeFiles(batch);
+}
 inline Result<std::unique_ptr<std::istream>, PathError> OpenReadFile(const std::string& name) {
   return Ops().openReadFile(name);
 }
@@ -108,6 +123,11 @@ Result<Contents, PathError> RealReadFile(const std::string& name);
 // Crash-safe write as described at the top of this file. An existing file that the process may
 // not write is refused with a permission error, as an in-place rewrite would be.
 Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode);
+// Crash-safe writes of a batch: every new content is written to its temporary file, then all are
+// flushed (one sync per file system when there are several), then each replaces its original, in
+// order, and the replacements are made durable. A failure fails only the file it touches (a
+// failed sync of a file system, every file of the batch on it) and leaves that original intact.
+std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch);
 Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name);
 
 }  // namespace quendel::file

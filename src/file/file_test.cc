@@ -423,6 +423,36 @@ TEST(WriteFileTest, FailureMidwayLeavesOriginalIntact) {
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
 }
 
+// A batch writes each file as a single write would, in order: a failure fails only its own file,
+// and a file named twice ends with the later content.
+TEST(WriteFilesTest, BatchWritesEachFileAndReportsEachFailure) {
+  TempDir dir;
+  Umask mask(022);
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b/BUILD");
+  put(dir / "a/BUILD", "old a\n", 0600);
+  const std::vector<WriteRequest> batch = {
+      {.Name = dir / "a/BUILD", .Data = "first\n", .Mode = 0644},
+      {.Name = dir / "b/BUILD", .Data = "x", .Mode = 0644},  // a directory
+      {.Name = dir / "b/new", .Data = "new\n", .Mode = 0666},
+      {.Name = dir / "a/BUILD", .Data = "second\n", .Mode = 0644},
+  };
+  std::vector<Status<PathError>> st = RealWriteFiles(batch);
+  ASSERT_EQ(st.size(), batch.size());
+  EXPECT_TRUE(st[0].ok());
+  ASSERT_FALSE(st[1].ok());
+  EXPECT_EQ(st[1].error().Code, std::errc::is_a_directory);
+  EXPECT_EQ(st[1].error().Path, dir / "b/BUILD");
+  EXPECT_TRUE(st[2].ok());
+  EXPECT_TRUE(st[3].ok());
+  EXPECT_EQ(get(dir / "a/BUILD"), "second\n");
+  EXPECT_EQ(permOf(dir / "a/BUILD"), 0600u);
+  EXPECT_EQ(get(dir / "b/new"), "new\n");
+  EXPECT_EQ(permOf(dir / "b/new"), 0644u);
+  EXPECT_EQ(names(dir / "a"), std::vector<std::string>{"BUILD"});
+  EXPECT_EQ(names(dir / "b"), (std::vector<std::string>{"BUILD", "new"}));
+}
+
 TEST(SlotsTest, WriteFileCallsWriteFileModeSlotWith0644) {
   Operations saved = Ops();
   std::string gotName, gotData;

@@ -208,12 +208,20 @@ class Run {
   // Writes, diffs or reports one formatted file, as its mode says.
   FileOutcome emitFile(const std::string& name, const std::string& data, Formatted& fm,
                        bool displayNames);
+  FileOutcome emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
+                            bool displayNames);
   // Reports a file that could not be read; returns its exit code.
   ExitCode readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
                                                  const std::string& data) const;
-  // Writes the new text of a file in fix mode; returns the message of a failure.
-  std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
+  // Queues the new text of a file in fix mode; returns the message of a refusal. Returns the
+  // code of the batch's failures when the queue was written out.
+  std::optional<std::string> writeFixed(const std::string& name, std::string text,
+                                        const std::string& displayPath, ExitCode* code);
+  // Writes the queued files as one batch, reports each failure (and with -v each fixed file) in
+  // argument order, and returns the code of the last failure. It runs before anything else is
+  // reported, so messages and codes keep the order of the files.
+  ExitCode flushWrites();
 
   config::Config& cfg_;
   differ::Differ& diff_;
@@ -225,6 +233,11 @@ class Run {
   std::vector<utils::FileDiagnostics> files_;
   bool phaseError_ = false;
   bool runEnded_ = false;  // a file's outcome ended the run early
+  struct QueuedWrite {
+    std::string Name, Text, DisplayPath;
+  };
+  std::vector<QueuedWrite> writes_;
+  size_t writeBytes_ = 0;
 };
 
 ExitCode Run::operator()(const std::vector<std::string>& args) {
@@ -352,6 +365,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
     if (!r || r->Name != files[i]) {
       while (!pending.empty())
         emitFirst();
+      flushWrites();
       writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
                files[i]);
       phaseError_ = true;
@@ -385,6 +399,8 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
   }
   while (!pending.empty() && !runEnded_)
     emitFirst();
+  if (ExitCode c = flushWrites(); c != ExitCode::kSuccess)
+    code = c;
   pool.reset();
   for (auto& ch : channels)
     ch->Close();
@@ -394,6 +410,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
 }
 
 ExitCode Run::readFailed(const ReadResult& r) {
+  flushWrites();  // this file's failure comes later and wins
   writeErr("tidyfmt: " + *r.Err + "\n");
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
@@ -431,7 +448,8 @@ std::optional<std::string> realPath(const std::string& path) {
   return std::string(buf);
 }
 
-std::optional<std::string> Run::writeFixed(const std::string& name, const std::string& text) {
+std::optional<std::string> Run::writeFixed(const std::string& name, std::string text,
+                                           const std::string& displayPath, ExitCode* code) {
   if (!cfg_.DisableSymlinkSafety) {
     // A file reached through a symbolic link is written only when its target lies inside the
     // workspace of the link's own location; files outside any workspace are written as they are.
@@ -447,13 +465,43 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
       }
     }
   }
-  // Crash-safe write: the original stays intact on any failure, keeps its permission bits, and
-  // a symbolic link is followed so that its target is replaced. A new file gets 0666 less the
-  // file-creation mask.
-  Status<file::PathError> st = file::WriteFileMode(name, text, 0666);
-  if (!st.ok())
-    return st.error().Message();
+  writeBytes_ += text.size();
+  writes_.push_back({.Name = name, .Text = std::move(text), .DisplayPath = displayPath});
+  // A batch shares its flushes to disk; its size bounds the memory held. With -v each file is
+  // written at once, as the linter's messages of the next file come before its turn here.
+  constexpr size_t kBatchFiles = 256;
+  constexpr size_t kBatchBytes = size_t{32} << 20;
+  if (writes_.size() >= kBatchFiles || writeBytes_ >= kBatchBytes || cfg_.Verbose)
+    *code = flushWrites();
   return std::nullopt;
+}
+
+ExitCode Run::flushWrites() {
+  if (writes_.empty())
+    return ExitCode::kSuccess;
+  // The batch keeps a temporary file beside each target until its rename: a terminating signal
+  // waits for the batch to end, so that none is left behind.
+  utils::SignalDeferral hold;
+  // Crash-safe writes: an original stays intact on any failure, keeps its owner and attributes,
+  // and a symbolic link is followed so that its target is replaced. A new file gets 0666 less
+  // the file-creation mask.
+  std::vector<file::WriteRequest> batch;
+  batch.reserve(writes_.size());
+  for (const QueuedWrite& w : writes_)
+    batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
+  std::vector<Status<file::PathError>> st = file::WriteFiles(batch);
+  ExitCode code = ExitCode::kSuccess;
+  for (size_t i = 0; i < writes_.size(); ++i) {
+    if (!st[i].ok()) {
+      writeErr("tidyfmt: " + st[i].error().Message() + "\n");
+      code = ExitCode::kRunTime;
+    } else if (cfg_.Verbose) {
+      writeErr("fixed " + writes_[i].DisplayPath + "\n");
+    }
+  }
+  writes_.clear();
+  writeBytes_ = 0;
+  return code;
 }
 
 FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames) {
@@ -517,11 +565,19 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
                           bool displayNames) {
-  // The crash-safe write of fix mode keeps a temporary file beside its target until the rename:
-  // a signal waits for the write to end.
-  std::optional<utils::SignalDeferral> hold;
-  if (mode_ == config::Mode::kFix)
-    hold.emplace();
+  // Only a fixed file that reports nothing may join the queued writes without writing them first.
+  const ExitCode queued =
+      mode_ == config::Mode::kFix && !fm.ParseError && !fm.LintError && !fm.HasFindings
+          ? ExitCode::kSuccess
+          : flushWrites();
+  FileOutcome out = emitFormatted(name, data, fm, displayNames);
+  if (out.Code == ExitCode::kSuccess)
+    out.Code = queued;
+  return out;
+}
+
+FileOutcome Run::emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
+                               bool displayNames) {
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
@@ -540,11 +596,14 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
   switch (mode_) {
     case config::Mode::kFix:
       if (differs) {
-        if (std::optional<std::string> err = writeFixed(name, text)) {
+        ExitCode written = ExitCode::kSuccess;
+        if (std::optional<std::string> err =
+                writeFixed(name, std::move(fm.Text), fm.DisplayPath, &written)) {
+          flushWrites();  // this file's failure comes later and wins
           writeErr("tidyfmt: " + *err + "\n");
           out.Code = ExitCode::kRunTime;
-        } else if (cfg_.Verbose) {
-          writeErr("fixed " + fm.DisplayPath + "\n");
+        } else if (written != ExitCode::kSuccess && out.Code == ExitCode::kSuccess) {
+          out.Code = written;
         }
       }
       break;
