@@ -409,6 +409,7 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
   // about what one file's flush does. syncfs reports a write-back failure of any file on the
   // file system since the temporary file was opened, so such a failure fails them all.
   const bool whole = pending.size() > 1;
+  std::vector<dev_t> synced;
   for (size_t i = 0; i < pending.size(); ++i) {
     Pending& p = pending[i];
     if (p.fd < 0)
@@ -418,6 +419,9 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
         fail(p, "sync", errno);
       continue;
     }
+    if (std::find(synced.begin(), synced.end(), p.dev) != synced.end())
+      continue;
+    synced.push_back(p.dev);
     if (::syncfs(p.fd) == 0)
       continue;
     int err = errno;
@@ -444,7 +448,7 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
 
   // Make the renames durable: the directory of one file, or each file system of several once. A
   // failure here no longer endangers either version.
-  std::vector<dev_t> synced;
+  synced.clear();
   for (const Pending& p : pending) {
     if (p.fd != -2 || std::find(synced.begin(), synced.end(), p.dev) != synced.end())
       continue;
