@@ -9,8 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <optional>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,11 @@ namespace {
 
 // Symbolic links followed at most this many times, as the kernel does before ELOOP.
 constexpr int kMaxLinkHops = 40;
+
+// Threads that prepare and rename the files of a batch. Freeing the blocks of a replaced file
+// waits for the disk (a discard, on some file systems), and a few such waits overlap well; more
+// threads than this only contend for the same directory and allocation locks.
+constexpr size_t kWriteThreads = 16;
 
 std::error_code lastError() {
   return std::error_code(errno, std::generic_category());
@@ -292,6 +300,7 @@ struct Pending {
   std::string path, tmp;
   int fd = -1;
   dev_t dev = 0;
+  bool replaced = false;
 };
 
 // Starts one write: resolves links, then either finishes it (an error, or a write into the
@@ -375,6 +384,48 @@ std::optional<Status<PathError>> prepare(const std::string& name, std::string_vi
   return std::nullopt;
 }
 
+// Returns the indices of batch grouped by the file each one writes (its inode when it exists,
+// else its path), each group in batch order, the groups in the order of their first index.
+std::vector<std::vector<size_t>> groupByTarget(const std::vector<WriteRequest>& batch) {
+  std::vector<std::vector<size_t>> groups;
+  std::map<std::pair<dev_t, ino_t>, size_t> byInode;
+  std::map<std::string, size_t> byPath;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    struct stat st;
+    bool exists = false;
+    Result<std::string, PathError> path = resolveLinks(batch[i].Name, &st, &exists);
+    // A name that cannot be resolved fails in prepare; it is grouped by the name as given.
+    std::string key = path.ok() ? std::move(path.value()) : batch[i].Name;
+    size_t& group = exists
+                        ? byInode.try_emplace({st.st_dev, st.st_ino}, groups.size()).first->second
+                        : byPath.try_emplace(std::move(key), groups.size()).first->second;
+    if (group == groups.size())
+      groups.emplace_back();
+    groups[group].push_back(i);
+  }
+  return groups;
+}
+
+// Calls fn with every index of groups: the indices of a group one after another in their order,
+// different groups on up to kWriteThreads threads at once. Returns when all calls have returned.
+void forEachGroup(const std::vector<std::vector<size_t>>& groups,
+                  const std::function<void(size_t)>& fn) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t g; (g = next.fetch_add(1)) < groups.size();) {
+      for (size_t i : groups[g])
+        fn(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t helpers = std::min(groups.size(), kWriteThreads) - (groups.empty() ? 0 : 1);
+  for (size_t k = 0; k < helpers; ++k)
+    threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads)
+    t.join();
+}
+
 // Opens the directory of path, or returns -1.
 int openDir(const std::string& path) {
   std::string dir(dirPrefix(path));
@@ -385,16 +436,13 @@ int openDir(const std::string& path) {
 
 std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch) {
   std::vector<Status<PathError>> out(batch.size());
-  std::vector<Pending> pending;
-  for (size_t i = 0; i < batch.size(); ++i) {
-    Pending p;
-    p.index = i;
-    if (auto done = prepare(batch[i].Name, batch[i].Data, batch[i].Mode, &p)) {
+  std::vector<std::vector<size_t>> groups = groupByTarget(batch);
+  std::vector<Pending> pending(batch.size());
+  forEachGroup(groups, [&](size_t i) {
+    pending[i].index = i;
+    if (auto done = prepare(batch[i].Name, batch[i].Data, batch[i].Mode, &pending[i]))
       out[i] = std::move(*done);
-    } else {
-      pending.push_back(std::move(p));
-    }
-  }
+  });
   auto fail = [&](Pending& p, std::string_view op, int err) {
     out[p.index] = PathError{std::string(op), batch[p.index].Name,
                              std::error_code(err, std::generic_category())};
@@ -408,12 +456,13 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
   // flushed alone; several are flushed by one sync of each file system they lie on, which costs
   // about what one file's flush does. syncfs reports a write-back failure of any file on the
   // file system since the temporary file was opened, so such a failure fails them all.
-  const bool whole = pending.size() > 1;
+  const bool whole =
+      std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.fd >= 0; }) > 1;
   std::vector<dev_t> synced;
   for (size_t i = 0; i < pending.size(); ++i) {
     Pending& p = pending[i];
     if (p.fd < 0)
-      continue;  // failed with the sync of an earlier file's file system
+      continue;  // finished in prepare, or failed with the sync of its file system
     if (!whole) {
       if (::fsync(p.fd) != 0)
         fail(p, "sync", errno);
@@ -430,27 +479,30 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
         fail(pending[j], "sync", err);
     }
   }
-  for (Pending& p : pending) {
+  // The renames of one target run in the batch's order; different targets are renamed in
+  // parallel, as each rename that frees an original waits for the disk.
+  forEachGroup(groups, [&](size_t i) {
+    Pending& p = pending[i];
     if (p.fd < 0)
-      continue;
+      return;
     int closed = ::close(p.fd);
     p.fd = -1;
     if (closed != 0) {
       fail(p, "close", errno);
-      continue;
+      return;
     }
     if (!p.tmp.empty() && ::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
       fail(p, "rename", errno);
-      continue;
+      return;
     }
-    p.fd = -2;  // replaced; its name is made durable below
-  }
+    p.replaced = true;  // its name is made durable below
+  });
 
   // Make the renames durable: the directory of one file, or each file system of several once. A
   // failure here no longer endangers either version.
   synced.clear();
   for (const Pending& p : pending) {
-    if (p.fd != -2 || std::find(synced.begin(), synced.end(), p.dev) != synced.end())
+    if (!p.replaced || std::find(synced.begin(), synced.end(), p.dev) != synced.end())
       continue;
     synced.push_back(p.dev);
     int dfd = openDir(p.path);

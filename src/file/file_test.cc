@@ -424,19 +424,33 @@ TEST(WriteFileTest, FailureMidwayLeavesOriginalIntact) {
 }
 
 // A batch writes each file as a single write would, in order: a failure fails only its own file,
-// and a file named twice ends with the later content.
+// and a file named twice, even through a linked directory, ends with the later content. Files of
+// a batch are written side by side; many of them in one directory each get their own text.
 TEST(WriteFilesTest, BatchWritesEachFileAndReportsEachFailure) {
   TempDir dir;
   Umask mask(022);
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b/BUILD");
+  fs::create_directories(dir / "many");
+  fs::create_directory_symlink("a", dir / "c");
   put(dir / "a/BUILD", "old a\n", 0600);
-  const std::vector<WriteRequest> batch = {
+  std::vector<WriteRequest> batch = {
       {.Name = dir / "a/BUILD", .Data = "first\n", .Mode = 0644},
       {.Name = dir / "b/BUILD", .Data = "x", .Mode = 0644},  // a directory
       {.Name = dir / "b/new", .Data = "new\n", .Mode = 0666},
       {.Name = dir / "a/BUILD", .Data = "second\n", .Mode = 0644},
+      {.Name = dir / "c/BUILD", .Data = "third\n", .Mode = 0644},
   };
+  const size_t fixed = batch.size();
+  std::vector<std::string> manyNames, manyTexts;
+  for (int i = 0; i < 40; ++i) {
+    manyNames.push_back(dir / ("many/f" + std::to_string(i)));
+    manyTexts.push_back("text " + std::to_string(i) + "\n");
+    put(manyNames.back(), "old\n");
+  }
+  for (size_t i = 0; i < manyNames.size(); ++i)
+    batch.push_back({.Name = manyNames[i], .Data = manyTexts[i], .Mode = 0644});
+
   std::vector<Status<PathError>> st = RealWriteFiles(batch);
   ASSERT_EQ(st.size(), batch.size());
   EXPECT_TRUE(st[0].ok());
@@ -445,12 +459,20 @@ TEST(WriteFilesTest, BatchWritesEachFileAndReportsEachFailure) {
   EXPECT_EQ(st[1].error().Path, dir / "b/BUILD");
   EXPECT_TRUE(st[2].ok());
   EXPECT_TRUE(st[3].ok());
-  EXPECT_EQ(get(dir / "a/BUILD"), "second\n");
+  EXPECT_TRUE(st[4].ok());
+  EXPECT_EQ(get(dir / "a/BUILD"), "third\n");
   EXPECT_EQ(permOf(dir / "a/BUILD"), 0600u);
+  EXPECT_TRUE(fs::is_symlink(dir / "c"));
   EXPECT_EQ(get(dir / "b/new"), "new\n");
   EXPECT_EQ(permOf(dir / "b/new"), 0644u);
   EXPECT_EQ(names(dir / "a"), std::vector<std::string>{"BUILD"});
   EXPECT_EQ(names(dir / "b"), (std::vector<std::string>{"BUILD", "new"}));
+  for (size_t i = 0; i < manyNames.size(); ++i) {
+    SCOPED_TRACE(manyNames[i]);
+    EXPECT_TRUE(st[fixed + i].ok());
+    EXPECT_EQ(get(manyNames[i]), manyTexts[i]);
+  }
+  EXPECT_EQ(names(dir / "many").size(), manyNames.size());
 }
 
 TEST(SlotsTest, WriteFileCallsWriteFileModeSlotWith0644) {
