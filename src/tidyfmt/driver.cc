@@ -194,6 +194,10 @@ std::optional<std::string> absolutePath(const std::string& path,
 class Run {
  public:
   Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff), mode_(cfg.ParsedMode) {}
+  ~Run() {
+    if (writer_.joinable())
+      writer_.join();
+  }
 
   // Runs over the positional arguments and returns the exit code.
   ExitCode operator()(const std::vector<std::string>& args);
@@ -214,14 +218,19 @@ class Run {
   ExitCode readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
                                                  const std::string& data) const;
-  // Queues the new text of a file in fix mode; returns the message of a refusal. Returns the
-  // code of the batch's failures when the queue was written out.
+  // Queues the new text of a file in fix mode; returns the message of a refusal. Sets *code to
+  // the code of an earlier batch's failures when they were reported.
   std::optional<std::string> writeFixed(const std::string& name, std::string text,
                                         const std::string& displayPath, ExitCode* code);
-  // Writes the queued files as one batch, reports each failure (and with -v each fixed file) in
-  // argument order, and returns the code of the last failure. It runs before anything else is
-  // reported, so messages and codes keep the order of the files.
+  // Writes every queued file, reports each failure (and with -v each fixed file) in argument
+  // order, and returns the code of the last failure. It runs before anything else is reported,
+  // so messages and codes keep the order of the files.
   ExitCode flushWrites();
+  // Reports the batch being written once it is written, then starts writing the queued files
+  // as the next batch, in the background; returns the code of the reported batch.
+  ExitCode startWrites();
+  // Waits for the batch being written, reports it and returns the code of its last failure.
+  ExitCode finishWriting();
 
   config::Config& cfg_;
   differ::Differ& diff_;
@@ -236,8 +245,13 @@ class Run {
   struct QueuedWrite {
     std::string Name, Text, DisplayPath;
   };
-  std::vector<QueuedWrite> writes_;
+  std::vector<QueuedWrite> writes_;  // queued for the next batch
   size_t writeBytes_ = 0;
+  // The batch writer_ is writing, and then the status of each of its files. The main thread
+  // touches them only when writer_ has been joined.
+  std::vector<QueuedWrite> writing_;
+  std::vector<Status<file::PathError>> written_;
+  std::thread writer_;
 };
 
 ExitCode Run::operator()(const std::vector<std::string>& args) {
@@ -471,36 +485,59 @@ std::optional<std::string> Run::writeFixed(const std::string& name, std::string 
   // written at once, as the linter's messages of the next file come before its turn here.
   constexpr size_t kBatchFiles = 256;
   constexpr size_t kBatchBytes = size_t{32} << 20;
-  if (writes_.size() >= kBatchFiles || writeBytes_ >= kBatchBytes || cfg_.Verbose)
+  if (cfg_.Verbose) {
     *code = flushWrites();
+  } else if (writes_.size() >= kBatchFiles || writeBytes_ >= kBatchBytes) {
+    *code = startWrites();
+  }
   return std::nullopt;
 }
 
 ExitCode Run::flushWrites() {
+  ExitCode earlier = startWrites();
+  ExitCode last = finishWriting();
+  return last != ExitCode::kSuccess ? last : earlier;
+}
+
+ExitCode Run::startWrites() {
+  ExitCode code = finishWriting();
   if (writes_.empty())
-    return ExitCode::kSuccess;
-  // The batch keeps a temporary file beside each target until its rename: a terminating signal
-  // waits for the batch to end, so that none is left behind.
-  utils::SignalDeferral hold;
-  // Crash-safe writes: an original stays intact on any failure, keeps its owner and attributes,
-  // and a symbolic link is followed so that its target is replaced. A new file gets 0666 less
-  // the file-creation mask.
-  std::vector<file::WriteRequest> batch;
-  batch.reserve(writes_.size());
-  for (const QueuedWrite& w : writes_)
-    batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
-  std::vector<Status<file::PathError>> st = file::WriteFiles(batch);
-  ExitCode code = ExitCode::kSuccess;
-  for (size_t i = 0; i < writes_.size(); ++i) {
-    if (!st[i].ok()) {
-      writeErr("tidyfmt: " + st[i].error().Message() + "\n");
-      code = ExitCode::kRunTime;
-    } else if (cfg_.Verbose) {
-      writeErr("fixed " + writes_[i].DisplayPath + "\n");
-    }
-  }
+    return code;
+  writing_ = std::move(writes_);
   writes_.clear();
   writeBytes_ = 0;
+  // The disk's waits of one batch overlap the formatting of the next.
+  writer_ = std::thread([this] {
+    // The batch keeps a temporary file beside each target until its rename: a terminating
+    // signal waits for the batch to end, so that none is left behind.
+    utils::SignalDeferral hold;
+    // Crash-safe writes: an original stays intact on any failure, keeps its owner and
+    // attributes, and a symbolic link is followed so that its target is replaced. A new file
+    // gets 0666 less the file-creation mask.
+    std::vector<file::WriteRequest> batch;
+    batch.reserve(writing_.size());
+    for (const QueuedWrite& w : writing_)
+      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
+    written_ = file::WriteFiles(batch);
+  });
+  return code;
+}
+
+ExitCode Run::finishWriting() {
+  if (!writer_.joinable())
+    return ExitCode::kSuccess;
+  writer_.join();
+  ExitCode code = ExitCode::kSuccess;
+  for (size_t i = 0; i < writing_.size(); ++i) {
+    if (!written_[i].ok()) {
+      writeErr("tidyfmt: " + written_[i].error().Message() + "\n");
+      code = ExitCode::kRunTime;
+    } else if (cfg_.Verbose) {
+      writeErr("fixed " + writing_[i].DisplayPath + "\n");
+    }
+  }
+  writing_.clear();
+  written_.clear();
   return code;
 }
 
