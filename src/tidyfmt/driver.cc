@@ -469,7 +469,9 @@ std::optional<std::string> Run::writeFixed(const std::string& name, std::string 
     // workspace of the link's own location; files outside any workspace are written as they are.
     std::optional<std::string> abs = absolutePath(name, wd_);
     std::optional<std::string> target = realPath(name);
-    if (abs && target) {
+    // A path that resolves to itself passes no link, so the file lies in the workspace of its
+    // own location, and that workspace need not be looked for.
+    if (abs && target && *target != *abs) {
       std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
       std::optional<std::string> realRoot = root.empty() ? std::nullopt : realPath(root);
       if (realRoot && *target != *realRoot && !target->starts_with(*realRoot + "/") &&
