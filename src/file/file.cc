@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <thread>
@@ -145,6 +146,8 @@ std::optional<std::vector<std::pair<std::string, std::string>>> listXattrs(const
     ssize_t n = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
     if (n < 0)
       return errno == ENOTSUP ? std::make_optional(out) : std::nullopt;
+    if (n == 0)
+      return out;  // most files have none: no second call
     names.resize(static_cast<size_t>(n));
     n = path ? ::listxattr(path, names.data(), names.size())
              : ::flistxattr(fd, names.data(), names.size());
@@ -221,11 +224,26 @@ bool keepAttributes(int fd, const std::string& path, const struct stat& st) {
   return ::fchmod(fd, st.st_mode & 07777) == 0;
 }
 
-// Returns the longest file name the directory of path accepts.
-size_t nameMax(const std::string& path) {
+// Returns the longest file name the directory of path accepts. An existing file's answer is
+// kept for its file system (dev), which gives one answer for all its directories.
+size_t nameMax(const std::string& path, const struct stat* st) {
+  static std::mutex mu;
+  static std::vector<std::pair<dev_t, size_t>> known;
+  if (st) {
+    std::lock_guard<std::mutex> lock(mu);
+    for (const auto& [dev, max] : known) {
+      if (dev == st->st_dev)
+        return max;
+    }
+  }
   std::string dir(dirPrefix(path));
   long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
-  return n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+  const size_t max = n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+  if (st && n > 0) {
+    std::lock_guard<std::mutex> lock(mu);
+    known.emplace_back(st->st_dev, max);
+  }
+  return max;
 }
 
 }  // namespace
@@ -330,7 +348,7 @@ std::optional<Status<PathError>> prepare(const std::string& name, std::string_vi
   }
 
   std::string tmp = tempName(path);
-  if (tmp.size() - dirPrefix(tmp).size() > nameMax(path)) {
+  if (tmp.size() - dirPrefix(tmp).size() > nameMax(path, exists ? &st : nullptr)) {
     if (exists)
       return writeInPlace(name, path, data, true);
     // A new file has nothing to keep: it is written under its own name.
