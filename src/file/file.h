@@ -124,9 +124,11 @@ Result<Contents, PathError> RealReadFile(const std::string& name);
 // not write is refused with a permission error, as an in-place rewrite would be.
 Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode);
 // Crash-safe writes of a batch: every new content is written to its temporary file, then all are
-// flushed (one sync per file system when there are several), then each replaces its original, in
-// order, and the replacements are made durable. A failure fails only the file it touches (a
-// failed sync of a file system, every file of the batch on it) and leaves that original intact.
+// flushed (one sync per file system when there are several), then each replaces its original,
+// and the replacements are made durable. Different files are written on several threads at once;
+// the writes of one file, whatever names reach it, keep the batch's order. A failure fails only
+// the file it touches (a failed sync of a file system, every file of the batch on it) and leaves
+// that original intact.
 std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch);
 Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name);
 

@@ -1,10 +1,11 @@
 // The tidyfmt driver: start-up in a fixed order, then the run. Files are read on reader threads,
 // each handing its files to the main thread through a one-slot channel of its own. Parsing,
 // linting and printing of a file happen on a small pool of formatting threads when more than one
-// core is available (on the main thread otherwise); writing, diffing and every output happen on
-// the main thread, one file after the other in argument order, so the bytes written and the exit
-// code are those of a run on one thread. Temporary files of diff mode are removed however the run
-// ends.
+// core is available (on the main thread otherwise); diffing and every output happen on the main
+// thread, one file after the other in argument order, so the bytes written and the exit code are
+// those of a run on one thread. Fix mode queues the new texts and writes them in batches on a
+// writer thread, while the main thread goes on with the next files; a batch is reported before
+// anything that comes after it. Temporary files of diff mode are removed however the run ends.
 #include "tidyfmt/driver.h"
 
 #include <cerrno>
