@@ -14,6 +14,12 @@ FakeFiles::FakeFiles() : saved_(Ops()) {
   Ops().writeFileMode = [this](const std::string& name, std::string_view data, mode_t mode) {
     return write(name, data, mode);
   };
+  Ops().writeFiles = [this](const std::vector<WriteRequest>& batch) {
+    std::vector<Status<PathError>> out;
+    for (const WriteRequest& r : batch)
+      out.push_back(write(r.Name, r.Data, r.Mode));
+    return out;
+  };
   Ops().openReadFile = [this](const std::string& name) { return open(name); };
 }
 

@@ -2,15 +2,25 @@
 // crash-safe scheme described in file.h: temporary file beside the target, fsync, rename.
 #include "file/file.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <random>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace quendel::file {
@@ -18,6 +28,11 @@ namespace {
 
 // Symbolic links followed at most this many times, as the kernel does before ELOOP.
 constexpr int kMaxLinkHops = 40;
+
+// Threads that prepare and rename the files of a batch. Freeing the blocks of a replaced file
+// waits for the disk (a discard, on some file systems), and a few such waits overlap well; more
+// threads than this only contend for the same directory and allocation locks.
+constexpr size_t kWriteThreads = 16;
 
 std::error_code lastError() {
   return std::error_code(errno, std::generic_category());
@@ -97,10 +112,12 @@ std::string tempName(std::string_view path) {
   return std::string(dir) + "." + std::string(base) + suffix;
 }
 
-// Writes data into an existing file that is not a regular file (a pipe, a device): there is no
-// content to keep, and such a file cannot be replaced by a rename.
+// Writes data into an existing file through its own inode: a file that is not a regular file (a
+// pipe, a device: there is no content to keep, and it cannot be replaced by a rename), or a
+// regular file whose replacement could not keep what it has (then sync is set, and a failure
+// partway can leave the file half written).
 Status<PathError> writeInPlace(const std::string& name, const std::string& path,
-                               std::string_view data) {
+                               std::string_view data, bool sync) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
@@ -109,9 +126,124 @@ Status<PathError> writeInPlace(const std::string& name, const std::string& path,
     ::close(fd);
     return err;
   }
+  if (sync && ::fsync(fd) != 0) {
+    PathError err = pathError("sync", name);
+    ::close(fd);
+    return err;
+  }
   if (::close(fd) != 0)
     return pathError("close", name);
   return {};
+}
+
+// Returns the extended attributes of a file (by path) or of an open file (by fd) as a sorted
+// list of names and values; a file system without them gives an empty list.
+std::optional<std::vector<std::pair<std::string, std::string>>> listXattrs(const char* path,
+                                                                           int fd) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::string names;
+  for (int attempt = 0;; ++attempt) {
+    ssize_t n = path ? ::listxattr(path, nullptr, 0) : ::flistxattr(fd, nullptr, 0);
+    if (n < 0)
+      return errno == ENOTSUP ? std::make_optional(out) : std::nullopt;
+    if (n == 0)
+      return out;  // most files have none: no second call
+    names.resize(static_cast<size_t>(n));
+    n = path ? ::listxattr(path, names.data(), names.size())
+             : ::flistxattr(fd, names.data(), names.size());
+    if (n >= 0) {
+      names.resize(static_cast<size_t>(n));
+      break;
+    }
+    if (errno != ERANGE || attempt > 3)  // ERANGE: the list grew since its size was taken
+      return std::nullopt;
+  }
+  for (size_t pos = 0; pos < names.size();) {
+    std::string key(names.c_str() + pos);
+    pos += key.size() + 1;
+    std::string value;
+    for (int attempt = 0;; ++attempt) {
+      ssize_t n = path ? ::getxattr(path, key.c_str(), nullptr, 0)
+                       : ::fgetxattr(fd, key.c_str(), nullptr, 0);
+      if (n < 0)
+        return std::nullopt;
+      value.resize(static_cast<size_t>(n));
+      n = path ? ::getxattr(path, key.c_str(), value.data(), value.size())
+               : ::fgetxattr(fd, key.c_str(), value.data(), value.size());
+      if (n >= 0) {
+        value.resize(static_cast<size_t>(n));
+        break;
+      }
+      if (errno != ERANGE || attempt > 3)
+        return std::nullopt;
+    }
+    out.emplace_back(std::move(key), std::move(value));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Gives the temporary file fd exactly the extended attributes of the file at path (access
+// control lists among them), removing those it got from its directory. Returns false when that
+// cannot be done.
+bool copyXattrs(const std::string& path, int fd) {
+  auto want = listXattrs(path.c_str(), -1);
+  auto have = listXattrs(nullptr, fd);
+  if (!want || !have)
+    return false;
+  if (*want == *have)
+    return true;
+  for (const auto& [key, value] : *have) {
+    auto it = std::lower_bound(want->begin(), want->end(), std::make_pair(key, std::string()));
+    if ((it == want->end() || it->first != key) && ::fremovexattr(fd, key.c_str()) != 0)
+      return false;
+  }
+  for (const auto& kv : *want) {
+    if (std::binary_search(have->begin(), have->end(), kv))
+      continue;  // already there, as a security label given at creation is
+    if (::fsetxattr(fd, kv.first.c_str(), kv.second.data(), kv.second.size(), 0) != 0)
+      return false;
+  }
+  return true;
+}
+
+// Gives the temporary file fd the owner, group, extended attributes and permission bits of the
+// existing file st (at path). The owner and the group are set separately, as a process may be
+// allowed to keep one and not the other. Returns false when any of them cannot be kept.
+bool keepAttributes(int fd, const std::string& path, const struct stat& st) {
+  struct stat got;
+  if (::fstat(fd, &got) != 0)
+    return false;
+  if (got.st_uid != st.st_uid && ::fchown(fd, st.st_uid, static_cast<gid_t>(-1)) != 0)
+    return false;
+  if (got.st_gid != st.st_gid && ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0)
+    return false;
+  if (!copyXattrs(path, fd))
+    return false;
+  // Last: a change of owner may clear set-id bits, and an access list sets the group bits.
+  return ::fchmod(fd, st.st_mode & 07777) == 0;
+}
+
+// Returns the longest file name the directory of path accepts. An existing file's answer is
+// kept for its file system (dev), which gives one answer for all its directories.
+size_t nameMax(const std::string& path, const struct stat* st) {
+  static std::mutex mu;
+  static std::vector<std::pair<dev_t, size_t>> known;
+  if (st) {
+    std::lock_guard<std::mutex> lock(mu);
+    for (const auto& [dev, max] : known) {
+      if (dev == st->st_dev)
+        return max;
+    }
+  }
+  std::string dir(dirPrefix(path));
+  long n = ::pathconf(dir.empty() ? "." : dir.c_str(), _PC_NAME_MAX);
+  const size_t max = n > 0 ? static_cast<size_t>(n) : NAME_MAX;
+  if (st && n > 0) {
+    std::lock_guard<std::mutex> lock(mu);
+    known.emplace_back(st->st_dev, max);
+  }
+  return max;
 }
 
 }  // namespace
@@ -177,7 +309,22 @@ Result<Contents, PathError> RealReadFile(const std::string& name) {
   return out;
 }
 
-Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode) {
+namespace {
+
+// A write of a batch whose new content sits, complete but not yet flushed, in a temporary file
+// (or, for a new file whose temporary name would be too long, under its own name).
+struct Pending {
+  size_t index = 0;  // in the batch
+  std::string path, tmp;
+  int fd = -1;
+  dev_t dev = 0;
+  bool replaced = false;
+};
+
+// Starts one write: resolves links, then either finishes it (an error, or a write into the
+// existing file) and returns its status, or leaves a Pending with the new content written.
+std::optional<Status<PathError>> prepare(const std::string& name, std::string_view data,
+                                         mode_t mode, Pending* out) {
   struct stat st;
   bool exists = false;
   Result<std::string, PathError> resolved = resolveLinks(name, &st, &exists);
@@ -190,23 +337,43 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
       return PathError{"open", name, std::make_error_code(std::errc::is_a_directory)};
     }
     if (!S_ISREG(st.st_mode))
-      return writeInPlace(name, path, data);
+      return writeInPlace(name, path, data, false);
     // An in-place rewrite would be refused for a file we may not write; so is the replacement.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return pathError("open", name);
     }
+    // A replacement would part the file from its other names, which must see the new text.
+    if (st.st_nlink > 1)
+      return writeInPlace(name, path, data, true);
   }
 
-  std::string tmp;
+  std::string tmp = tempName(path);
+  if (tmp.size() - dirPrefix(tmp).size() > nameMax(path, exists ? &st : nullptr)) {
+    if (exists)
+      return writeInPlace(name, path, data, true);
+    // A new file has nothing to keep: it is written under its own name.
+    tmp.clear();
+  }
   int fd = -1;
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    tmp = tempName(path);
-    // A new file gets mode less the creation mask, which open applies; an existing file's bits
-    // are copied below, after the owner (changing the owner may clear set-id bits).
+    if (tmp.empty()) {
+      fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
+      if (fd < 0)
+        return pathError("create", name);
+      break;
+    }
+    if (attempt > 0)
+      tmp = tempName(path);
+    // A new file gets mode less the creation mask, which open applies; an existing file's
+    // attributes are copied below.
     fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                 exists ? static_cast<mode_t>(0600) : (mode & 07777));
-    if (fd < 0 && errno != EEXIST)
+    if (fd < 0 && errno != EEXIST) {
+      // A directory we may not add names to still lets us rewrite a file we may write.
+      if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
+        return writeInPlace(name, path, data, true);
       return pathError("create temporary file for", name);
+    }
   }
   if (fd < 0)
     return pathError("create temporary file for", name);
@@ -215,36 +382,159 @@ Status<PathError> RealWriteFileMode(const std::string& name, std::string_view da
     PathError err = pathError(op, name);
     if (fd >= 0)
       ::close(fd);
-    ::unlink(tmp.c_str());
+    ::unlink(tmp.empty() ? path.c_str() : tmp.c_str());
     return err;
   };
-  if (exists) {
-    // Keeping the owner needs privileges; without them the writer becomes the owner.
-    if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) {
-      [[maybe_unused]] int ignored = ::fchown(fd, st.st_uid, st.st_gid);
-    }
-    if (::fchmod(fd, st.st_mode & 07777) != 0)
-      return fail("chmod");
+  if (exists && !keepAttributes(fd, path, st)) {
+    ::close(fd);
+    ::unlink(tmp.c_str());
+    return writeInPlace(name, path, data, true);
   }
   if (!writeAll(fd, data))
     return fail("write");
-  if (::fsync(fd) != 0)
-    return fail("sync");
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0)
-    return fail("close");
-  if (::rename(tmp.c_str(), path.c_str()) != 0)
-    return fail("rename");
+  struct stat tst;
+  if (::fstat(fd, &tst) != 0)
+    return fail("stat");
+  out->path = path;
+  out->tmp = tmp;
+  out->fd = fd;
+  out->dev = tst.st_dev;
+  return std::nullopt;
+}
 
-  // Make the rename itself durable; a failure here no longer endangers either version.
-  std::string dir(dirPrefix(path));
-  int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
+// Returns the indices of batch grouped by the file each one writes (its inode when it exists,
+// else its path), each group in batch order, the groups in the order of their first index.
+std::vector<std::vector<size_t>> groupByTarget(const std::vector<WriteRequest>& batch) {
+  std::vector<std::vector<size_t>> groups;
+  std::map<std::pair<dev_t, ino_t>, size_t> byInode;
+  std::map<std::string, size_t> byPath;
+  for (size_t i = 0; i < batch.size(); ++i) {
+    struct stat st;
+    bool exists = false;
+    Result<std::string, PathError> path = resolveLinks(batch[i].Name, &st, &exists);
+    // A name that cannot be resolved fails in prepare; it is grouped by the name as given.
+    std::string key = path.ok() ? std::move(path.value()) : batch[i].Name;
+    size_t& group = exists
+                        ? byInode.try_emplace({st.st_dev, st.st_ino}, groups.size()).first->second
+                        : byPath.try_emplace(std::move(key), groups.size()).first->second;
+    if (group == groups.size())
+      groups.emplace_back();
+    groups[group].push_back(i);
   }
-  return {};
+  return groups;
+}
+
+// Calls fn with every index of groups: the indices of a group one after another in their order,
+// different groups on up to kWriteThreads threads at once. Returns when all calls have returned.
+void forEachGroup(const std::vector<std::vector<size_t>>& groups,
+                  const std::function<void(size_t)>& fn) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t g; (g = next.fetch_add(1)) < groups.size();) {
+      for (size_t i : groups[g])
+        fn(i);
+    }
+  };
+  std::vector<std::thread> threads;
+  const size_t helpers = std::min(groups.size(), kWriteThreads) - (groups.empty() ? 0 : 1);
+  for (size_t k = 0; k < helpers; ++k)
+    threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads)
+    t.join();
+}
+
+// Opens the directory of path, or returns -1.
+int openDir(const std::string& path) {
+  std::string dir(dirPrefix(path));
+  return ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+}  // namespace
+
+std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch) {
+  std::vector<Status<PathError>> out(batch.size());
+  std::vector<std::vector<size_t>> groups = groupByTarget(batch);
+  std::vector<Pending> pending(batch.size());
+  forEachGroup(groups, [&](size_t i) {
+    pending[i].index = i;
+    if (auto done = prepare(batch[i].Name, batch[i].Data, batch[i].Mode, &pending[i]))
+      out[i] = std::move(*done);
+  });
+  auto fail = [&](Pending& p, std::string_view op, int err) {
+    out[p.index] = PathError{std::string(op), batch[p.index].Name,
+                             std::error_code(err, std::generic_category())};
+    if (p.fd >= 0)
+      ::close(p.fd);
+    p.fd = -1;
+    ::unlink(p.tmp.empty() ? p.path.c_str() : p.tmp.c_str());
+  };
+
+  // The new contents reach the disk before any of them replaces an original. One file is
+  // flushed alone; several are flushed by one sync of each file system they lie on, which costs
+  // about what one file's flush does. syncfs reports a write-back failure of any file on the
+  // file system since the temporary file was opened, so such a failure fails them all.
+  const bool whole =
+      std::count_if(pending.begin(), pending.end(), [](const Pending& p) { return p.fd >= 0; }) > 1;
+  std::vector<dev_t> synced;
+  for (size_t i = 0; i < pending.size(); ++i) {
+    Pending& p = pending[i];
+    if (p.fd < 0)
+      continue;  // finished in prepare, or failed with the sync of its file system
+    if (!whole) {
+      if (::fsync(p.fd) != 0)
+        fail(p, "sync", errno);
+      continue;
+    }
+    if (std::find(synced.begin(), synced.end(), p.dev) != synced.end())
+      continue;
+    synced.push_back(p.dev);
+    if (::syncfs(p.fd) == 0)
+      continue;
+    int err = errno;
+    for (size_t j = i; j < pending.size(); ++j) {
+      if (pending[j].fd >= 0 && pending[j].dev == p.dev)
+        fail(pending[j], "sync", err);
+    }
+  }
+  // The renames of one target run in the batch's order; different targets are renamed in
+  // parallel, as each rename that frees an original waits for the disk.
+  forEachGroup(groups, [&](size_t i) {
+    Pending& p = pending[i];
+    if (p.fd < 0)
+      return;
+    int closed = ::close(p.fd);
+    p.fd = -1;
+    if (closed != 0) {
+      fail(p, "close", errno);
+      return;
+    }
+    if (!p.tmp.empty() && ::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
+      fail(p, "rename", errno);
+      return;
+    }
+    p.replaced = true;  // its name is made durable below
+  });
+
+  // Make the renames durable: the directory of one file, or each file system of several once. A
+  // failure here no longer endangers either version.
+  synced.clear();
+  for (const Pending& p : pending) {
+    if (!p.replaced || std::find(synced.begin(), synced.end(), p.dev) != synced.end())
+      continue;
+    synced.push_back(p.dev);
+    int dfd = openDir(p.path);
+    if (dfd >= 0) {
+      whole ? ::syncfs(dfd) : ::fsync(dfd);
+      ::close(dfd);
+    }
+  }
+  return out;
+}
+
+Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode) {
+  std::vector<Status<PathError>> st = RealWriteFiles({{.Name = name, .Data = data, .Mode = mode}});
+  return std::move(st.front());
 }
 
 Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name) {
@@ -265,6 +555,7 @@ Operations RealOperations() {
       .writeFile = [](const std::string& name,
                       std::string_view data) { return Ops().writeFileMode(name, data, 0644); },
       .writeFileMode = RealWriteFileMode,
+      .writeFiles = RealWriteFiles,
       .openReadFile = RealOpenReadFile,
   };
 }

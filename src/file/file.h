@@ -3,10 +3,16 @@
 // replaceable slots, initialised to the real implementations below; tests put an in-memory fake
 // there (file/fake.h). Slots are set before any thread starts and only read afterwards.
 //
-// A write never rewrites a file in place: the new bytes go to a temporary file in the same
-// directory, which is flushed to disk and then renamed over the original. The original's
-// permission bits are kept, and a symbolic link is followed so that its target is replaced and
-// the link stays. A failure at any point leaves the original intact and names the file.
+// A write replaces a file whole: the new bytes go to a temporary file in the same directory,
+// which is flushed to disk and then renamed over the original. The replacement keeps the
+// original's owner, group, extended attributes (access control lists among them) and permission
+// bits, and a symbolic link is followed so that its target is replaced and the link stays. A
+// failure at any point leaves the original intact and names the file.
+//
+// When a replacement cannot keep what the original has, the new text, complete in memory, is
+// written into the existing file instead and flushed: when the owner, group or an attribute
+// cannot be given to a new file, the file has other hard links (they must see the new text), the
+// directory refuses new names, or the temporary file's name would be too long for it.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +22,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <sys/types.h>
 
@@ -55,6 +62,14 @@ using WriteFileFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data)>;
 using WriteFileModeFn =
     std::function<Status<PathError>(const std::string& name, std::string_view data, mode_t mode)>;
+// One file of a batch write.
+struct WriteRequest {
+  std::string Name;
+  std::string_view Data;
+  mode_t Mode = 0666;  // for a new file, less the file-creation mask
+};
+using WriteFilesFn =
+    std::function<std::vector<Status<PathError>>(const std::vector<WriteRequest>& batch)>;
 using OpenReadFileFn =
     std::function<Result<std::unique_ptr<std::istream>, PathError>(const std::string& name)>;
 
@@ -67,6 +82,9 @@ struct Operations {
   // Writes the whole content: an existing file keeps its permission bits; a new file gets mode
   // less the process's file-creation mask.
   WriteFileModeFn writeFileMode;
+  // Writes several files as writeFileMode does each, in order, with one status per file; the
+  // flushes to disk are shared by the batch.
+  WriteFilesFn writeFiles;
   // Opens a file for reading as a stream. Fails with an "open" error naming the file; the caller
   // decides what a missing command file means.
   OpenReadFileFn openReadFile;
@@ -88,6 +106,9 @@ inline Status<PathError> WriteFileMode(const std::string& name, std::string_view
                                        mode_t mode) {
   return Ops().writeFileMode(name, data, mode);
 }
+inline std::vector<Status<PathError>> WriteFiles(const std::vector<WriteRequest>& batch) {
+  return Ops().writeFiles(batch);
+}
 inline Result<std::unique_ptr<std::istream>, PathError> OpenReadFile(const std::string& name) {
   return Ops().openReadFile(name);
 }
@@ -102,6 +123,13 @@ Result<Contents, PathError> RealReadFile(const std::string& name);
 // Crash-safe write as described at the top of this file. An existing file that the process may
 // not write is refused with a permission error, as an in-place rewrite would be.
 Status<PathError> RealWriteFileMode(const std::string& name, std::string_view data, mode_t mode);
+// Crash-safe writes of a batch: every new content is written to its temporary file, then all are
+// flushed (one sync per file system when there are several), then each replaces its original,
+// and the replacements are made durable. Different files are written on several threads at once;
+// the writes of one file, whatever names reach it, keep the batch's order. A failure fails only
+// the file it touches (a failed sync of a file system, every file of the batch on it) and leaves
+// that original intact.
+std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch);
 Result<std::unique_ptr<std::istream>, PathError> RealOpenReadFile(const std::string& name);
 
 }  // namespace quendel::file

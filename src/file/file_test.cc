@@ -3,8 +3,10 @@
 // the opener of files to read.
 #include "file/file.h"
 
+#include <climits>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,6 +17,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include "testing/unprivileged.h"
@@ -62,6 +65,12 @@ std::string get(const std::string& path) {
 mode_t permOf(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+struct stat statOf(const std::string& path) {
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  return st;
 }
 
 // Returns the names in dir, to check that no temporary file is left behind.
@@ -266,20 +275,116 @@ TEST(WriteFileTest, DirectoryIsNotOverwritten) {
   EXPECT_TRUE(fs::is_directory(dir / "BUILD"));
 }
 
-TEST(WriteFileTest, ReadOnlyDirectoryLeavesOriginalIntact) {
+// A directory that refuses new names still lets a file that may be written be rewritten in
+// place; the file keeps its inode and no temporary file appears.
+TEST(WriteFileTest, ReadOnlyDirectoryRewritesInPlace) {
   testing::RunUnprivileged([] {
     TempDir dir;
     fs::create_directory(dir / "pkg");
-    put(dir / "pkg/BUILD", "original\n");
+    put(dir / "pkg/BUILD", "original, longer than the new text\n", 0666);
+    const ino_t ino = statOf(dir / "pkg/BUILD").st_ino;
     ::chmod((dir / "pkg").c_str(), 0555);
     auto st = RealWriteFileMode(dir / "pkg/BUILD", "new\n", 0644);
     ::chmod((dir / "pkg").c_str(), 0755);
-    ASSERT_FALSE(st.ok());
-    EXPECT_EQ(st.error().Code, std::errc::permission_denied);
-    EXPECT_NE(st.error().Message().find(dir / "pkg/BUILD"), std::string::npos);
-    EXPECT_EQ(get(dir / "pkg/BUILD"), "original\n");
+    ASSERT_TRUE(st.ok()) << st.error().Message();
+    EXPECT_EQ(get(dir / "pkg/BUILD"), "new\n");
+    EXPECT_EQ(statOf(dir / "pkg/BUILD").st_ino, ino);
+    EXPECT_EQ(permOf(dir / "pkg/BUILD"), 0666u);
     EXPECT_EQ(names(dir / "pkg"), std::vector<std::string>{"BUILD"});
   });
+}
+
+// What the replacement cannot keep makes the write go into the existing file: other names of
+// the file see the new text, and a name too long to have a temporary name beside it works.
+TEST(WriteFileTest, HardLinksAndLongNamesRewriteInPlace) {
+  TempDir dir;
+  const std::string longName(NAME_MAX - 4, 'b');
+  struct Case {
+    std::string name, other;  // other: a second name of the same file, or empty
+  };
+  const Case cases[] = {
+      {"BUILD", "BUILD.link"},
+      {longName, ""},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put(dir / c.name, "old, longer than the new text\n", 0640);
+    if (!c.other.empty()) {
+      ASSERT_EQ(::link((dir / c.name).c_str(), (dir / c.other).c_str()), 0);
+    }
+    const ino_t ino = statOf(dir / c.name).st_ino;
+    auto st = RealWriteFileMode(dir / c.name, "new\n", 0644);
+    ASSERT_TRUE(st.ok()) << st.error().Message();
+    EXPECT_EQ(get(dir / c.name), "new\n");
+    EXPECT_EQ(statOf(dir / c.name).st_ino, ino);
+    EXPECT_EQ(permOf(dir / c.name), 0640u);
+    if (!c.other.empty()) {
+      EXPECT_EQ(get(dir / c.other), "new\n");
+    }
+    fs::remove(dir / c.name);
+    if (!c.other.empty())
+      fs::remove(dir / c.other);
+    EXPECT_TRUE(names(dir.path()).empty());
+  }
+}
+
+TEST(WriteFileTest, ExtendedAttributesAreKept) {
+  TempDir dir;
+  put(dir / "BUILD", "old\n");
+  const std::string value = "kept value";
+  if (::setxattr((dir / "BUILD").c_str(), "user.quendel", value.data(), value.size(), 0) != 0)
+    GTEST_SKIP() << "the file system refuses user attributes: " << std::strerror(errno);
+  auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
+  ASSERT_TRUE(st.ok()) << st.error().Message();
+  EXPECT_EQ(get(dir / "BUILD"), "new\n");
+  char got[64] = {};
+  ssize_t n = ::getxattr((dir / "BUILD").c_str(), "user.quendel", got, sizeof got);
+  EXPECT_EQ(std::string(got, n > 0 ? static_cast<size_t>(n) : 0), value);
+  EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+}
+
+// The owner and the group are kept: by the replacement when the process may give them (root),
+// else by writing into the existing file.
+TEST(WriteFileTest, OwnerAndGroupAreKept) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "files of other users can be made only by root";
+  TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
+  struct Case {
+    uid_t uid;
+    gid_t gid;
+    bool unprivileged;  // written by an unprivileged user, who may not give the file away
+  };
+  const Case cases[] = {
+      {testing::kUnprivilegedUid, testing::kUnprivilegedGid, false},
+      {1234, 4321, true},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.uid);
+    put(dir / "BUILD", "old, longer than the new text\n", 0666);
+    ASSERT_EQ(::chown((dir / "BUILD").c_str(), c.uid, c.gid), 0);
+    ::chmod((dir / "BUILD").c_str(), 0666);
+    const ino_t ino = statOf(dir / "BUILD").st_ino;
+    auto write = [&] {
+      auto st = RealWriteFileMode(dir / "BUILD", "new\n", 0644);
+      EXPECT_TRUE(st.ok()) << st.error().Message();
+    };
+    if (c.unprivileged) {
+      testing::RunUnprivileged(write);
+    } else {
+      write();
+    }
+    struct stat st = statOf(dir / "BUILD");
+    EXPECT_EQ(get(dir / "BUILD"), "new\n");
+    EXPECT_EQ(st.st_uid, c.uid);
+    EXPECT_EQ(st.st_gid, c.gid);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    // Only a process that may give the file away replaces it.
+    EXPECT_EQ(st.st_ino == ino, c.unprivileged);
+    EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+  }
 }
 
 TEST(WriteFileTest, ReadOnlyFileIsRefused) {
@@ -316,6 +421,58 @@ TEST(WriteFileTest, FailureMidwayLeavesOriginalIntact) {
   EXPECT_EQ(get(dir / "BUILD"), "original\n");
   EXPECT_EQ(permOf(dir / "BUILD"), 0640u);
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+}
+
+// A batch writes each file as a single write would, in order: a failure fails only its own file,
+// and a file named twice, even through a linked directory, ends with the later content. Files of
+// a batch are written side by side; many of them in one directory each get their own text.
+TEST(WriteFilesTest, BatchWritesEachFileAndReportsEachFailure) {
+  TempDir dir;
+  Umask mask(022);
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b/BUILD");
+  fs::create_directories(dir / "many");
+  fs::create_directory_symlink("a", dir / "c");
+  put(dir / "a/BUILD", "old a\n", 0600);
+  std::vector<WriteRequest> batch = {
+      {.Name = dir / "a/BUILD", .Data = "first\n", .Mode = 0644},
+      {.Name = dir / "b/BUILD", .Data = "x", .Mode = 0644},  // a directory
+      {.Name = dir / "b/new", .Data = "new\n", .Mode = 0666},
+      {.Name = dir / "a/BUILD", .Data = "second\n", .Mode = 0644},
+      {.Name = dir / "c/BUILD", .Data = "third\n", .Mode = 0644},
+  };
+  const size_t fixed = batch.size();
+  std::vector<std::string> manyNames, manyTexts;
+  for (int i = 0; i < 40; ++i) {
+    manyNames.push_back(dir / ("many/f" + std::to_string(i)));
+    manyTexts.push_back("text " + std::to_string(i) + "\n");
+    put(manyNames.back(), "old\n");
+  }
+  for (size_t i = 0; i < manyNames.size(); ++i)
+    batch.push_back({.Name = manyNames[i], .Data = manyTexts[i], .Mode = 0644});
+
+  std::vector<Status<PathError>> st = RealWriteFiles(batch);
+  ASSERT_EQ(st.size(), batch.size());
+  EXPECT_TRUE(st[0].ok());
+  ASSERT_FALSE(st[1].ok());
+  EXPECT_EQ(st[1].error().Code, std::errc::is_a_directory);
+  EXPECT_EQ(st[1].error().Path, dir / "b/BUILD");
+  EXPECT_TRUE(st[2].ok());
+  EXPECT_TRUE(st[3].ok());
+  EXPECT_TRUE(st[4].ok());
+  EXPECT_EQ(get(dir / "a/BUILD"), "third\n");
+  EXPECT_EQ(permOf(dir / "a/BUILD"), 0600u);
+  EXPECT_TRUE(fs::is_symlink(dir / "c"));
+  EXPECT_EQ(get(dir / "b/new"), "new\n");
+  EXPECT_EQ(permOf(dir / "b/new"), 0644u);
+  EXPECT_EQ(names(dir / "a"), std::vector<std::string>{"BUILD"});
+  EXPECT_EQ(names(dir / "b"), (std::vector<std::string>{"BUILD", "new"}));
+  for (size_t i = 0; i < manyNames.size(); ++i) {
+    SCOPED_TRACE(manyNames[i]);
+    EXPECT_TRUE(st[fixed + i].ok());
+    EXPECT_EQ(get(manyNames[i]), manyTexts[i]);
+  }
+  EXPECT_EQ(names(dir / "many").size(), manyNames.size());
 }
 
 TEST(SlotsTest, WriteFileCallsWriteFileModeSlotWith0644) {

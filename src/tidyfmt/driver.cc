@@ -1,10 +1,11 @@
 // The tidyfmt driver: start-up in a fixed order, then the run. Files are read on reader threads,
 // each handing its files to the main thread through a one-slot channel of its own. Parsing,
 // linting and printing of a file happen on a small pool of formatting threads when more than one
-// core is available (on the main thread otherwise); writing, diffing and every output happen on
-// the main thread, one file after the other in argument order, so the bytes written and the exit
-// code are those of a run on one thread. Temporary files of diff mode are removed however the run
-// ends.
+// core is available (on the main thread otherwise); diffing and every output happen on the main
+// thread, one file after the other in argument order, so the bytes written and the exit code are
+// those of a run on one thread. Fix mode queues the new texts and writes them in batches on a
+// writer thread, while the main thread goes on with the next files; a batch is reported before
+// anything that comes after it. Temporary files of diff mode are removed however the run ends.
 #include "tidyfmt/driver.h"
 
 #include <cerrno>
@@ -196,6 +197,10 @@ std::optional<std::string> absolutePath(const std::string& path,
 class Run {
  public:
   Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff), mode_(cfg.ParsedMode) {}
+  ~Run() {
+    if (writer_.joinable())
+      writer_.join();
+  }
 
   // Runs over the positional arguments and returns the exit code.
   ExitCode operator()(const std::vector<std::string>& args);
@@ -210,12 +215,25 @@ class Run {
   // Writes, diffs or reports one formatted file, as its mode says.
   FileOutcome emitFile(const std::string& name, const std::string& data, Formatted& fm,
                        bool displayNames);
+  FileOutcome emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
+                            bool displayNames);
   // Reports a file that could not be read; returns its exit code.
   ExitCode readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
                                                  const std::string& data) const;
-  // Writes the new text of a file in fix mode; returns the message of a failure.
-  std::optional<std::string> writeFixed(const std::string& name, const std::string& text);
+  // Queues the new text of a file in fix mode; returns the message of a refusal. Sets *code to
+  // the code of an earlier batch's failures when they were reported.
+  std::optional<std::string> writeFixed(const std::string& name, std::string text,
+                                        const std::string& displayPath, ExitCode* code);
+  // Writes every queued file, reports each failure (and with -v each fixed file) in argument
+  // order, and returns the code of the last failure. It runs before anything else is reported,
+  // so messages and codes keep the order of the files.
+  ExitCode flushWrites();
+  // Reports the batch being written once it is written, then starts writing the queued files
+  // as the next batch, in the background; returns the code of the reported batch.
+  ExitCode startWrites();
+  // Waits for the batch being written, reports it and returns the code of its last failure.
+  ExitCode finishWriting();
 
   config::Config& cfg_;
   differ::Differ& diff_;
@@ -227,6 +245,16 @@ class Run {
   std::vector<utils::FileDiagnostics> files_;
   bool phaseError_ = false;
   bool runEnded_ = false;  // a file's outcome ended the run early
+  struct QueuedWrite {
+    std::string Name, Text, DisplayPath;
+  };
+  std::vector<QueuedWrite> writes_;  // queued for the next batch
+  size_t writeBytes_ = 0;
+  // The batch writer_ is writing, and then the status of each of its files. The main thread
+  // touches them only when writer_ has been joined.
+  std::vector<QueuedWrite> writing_;
+  std::vector<Status<file::PathError>> written_;
+  std::thread writer_;
 };
 
 ExitCode Run::operator()(const std::vector<std::string>& args) {
@@ -411,6 +439,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
     if (!r || r->Name != files[i]) {
       while (!pending.empty())
         emitFirst();
+      flushWrites();
       writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
                files[i]);
       phaseError_ = true;
@@ -444,11 +473,14 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
   }
   while (!pending.empty() && !runEnded_)
     emitFirst();
+  if (ExitCode c = flushWrites(); c != ExitCode::kSuccess)
+    code = c;
   pool.reset();
   return code;
 }
 
 ExitCode Run::readFailed(const ReadResult& r) {
+  flushWrites();  // this file's failure comes later and wins
   writeErr("tidyfmt: " + *r.Err + "\n");
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
@@ -486,13 +518,16 @@ std::optional<std::string> realPath(const std::string& path) {
   return std::string(buf);
 }
 
-std::optional<std::string> Run::writeFixed(const std::string& name, const std::string& text) {
+std::optional<std::string> Run::writeFixed(const std::string& name, std::string text,
+                                           const std::string& displayPath, ExitCode* code) {
   if (!cfg_.DisableSymlinkSafety) {
     // A file reached through a symbolic link is written only when its target lies inside the
     // workspace of the link's own location; files outside any workspace are written as they are.
     std::optional<std::string> abs = absolutePath(name, wd_);
     std::optional<std::string> target = realPath(name);
-    if (abs && target) {
+    // A path that resolves to itself passes no link, so the file lies in the workspace of its
+    // own location, and that workspace need not be looked for.
+    if (abs && target && *target != *abs) {
       std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
       std::optional<std::string> realRoot = root.empty() ? std::nullopt : realPath(root);
       if (realRoot && *target != *realRoot && !target->starts_with(*realRoot + "/") &&
@@ -502,13 +537,66 @@ std::optional<std::string> Run::writeFixed(const std::string& name, const std::s
       }
     }
   }
-  // Crash-safe write: the original stays intact on any failure, keeps its permission bits, and
-  // a symbolic link is followed so that its target is replaced. A new file gets 0666 less the
-  // file-creation mask.
-  Status<file::PathError> st = file::WriteFileMode(name, text, 0666);
-  if (!st.ok())
-    return st.error().Message();
+  writeBytes_ += text.size();
+  writes_.push_back({.Name = name, .Text = std::move(text), .DisplayPath = displayPath});
+  // A batch shares its flushes to disk; its size bounds the memory held. With -v each file is
+  // written at once, as the linter's messages of the next file come before its turn here.
+  constexpr size_t kBatchFiles = 256;
+  constexpr size_t kBatchBytes = size_t{32} << 20;
+  if (cfg_.Verbose) {
+    *code = flushWrites();
+  } else if (writes_.size() >= kBatchFiles || writeBytes_ >= kBatchBytes) {
+    *code = startWrites();
+  }
   return std::nullopt;
+}
+
+ExitCode Run::flushWrites() {
+  ExitCode earlier = startWrites();
+  ExitCode last = finishWriting();
+  return last != ExitCode::kSuccess ? last : earlier;
+}
+
+ExitCode Run::startWrites() {
+  ExitCode code = finishWriting();
+  if (writes_.empty())
+    return code;
+  writing_ = std::move(writes_);
+  writes_.clear();
+  writeBytes_ = 0;
+  // The disk's waits of one batch overlap the formatting of the next.
+  writer_ = std::thread([this] {
+    // The batch keeps a temporary file beside each target until its rename: a terminating
+    // signal waits for the batch to end, so that none is left behind.
+    utils::SignalDeferral hold;
+    // Crash-safe writes: an original stays intact on any failure, keeps its owner and
+    // attributes, and a symbolic link is followed so that its target is replaced. A new file
+    // gets 0666 less the file-creation mask.
+    std::vector<file::WriteRequest> batch;
+    batch.reserve(writing_.size());
+    for (const QueuedWrite& w : writing_)
+      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
+    written_ = file::WriteFiles(batch);
+  });
+  return code;
+}
+
+ExitCode Run::finishWriting() {
+  if (!writer_.joinable())
+    return ExitCode::kSuccess;
+  writer_.join();
+  ExitCode code = ExitCode::kSuccess;
+  for (size_t i = 0; i < writing_.size(); ++i) {
+    if (!written_[i].ok()) {
+      writeErr("tidyfmt: " + written_[i].error().Message() + "\n");
+      code = ExitCode::kRunTime;
+    } else if (cfg_.Verbose) {
+      writeErr("fixed " + writing_[i].DisplayPath + "\n");
+    }
+  }
+  writing_.clear();
+  written_.clear();
+  return code;
 }
 
 FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames) {
@@ -572,11 +660,19 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
                           bool displayNames) {
-  // The crash-safe write of fix mode keeps a temporary file beside its target until the rename:
-  // a signal waits for the write to end.
-  std::optional<utils::SignalDeferral> hold;
-  if (mode_ == config::Mode::kFix)
-    hold.emplace();
+  // Only a fixed file that reports nothing may join the queued writes without writing them first.
+  const ExitCode queued =
+      mode_ == config::Mode::kFix && !fm.ParseError && !fm.LintError && !fm.HasFindings
+          ? ExitCode::kSuccess
+          : flushWrites();
+  FileOutcome out = emitFormatted(name, data, fm, displayNames);
+  if (out.Code == ExitCode::kSuccess)
+    out.Code = queued;
+  return out;
+}
+
+FileOutcome Run::emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
+                               bool displayNames) {
   if (fm.ParseError) {
     writeErr(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
@@ -595,11 +691,14 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
   switch (mode_) {
     case config::Mode::kFix:
       if (differs) {
-        if (std::optional<std::string> err = writeFixed(name, text)) {
+        ExitCode written = ExitCode::kSuccess;
+        if (std::optional<std::string> err =
+                writeFixed(name, std::move(fm.Text), fm.DisplayPath, &written)) {
+          flushWrites();  // this file's failure comes later and wins
           writeErr("tidyfmt: " + *err + "\n");
           out.Code = ExitCode::kRunTime;
-        } else if (cfg_.Verbose) {
-          writeErr("fixed " + fm.DisplayPath + "\n");
+        } else if (written != ExitCode::kSuccess && out.Code == ExitCode::kSuccess) {
+          out.Code = written;
         }
       }
       break;
