@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <random>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -437,8 +438,15 @@ void forEachGroup(const std::vector<std::vector<size_t>>& groups,
   };
   std::vector<std::thread> threads;
   const size_t helpers = std::min(groups.size(), kWriteThreads) - (groups.empty() ? 0 : 1);
-  for (size_t k = 0; k < helpers; ++k)
-    threads.emplace_back(work);
+  threads.reserve(helpers);
+  for (size_t k = 0; k < helpers; ++k) {
+    // A thread the system refuses (a process or memory limit) leaves its share to the others.
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
   work();
   for (std::thread& t : threads)
     t.join();

@@ -18,6 +18,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include <limits.h>
@@ -197,9 +198,15 @@ std::optional<std::string> absolutePath(const std::string& path,
 class Run {
  public:
   Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff), mode_(cfg.ParsedMode) {}
+  // A run that ends by an exception (out of memory) still writes the files it had formatted
+  // whole before the failure; what cannot be written then stays as it was.
   ~Run() {
-    if (writer_.joinable())
-      writer_.join();
+    try {
+      flushWrites();
+    } catch (...) {
+      if (writer_.joinable())
+        writer_.join();
+    }
   }
 
   // Runs over the positional arguments and returns the exit code.
@@ -564,27 +571,42 @@ ExitCode Run::startWrites() {
   writing_ = std::move(writes_);
   writes_.clear();
   writeBytes_ = 0;
-  // The disk's waits of one batch overlap the formatting of the next.
-  writer_ = std::thread([this] {
+  auto write = [this] {
     // The batch keeps a temporary file beside each target until its rename: a terminating
     // signal waits for the batch to end, so that none is left behind.
     utils::SignalDeferral hold;
     // Crash-safe writes: an original stays intact on any failure, keeps its owner and
     // attributes, and a symbolic link is followed so that its target is replaced. A new file
     // gets 0666 less the file-creation mask.
-    std::vector<file::WriteRequest> batch;
-    batch.reserve(writing_.size());
-    for (const QueuedWrite& w : writing_)
-      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
-    written_ = file::WriteFiles(batch);
-  });
+    try {
+      std::vector<file::WriteRequest> batch;
+      batch.reserve(writing_.size());
+      for (const QueuedWrite& w : writing_)
+        batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
+      written_ = file::WriteFiles(batch);
+    } catch (const std::bad_alloc&) {
+      written_.clear();
+      for (const QueuedWrite& w : writing_) {
+        written_.push_back(
+            file::PathError{.Op = "write",
+                            .Path = w.Name,
+                            .Code = std::make_error_code(std::errc::not_enough_memory)});
+      }
+    }
+  };
+  // The disk's waits of one batch overlap the formatting of the next; without a thread the
+  // batch is written here.
+  try {
+    writer_ = std::thread(write);
+  } catch (const std::system_error&) {
+    write();
+  }
   return code;
 }
 
 ExitCode Run::finishWriting() {
-  if (!writer_.joinable())
-    return ExitCode::kSuccess;
-  writer_.join();
+  if (writer_.joinable())
+    writer_.join();
   ExitCode code = ExitCode::kSuccess;
   for (size_t i = 0; i < writing_.size(); ++i) {
     if (!written_[i].ok()) {
