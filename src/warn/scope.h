@@ -82,7 +82,8 @@ using EnvironmentCallback = std::function<void(syntax::Expr*& slot, Environment&
 // for each direct child slot in the order of syntax::WalkOnce, then restores env. Does not
 // descend further: f calls it again on the child to do so (before its own work for post-order,
 // after it for pre-order). Leaving a definition sets env.Function to null, also inside an
-// enclosing definition.
+// enclosing definition. Such recursion costs call stack per level, and operator and suffix chains
+// run thousands of levels deep: walk whole files with WalkWithEnvironment.
 void WalkOnceWithEnvironment(syntax::Expr* node, Environment& env, const EnvironmentCallback& f);
 
 // Called before a node's children; kStopTraversal skips them.
@@ -90,7 +91,7 @@ using PreVisit = std::function<syntax::WalkControl(syntax::Expr*& slot, Environm
 // Called after a node's children (or right after pre when pre skipped them).
 using PostVisit = std::function<void(syntax::Expr* node, Environment& env)>;
 
-// Walks the tree in root depth-first, with env updated exactly as nested calls of
+// Walks the tree under root depth-first, with env updated exactly as nested calls of
 // WalkOnceWithEnvironment would: pre and post (either may be null) see env as the node's parent
 // left it, with env.Stack ending at the parent. pre may replace the node in its slot; the walk
 // then descends into the replacement, and a null replacement skips the node. Uses an explicit
