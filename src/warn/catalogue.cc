@@ -10,11 +10,38 @@
 namespace quendel::warn {
 
 const Catalogue& Checks() {
-  // One entry per check, in name order, for example:
-  //   {.Name = "print", .Types = kAllFileTypes & ~syntax::FileTypeDefault, .Single = printWarning,
-  //    .Doc = "A call of print in a build file writes to the build's output on every load."},
-  // No check exists yet, so the catalogue and with it every category set is still empty.
-  static const std::vector<Check> kChecks = {};
+  // One entry per check, in name order.
+  static const std::vector<Check> kChecks = {
+      {.Name = "depset-iteration",
+       .Fixable = true,
+       .Single = depsetIterationWarning,
+       .Doc = "Iterating over a depset flattens it at every use, which is quadratic in nested "
+              "sets; call to_list() to make the flattening explicit."},
+      {.Name = "depset-union",
+       .Single = depsetUnionWarning,
+       .Doc = "Joining depsets with +, | or union() builds deep chains that are slow to "
+              "flatten; pass them as transitive sets to the depset() constructor."},
+      {.Name = "dict-concatenation",
+       .Single = dictConcatenationWarning,
+       .Doc = "Adding dictionaries with + is deprecated; use update() or a dictionary built "
+              "from both."},
+      {.Name = "dict-method-named-arg",
+       .Single = dictMethodNamedArgWarning,
+       .Doc = "The default of get, pop and setdefault of a dictionary is positional only; "
+              "naming it fails."},
+      {.Name = "integer-division",
+       .Fixable = true,
+       .Single = integerDivisionWarning,
+       .Doc = "The / operator on integers is deprecated; // divides integers."},
+      {.Name = "list-append",
+       .Fixable = true,
+       .Single = listAppendWarning,
+       .Doc = "Adding a list of one element with += allocates a list for nothing; append() "
+              "says what is meant."},
+      {.Name = "string-iteration",
+       .Single = stringIterationWarning,
+       .Doc = "Iterating over a string is deprecated; iterate over its elems() instead."},
+  };
   static const Catalogue checks(kChecks);
   return checks;
 }

@@ -28,4 +28,13 @@ WarningsFunction checkWrapper(const Check& check);
 // with the package name; keeps the findings it returns.
 WarningsFunction ruleWarningWrapper(const RuleCheck& check);
 
+// The checks built on type detection (warn_types.cc), and the list append check.
+std::vector<LinterFinding> depsetIterationWarning(syntax::File* f);
+std::vector<LinterFinding> depsetUnionWarning(syntax::File* f);
+std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f);
+std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f);
+std::vector<LinterFinding> integerDivisionWarning(syntax::File* f);
+std::vector<LinterFinding> listAppendWarning(syntax::File* f);
+std::vector<LinterFinding> stringIterationWarning(syntax::File* f);
+
 }  // namespace quendel::warn

@@ -1,0 +1,72 @@
+// Type detection for the linter: a rough type for the expressions of one file, inferred in a
+// single pass without knowledge of other files or of what functions return.
+//
+// The model. The file is walked once in post-order with the scope environment, so every node is
+// decided after its children. Literals, a few built-in constructors, comparisons and the rule
+// context parameter have a type of their own; an identifier has the type last assigned to the
+// variable it resolves to earlier in the walk; arithmetic takes the type of its operands. What
+// cannot be decided is unknown and is left out of the result.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <unordered_map>
+
+#include "syntax/syntax.h"
+
+namespace quendel::warn {
+
+enum class Type : uint8_t {
+  Unknown = 0,  // never stored in a TypeMap
+  Bool = 1,
+  Ctx = 2,         // the rule context object: a parameter named ctx
+  CtxActions = 3,  // ctx.actions
+  Args = 4,        // the object made by ctx.actions.args()
+  Depset = 5,
+  Dict = 6,
+  Int = 7,
+  None = 8,
+  String = 9,
+  List = 10,
+  Float = 11,
+};
+
+// The name of a type for messages and test output: "unknown", "bool", "ctx", "ctx.actions",
+// "args", "depset", "dict", "int", "None", "string", "list", "float".
+std::string_view TypeName(Type t);
+
+// The detected types of the nodes of one file, by node identity.
+class TypeMap {
+ public:
+  // The type of e; Unknown for a node without one (and for null).
+  Type Of(const syntax::Expr* e) const {
+    auto it = types_.find(e);
+    return it == types_.end() ? Type::Unknown : it->second;
+  }
+  // Records t for e; Unknown is not recorded.
+  void Set(const syntax::Expr* e, Type t) {
+    if (t != Type::Unknown)
+      types_[e] = t;
+  }
+  size_t size() const { return types_.size(); }
+
+ private:
+  std::unordered_map<const syntax::Expr*, Type> types_;
+};
+
+// Detects the types of the expressions of f.
+//
+// A node's type is decided by the first matching rule: a dictionary literal is a dict; a
+// comprehension a dict with braces, else a list; a list literal a list; a string literal a
+// string; a numeric literal an int when it is decimal digits, or 0x/0o with hexadecimal/octal
+// digits, else a float; None is None; True and False are bool; ctx known as a parameter is ctx;
+// another identifier has the type last recorded for the variable it resolves to; a parenthesised
+// expression that of its inner expression; ctx.actions is ctx.actions; a call of int, str, bool,
+// dict, list, float or depset its type; a call of .args on ctx.actions is args; a comparison or
+// (not) in is bool; +, -, *, /, //, % and | take the left operand's type when known, else the
+// right one's (for % only when it is a string). An assignment whose right side has a type (for
+// "%=" only a string) records that type for the identifier it assigns. Keyword names of calls are
+// never looked up.
+TypeMap DetectTypes(syntax::File* f);
+
+}  // namespace quendel::warn
