@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "edit/cmd_attrs.h"
 #include "edit/cmd_print.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
@@ -43,7 +44,7 @@ Result<syntax::File*> runFormat(const Options&, CmdEnvironment& env) {
 // two, which the formatter would break into one field per line.
 // clang-format off
 constexpr NamedCommand kCommands[] = {
-    {"add", {.Fn = pending<"add">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"add", {.Fn = cmdAdd, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
     {"new_load", {.Fn = pending<"new_load">, .PerRule = false, .MinArg = 1, .MaxArg = -1,
         .Template = "<path> <[to=]from(s)>"}},
@@ -55,33 +56,33 @@ constexpr NamedCommand kCommands[] = {
         .Template = "<attr>? <value>? <comment>"}},
     {"print_comment", {.Fn = pending<"print_comment">, .PerRule = true, .ReadOnly = true,
         .MinArg = 0, .MaxArg = 2, .Template = "<attr>? <value>?"}},
-    {"delete", {.Fn = pending<"delete">, .PerRule = true, .MinArg = 0, .MaxArg = 0,
+    {"delete", {.Fn = cmdDelete, .PerRule = true, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
     {"fix", {.Fn = pending<"fix">, .PerRule = true, .MinArg = 0, .MaxArg = -1,
         .Template = "<fix(es)>?"}},
-    {"move", {.Fn = pending<"move">, .PerRule = true, .MinArg = 3, .MaxArg = -1,
+    {"move", {.Fn = cmdMove, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<old_attr> <new_attr> <value(s)>"}},
-    {"new", {.Fn = pending<"new">, .PerRule = false, .MinArg = 2, .MaxArg = 4,
+    {"new", {.Fn = cmdNew, .PerRule = false, .MinArg = 2, .MaxArg = 4,
         .Template = "<rule_kind> <rule_name> [(before|after) <relative_rule_name>]"}},
     {"print", {.Fn = cmdPrint, .PerRule = true, .ReadOnly = true, .MinArg = 0, .MaxArg = -1,
         .Template = "<attribute(s)>"}},
     {"print_all_lists", {.Fn = cmdPrintAllLists, .PerRule = true, .ReadOnly = true,
         .MinArg = 0, .MaxArg = -1, .Template = "<attribute(s)>"}},
-    {"remove", {.Fn = pending<"remove">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
+    {"remove", {.Fn = cmdRemove, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
     {"remove_comment", {.Fn = pending<"remove_comment">, .PerRule = true, .MinArg = 0, .MaxArg = 2,
         .Template = "<attr>? <value>?"}},
-    {"remove_if_equal", {.Fn = pending<"remove_if_equal">, .PerRule = true,
+    {"remove_if_equal", {.Fn = cmdRemoveIfEqual, .PerRule = true,
         .MinArg = 2, .MaxArg = 2, .Template = "<attr> <value>"}},
-    {"rename", {.Fn = pending<"rename">, .PerRule = true, .MinArg = 2, .MaxArg = 2,
+    {"rename", {.Fn = cmdRename, .PerRule = true, .MinArg = 2, .MaxArg = 2,
         .Template = "<old_attr> <new_attr>"}},
-    {"replace", {.Fn = pending<"replace">, .PerRule = true, .MinArg = 3, .MaxArg = 3,
+    {"replace", {.Fn = cmdReplace, .PerRule = true, .MinArg = 3, .MaxArg = 3,
         .Template = "<attr> <old_value> <new_value>"}},
-    {"substitute", {.Fn = pending<"substitute">, .PerRule = true, .MinArg = 3, .MaxArg = 3,
+    {"substitute", {.Fn = cmdSubstitute, .PerRule = true, .MinArg = 3, .MaxArg = 3,
         .Template = "<attr> <old_regexp> <new_template>"}},
-    {"set", {.Fn = pending<"set">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
+    {"set", {.Fn = cmdSet, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"set_if_absent", {.Fn = pending<"set_if_absent">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
+    {"set_if_absent", {.Fn = cmdSetIfAbsent, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
     {"set_select", {.Fn = pending<"set_select">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <key_1> <value_1> <key_n> <value_n>"}},

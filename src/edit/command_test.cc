@@ -182,7 +182,9 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
 // success. A command whose handler is written is taken out of this loop and tested with it.
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
-  const std::set<std::string_view> written = {"format", "print", "print_all_lists"};
+  const std::set<std::string_view> written = {
+      "format",        "print",   "print_all_lists", "add",    "remove", "remove_if_equal", "set",
+      "set_if_absent", "replace", "substitute",      "rename", "move",   "delete",          "new"};
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))
       continue;
