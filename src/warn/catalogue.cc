@@ -10,11 +10,29 @@
 namespace quendel::warn {
 
 const Catalogue& Checks() {
-  // One entry per check, in name order, for example:
-  //   {.Name = "print", .Types = kAllFileTypes & ~syntax::FileTypeDefault, .Single = printWarning,
-  //    .Doc = "A call of print in a build file writes to the build's output on every load."},
-  // No check exists yet, so the catalogue and with it every category set is still empty.
-  static const std::vector<Check> kChecks = {};
+  // One entry per check, in name order.
+  static const std::vector<Check> kChecks = {
+      {.Name = "no-effect",
+       .Single = noEffectWarning,
+       .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "
+              "mistake or a misplaced docstring."},
+      {.Name = "redefined-variable",
+       .Single = redefinedVariableWarning,
+       .Doc = "A top-level name assigned twice makes the file's meaning depend on statement "
+              "order."},
+      {.Name = "return-value",
+       .Single = returnValueWarning,
+       .Doc = "A function that returns a value on some paths only returns None on the others."},
+      {.Name = "uninitialized",
+       .Single = uninitializedWarning,
+       .Doc = "A local variable used on a path where it has not been assigned fails at run time."},
+      {.Name = "unreachable",
+       .Single = unreachableWarning,
+       .Doc = "A statement after a return, fail, break or continue never runs."},
+      {.Name = "unused-variable",
+       .Single = unusedVariableWarning,
+       .Doc = "A variable, function or type that is defined but never used is dead code."},
+  };
   static const Catalogue checks(kChecks);
   return checks;
 }

@@ -28,4 +28,12 @@ WarningsFunction checkWrapper(const Check& check);
 // with the package name; keeps the findings it returns.
 WarningsFunction ruleWarningWrapper(const RuleCheck& check);
 
+// The control-flow and variable checks (warn_control.cc).
+std::vector<LinterFinding> noEffectWarning(syntax::File* f);
+std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f);
+std::vector<LinterFinding> returnValueWarning(syntax::File* f);
+std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
+std::vector<LinterFinding> unreachableWarning(syntax::File* f);
+std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
+
 }  // namespace quendel::warn
