@@ -10,8 +10,9 @@
 
 namespace quendel::warn {
 
-// The address of the warnings documentation page; docURL adds "#" and the category.
-inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/warnings";
+// The address of the warnings documentation page (docs/warnings.md of the source tree); docURL adds
+// "#" and the category.
+inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/docs/warnings.md";
 
 // One calling shape for every kind of check: the file, its package name and the optional reader.
 using WarningsFunction = std::function<std::vector<LinterFinding>(
