@@ -101,13 +101,15 @@ Ident* paramIdent(Expr* p) {
 }
 
 // Calls use with every identifier under node that no enclosing comprehension or lambda inside
-// node binds (names in bound count as bound too). Skips the subtrees for which skip holds.
+// node binds (names in bound count as bound too). With skipNestedTargets, the left side of an
+// assignment below node (a keyword argument) is not walked, only its right side.
 void freeIdents(Expr* node, std::vector<std::string_view>& bound,
-                const std::function<void(Ident*)>& use,
-                const std::function<bool(Expr*)>& skip = nullptr) {
+                const std::function<void(Ident*)>& use, bool skipNestedTargets = false) {
   syntax::WalkInterruptable(node, [&](Expr* x, syntax::Stack) {
-    if (skip && x != node && skip(x))
+    if (auto* a = As<syntax::AssignExpr>(x); a != nullptr && x != node && skipNestedTargets) {
+      freeIdents(a->RHS, bound, use, skipNestedTargets);
       return WalkControl::kStopTraversal;
+    }
     if (auto* id = As<Ident>(x)) {
       if (std::find(bound.begin(), bound.end(), id->Name) == bound.end())
         use(id);
@@ -123,12 +125,12 @@ void freeIdents(Expr* node, std::vector<std::string_view>& bound,
             bound.push_back(id->Name);
         }
       }
-      freeIdents(c->Body, bound, use, skip);
+      freeIdents(c->Body, bound, use, skipNestedTargets);
       for (Expr* clause : c->Clauses) {
         if (auto* fc = As<syntax::ForClause>(clause))
-          freeIdents(fc->X, bound, use, skip);
+          freeIdents(fc->X, bound, use, skipNestedTargets);
         else if (auto* ic = As<syntax::IfClause>(clause))
-          freeIdents(ic->Cond, bound, use, skip);
+          freeIdents(ic->Cond, bound, use, skipNestedTargets);
       }
       bound.resize(mark);
       return WalkControl::kStopTraversal;
@@ -140,10 +142,10 @@ void freeIdents(Expr* node, std::vector<std::string_view>& bound,
       }
       for (Expr* p : l->Function.Params) {
         if (auto* a = As<syntax::AssignExpr>(p))
-          freeIdents(a->RHS, bound, use, skip);
+          freeIdents(a->RHS, bound, use, skipNestedTargets);
       }
       for (Expr* b : l->Function.Body)
-        freeIdents(b, bound, use, skip);
+        freeIdents(b, bound, use, skipNestedTargets);
       bound.resize(mark);
       return WalkControl::kStopTraversal;
     }
@@ -363,32 +365,15 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
   } else {
     roots.push_back(stmt);
   }
-  // Keyword arguments and other nested assignments bind nothing: skip their left side.
-  std::vector<Expr*> extra;
-  auto skip = [&](Expr* x) {
-    if (auto* a = As<syntax::AssignExpr>(x)) {
-      extra.push_back(a->RHS);
-      return true;
-    }
-    return false;
-  };
   std::vector<std::string_view> bound;
   auto use = [&](Ident* id) {
     if (std::find(definedIds.begin(), definedIds.end(), id) == definedIds.end())
       r.used.push_back(id->Name);
   };
+  // Keyword arguments and other nested assignments bind nothing: their left side is skipped.
   for (Expr* root : roots) {
-    if (root == nullptr)
-      continue;
-    extra.push_back(root);
-    while (!extra.empty()) {
-      Expr* x = extra.back();
-      extra.pop_back();
-      if (x != nullptr && x != root && skip(x))
-        continue;
-      if (x != nullptr)
-        freeIdents(x, bound, use, skip);
-    }
+    if (root != nullptr)
+      freeIdents(root, bound, use, true);
   }
   NameSet definedNames;
   for (auto& [id, flag] : r.defined)

@@ -204,6 +204,12 @@ TEST(UnusedVariableTest, ReportsNamesDefinedAndNeverUsed) {
        "def f(l):\n    for i in l:\n        pass\n",
        {"2:9: " + unused("Variable", "i")}},
       {"unused-variable", "defs.tvl", "def f(l):\n    return [x for x in l if g(y=1)]\n", {}},
+      // A comprehension's loop variable is not a use of the local of the same name, also inside
+      // a keyword argument.
+      {"unused-variable",
+       "defs.tvl",
+       "def f(l):\n    x = 1\n    return [g(k = x) for x in l]\n",
+       {"2:5: " + unused("Variable", "x")}},
   });
 }
 
