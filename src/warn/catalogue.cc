@@ -38,9 +38,29 @@ const Catalogue& Checks() {
        .Single = listAppendWarning,
        .Doc = "Adding a list of one element with += allocates a list for nothing; append() "
               "says what is meant."},
+      {.Name = "no-effect",
+       .Single = noEffectWarning,
+       .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "
+              "mistake or a misplaced docstring."},
+      {.Name = "redefined-variable",
+       .Single = redefinedVariableWarning,
+       .Doc = "A top-level name assigned twice makes the file's meaning depend on statement "
+              "order."},
+      {.Name = "return-value",
+       .Single = returnValueWarning,
+       .Doc = "A function that returns a value on some paths only returns None on the others."},
       {.Name = "string-iteration",
        .Single = stringIterationWarning,
        .Doc = "Iterating over a string is deprecated; iterate over its elems() instead."},
+      {.Name = "uninitialized",
+       .Single = uninitializedWarning,
+       .Doc = "A local variable used on a path where it has not been assigned fails at run time."},
+      {.Name = "unreachable",
+       .Single = unreachableWarning,
+       .Doc = "A statement after a return, fail, break or continue never runs."},
+      {.Name = "unused-variable",
+       .Single = unusedVariableWarning,
+       .Doc = "A variable, function or type that is defined but never used is dead code."},
   };
   static const Catalogue checks(kChecks);
   return checks;

@@ -10,8 +10,9 @@
 
 namespace quendel::warn {
 
-// The address of the warnings documentation page; docURL adds "#" and the category.
-inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/warnings";
+// The address of the warnings documentation page (docs/warnings.md of the source tree); docURL adds
+// "#" and the category.
+inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/docs/warnings.md";
 
 // One calling shape for every kind of check: the file, its package name and the optional reader.
 using WarningsFunction = std::function<std::vector<LinterFinding>(
@@ -36,5 +37,13 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f);
 std::vector<LinterFinding> integerDivisionWarning(syntax::File* f);
 std::vector<LinterFinding> listAppendWarning(syntax::File* f);
 std::vector<LinterFinding> stringIterationWarning(syntax::File* f);
+
+// The control-flow and variable checks (warn_control.cc).
+std::vector<LinterFinding> noEffectWarning(syntax::File* f);
+std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f);
+std::vector<LinterFinding> returnValueWarning(syntax::File* f);
+std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
+std::vector<LinterFinding> unreachableWarning(syntax::File* f);
+std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
 
 }  // namespace quendel::warn

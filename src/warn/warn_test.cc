@@ -136,7 +136,7 @@ TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
   EXPECT_EQ(got[1].Start, (syntax::Position{2, 3, 9}));
   EXPECT_EQ(got[1].End, (syntax::Position{2, 7, 13}));
   EXPECT_EQ(got[1].Message, "first\nsecond line");
-  EXPECT_EQ(got[1].URL, "https://quendel.dev/tidyfmt/warnings#plain");
+  EXPECT_EQ(got[1].URL, "https://quendel.dev/tidyfmt/docs/warnings.md#plain");
   EXPECT_TRUE(got[1].Actionable);
   EXPECT_FALSE(got[1].AutoFixable);
   EXPECT_FALSE(got[1].Replacement.has_value());
@@ -767,8 +767,10 @@ TEST(CatalogueTest, ProcessWideSetsComeFromTheProcessWideCatalogue) {
 }
 
 TEST(DocURLTest, PageAnchorPerCategory) {
-  EXPECT_EQ(docURL("unused-variable"), "https://quendel.dev/tidyfmt/warnings#unused-variable");
-  EXPECT_EQ(docURL("native-cc-binary"), "https://quendel.dev/tidyfmt/warnings#native-cc-binary");
+  EXPECT_EQ(docURL("unused-variable"),
+            "https://quendel.dev/tidyfmt/docs/warnings.md#unused-variable");
+  EXPECT_EQ(docURL("native-cc-binary"),
+            "https://quendel.dev/tidyfmt/docs/warnings.md#native-cc-binary");
 }
 
 }  // namespace
