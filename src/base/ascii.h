@@ -1,6 +1,6 @@
-// ASCII letter case: lowering a character or a text, and comparing or searching texts without
-// regard to letter case. Only A-Z are upper-case letters here; every other byte, those of UTF-8
-// sequences included, stays as it is whatever the process's locale.
+// ASCII white space and letter case: trimming a text, lowering a character or a text, and comparing
+// or searching texts without regard to letter case. Only A-Z are upper-case letters here; every
+// other byte, those of UTF-8 sequences included, stays as it is whatever the process's locale.
 #pragma once
 
 #include <algorithm>
@@ -55,6 +55,15 @@ constexpr bool ContainsLowered(std::string_view s, std::string_view lowerText) {
       return true;
   }
   return false;
+}
+
+// Returns s without the ASCII white space (space, \t, \n, \v, \f, \r) at its ends.
+constexpr std::string_view TrimAsciiSpace(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  const size_t first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos)
+    return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
 }
 
 }  // namespace quendel

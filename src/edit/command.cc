@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/ascii.h"
 #include "edit/cmd_attrs.h"
 #include "edit/cmd_print.h"
 #include "edit/command_internal.h"
@@ -111,18 +112,6 @@ constexpr NamedCommand kCommands[] = {
         .Template = ""}},
 };
 // clang-format on
-
-bool isSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-std::string_view trimSpace(std::string_view s) {
-  while (!s.empty() && isSpace(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isSpace(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
 
 CommandError readError(std::string_view reason) {
   return {CommandErrorKind::CommandFileRead,
@@ -281,7 +270,7 @@ Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& wor
                                               const TargetResolver& resolve) {
   std::string line;
   while (std::getline(reader, line)) {
-    std::string_view trimmed = trimSpace(line);
+    std::string_view trimmed = TrimAsciiSpace(line);
     if (trimmed.empty() || trimmed.front() == '#')
       continue;
     std::vector<std::string> pieces = splitOnNonEscaped(trimmed, '|', -1);

@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include "base/ascii.h"
 #include "edit/command_internal.h"
 #include "edit/edit.h"
 #include "file/file.h"
@@ -158,14 +159,6 @@ std::optional<std::string> stripTrailing(std::string_view dir, std::string_view 
   return out.empty() ? "." : out;
 }
 
-std::string_view trimSpace(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\v\f\r";
-  size_t first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos)
-    return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
 // Returns the sorted names of a directory's entries with their types from the listing (DT_UNKNOWN
 // where the file system gives none); nothing when it cannot be listed.
 std::optional<std::vector<std::pair<std::string, unsigned char>>> listDir(const std::string& dir) {
@@ -246,7 +239,7 @@ std::vector<std::string> getIgnoredPrefixes(std::string_view workspaceRoot) {
     data.remove_prefix(nl == std::string_view::npos ? data.size() : nl + 1);
     if (line.size() > kMaxIgnoreLine)
       break;
-    line = trimSpace(line);
+    line = TrimAsciiSpace(line);
     // Comments and absolute paths name nothing inside the workspace.
     if (line.empty() || line.starts_with('#') || line.starts_with('/'))
       continue;

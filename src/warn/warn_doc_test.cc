@@ -36,8 +36,7 @@ TEST(WarningsPageTest, LinksPointAtTheCategoryAnchorOfThePage) {
   for (const std::string& name : all) {
     const std::string suffix = "docs/warnings.md#" + name;
     const std::string url = docURL(name);
-    ASSERT_GE(url.size(), suffix.size());
-    EXPECT_EQ(url.substr(url.size() - suffix.size()), suffix);
+    EXPECT_TRUE(url.ends_with(suffix)) << url << " does not end with " << suffix;
   }
 }
 
