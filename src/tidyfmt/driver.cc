@@ -31,6 +31,7 @@
 #include "format/format.h"
 #include "platform/channel.h"
 #include "platform/fs.h"
+#include "printer/print.h"
 #include "reader/parse.h"
 #include "rewrite/rewrite.h"
 #include "run/discover.h"
@@ -652,13 +653,23 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
     }
   }
 
+  // A JSON or SARIF report offers the fixes of warn mode, as edits of the printed file.
+  std::optional<std::string> printed;
+  if (cfg_.ParsedLint == config::LintMode::kWarn &&
+      (cfg_.Format == "json" || cfg_.Format == "sarif"))
+    printed = printer::FormatString(f);
   Result<std::vector<warn::Finding>> linted =
-      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose);
+      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose, printed);
   if (!linted.ok()) {
     fm.LintError = linted.error().Message();
     return fm;
   }
   const std::vector<warn::Finding>& findings = linted.value();
+
+  fm.Text = format::Format(f);
+  // A fix's offsets hold for the file only when the printed unfixed file is what the file holds
+  // after the run: the new text in fix mode, the text as read otherwise.
+  const bool offerFixes = printed && *printed == (mode_ == config::Mode::kFix ? fm.Text : data);
 
   utils::FileDiagnostics& diag = fm.Diagnostics;
   diag = {
@@ -670,10 +681,19 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
                              .Actionable = w.Actionable,
                              .AutoFixable = w.AutoFixable,
                              .Message = w.Message,
-                             .URL = w.URL});
+                             .URL = w.URL,
+                             .Fix = std::nullopt});
+    if (offerFixes && w.Replacement) {
+      const warn::Replacement& r = *w.Replacement;
+      diag.Warnings.back().Fix = utils::Fix{.Description = r.Description,
+                                            .Start = r.Start,
+                                            .End = r.End,
+                                            .From = utils::PositionAt(*printed, r.Start),
+                                            .To = utils::PositionAt(*printed, r.End),
+                                            .Content = r.Content};
+    }
   }
 
-  fm.Text = format::Format(f);
   fm.Path = std::string(f->Path);
   fm.DisplayPath = std::string(f->DisplayPath());
   fm.HasFindings = !findings.empty();

@@ -1,6 +1,8 @@
 // The text and JSON renderings of the run report, and the choice between the three forms.
 #include "tidyfmt/utils/diagnostics.h"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "platform/json.h"
@@ -15,6 +17,20 @@ Json positionJSON(const Position& p) {
 }
 
 }  // namespace
+
+Position PositionAt(std::string_view text, int offset) {
+  const size_t end = std::min(text.size(), static_cast<size_t>(std::max(offset, 0)));
+  Position p{.Line = 1, .Column = 1};
+  for (size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      p.Line++;
+      p.Column = 1;
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      p.Column++;  // a UTF-8 continuation byte adds no character
+    }
+  }
+  return p;
+}
 
 Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files) {
   Diagnostics d;
@@ -55,13 +71,20 @@ std::string FormatJSON(const Diagnostics& d, bool verbose) {
   for (const FileDiagnostics& f : d.Files) {
     Json warnings = Json::array();
     for (const Warning& w : f.Warnings) {
-      warnings.push_back(Json{{"start", positionJSON(w.Start)},
-                              {"end", positionJSON(w.End)},
-                              {"category", w.Category},
-                              {"actionable", w.Actionable},
-                              {"autoFixable", w.AutoFixable},
-                              {"message", w.Message},
-                              {"url", w.URL}});
+      Json warning = Json{{"start", positionJSON(w.Start)},
+                          {"end", positionJSON(w.End)},
+                          {"category", w.Category},
+                          {"actionable", w.Actionable},
+                          {"autoFixable", w.AutoFixable},
+                          {"message", w.Message},
+                          {"url", w.URL}};
+      if (w.Fix) {
+        warning["replacement"] = Json{{"description", w.Fix->Description},
+                                      {"start", w.Fix->Start},
+                                      {"end", w.Fix->End},
+                                      {"content", w.Fix->Content}};
+      }
+      warnings.push_back(std::move(warning));
     }
     files.push_back(Json{{"filename", f.Filename},
                          {"formatted", f.Formatted},

@@ -5,6 +5,7 @@
 // category's documentation link), so this file knows nothing of the linter's own types.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,21 @@ struct Position {
   int Column = 0;
 };
 
+// The place of byte offset in text (clamped to the text): its line and its column in characters.
+Position PositionAt(std::string_view text, int offset);
+
+// A fix offered with a finding: the bytes [Start, End) of the file become Content. From and To
+// are the same two places as lines and columns, for the SARIF form. Offered only when the offsets
+// hold for the file as it stands after the run.
+struct Fix {
+  std::string Description;
+  int Start = 0;
+  int End = 0;
+  Position From;
+  Position To;
+  std::string Content;
+};
+
 // One lint finding as reported.
 struct Warning {
   Position Start;
@@ -26,6 +42,7 @@ struct Warning {
   bool AutoFixable = false;
   std::string Message;
   std::string URL;  // link to the category's documentation
+  std::optional<utils::Fix> Fix;
 };
 
 // The result for one file. Formatted is false only when check mode found that the file needs

@@ -160,5 +160,63 @@ TEST(DiagnosticsTest, SARIFEmptyRunAndZeroColumns) {
             nlohmann::ordered_json::parse(R"({"id": "x"})"));
 }
 
+TEST(DiagnosticsTest, PositionAtCountsLinesAndCharacters) {
+  struct Case {
+    std::string_view text;
+    int offset;
+    Position want;
+  };
+  const Case cases[] = {
+      {"", 0, {1, 1}},
+      {"ab\ncd", 0, {1, 1}},
+      {"ab\ncd", 2, {1, 3}},                   // the line end itself
+      {"ab\ncd", 3, {2, 1}},                   // just after it
+      {"ab\ncd\n", 6, {3, 1}},                 // the end of a text that ends a line
+      {"\xc3\xa9t\xe2\x82\xac x", 6, {1, 4}},  // two- and three-byte characters count once
+      {"ab", 9, {1, 3}},                       // clamped to the end
+      {"ab", -1, {1, 1}},                      // and to the start
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.offset));
+    Position got = PositionAt(c.text, c.offset);
+    EXPECT_EQ(got.Line, c.want.Line);
+    EXPECT_EQ(got.Column, c.want.Column);
+  }
+}
+
+TEST(DiagnosticsTest, FixesInJSONAndSARIF) {
+  Warning fixed = warning("list-append", 2, true, "Use {append}");
+  fixed.Fix = Fix{.Description = "Use {append}",
+                  .Start = 10,
+                  .End = 16,
+                  .From = {2, 5},
+                  .To = {2, 11},
+                  .Content = "x.append(y)"};
+  Diagnostics d =
+      NewDiagnostics({file("BUILD", true, true, {fixed, warning("load", 3, true, "no fix")})});
+
+  const auto wantReplacement = nlohmann::ordered_json::parse(R"json(
+      {"description": "Use {append}", "start": 10, "end": 16, "content": "x.append(y)"})json");
+  const auto wantFixes = nlohmann::ordered_json::parse(R"json([{
+      "description": {"text": "Use {{append}}"},
+      "artifactChanges": [{
+        "artifactLocation": {"uri": "BUILD"},
+        "replacements": [{
+          "deletedRegion": {"startLine": 2, "startColumn": 5, "endLine": 2, "endColumn": 11},
+          "insertedContent": {"text": "x.append(y)"}}]}]}])json");
+
+  Result<nlohmann::ordered_json> json = platform::ParseJSON(d.Format("json", false));
+  ASSERT_TRUE(json.ok());
+  const auto& warnings = json.value()["files"][0]["warnings"];
+  EXPECT_EQ(warnings[0]["replacement"], wantReplacement);
+  EXPECT_FALSE(warnings[1].contains("replacement"));
+
+  Result<nlohmann::ordered_json> sarif = platform::ParseJSON(d.Format("sarif", false));
+  ASSERT_TRUE(sarif.ok());
+  const auto& results = sarif.value()["runs"][0]["results"];
+  EXPECT_EQ(results[0]["fixes"], wantFixes);
+  EXPECT_FALSE(results[1].contains("fixes"));
+}
+
 }  // namespace
 }  // namespace quendel::tidyfmt::utils

@@ -1,7 +1,8 @@
 // The SARIF 2.1.0 rendering of the run report: one run of the tool "tidyfmt" whose rules are
 // registered as results first use them, lint warnings as "warning" results with a region, and
 // one file-level result per file that could not be parsed ("parse-error") or needs
-// reformatting ("format").
+// reformatting ("format"). A warning that comes with a fix carries it as a SARIF fix: one
+// artifact change of the file, replacing the fix's region by its text.
 #include <nlohmann/json.hpp>
 
 #include "platform/json.h"
@@ -54,11 +55,28 @@ class RuleRegistry {
   Json rules_ = Json::array();
 };
 
+Json artifactLocation(const std::string& filename) {
+  return Json{{"uri", platform::FilePathToURI(filename)}};
+}
+
 Json location(const std::string& filename, const Json* region) {
-  Json physical = Json{{"artifactLocation", Json{{"uri", platform::FilePathToURI(filename)}}}};
+  Json physical = Json{{"artifactLocation", artifactLocation(filename)}};
   if (region != nullptr)
     physical["region"] = *region;
   return Json::array({Json{{"physicalLocation", std::move(physical)}}});
+}
+
+Json fixJSON(const Fix& fix, const std::string& filename) {
+  Json deleted = Json{{"startLine", fix.From.Line},
+                      {"startColumn", fix.From.Column},
+                      {"endLine", fix.To.Line},
+                      {"endColumn", fix.To.Column}};
+  Json replacement =
+      Json{{"deletedRegion", std::move(deleted)}, {"insertedContent", Json{{"text", fix.Content}}}};
+  Json change = Json{{"artifactLocation", artifactLocation(filename)},
+                     {"replacements", Json::array({std::move(replacement)})}};
+  return Json::array({Json{{"description", message(fix.Description)},
+                           {"artifactChanges", Json::array({std::move(change)})}}});
 }
 
 }  // namespace
@@ -68,13 +86,14 @@ std::string FormatSARIF(const Diagnostics& d, bool verbose) {
   Json results = Json::array();
   auto add = [&](const std::string& ruleId, std::string_view description, std::string_view help,
                  const char* level, std::string_view text, const std::string& file,
-                 const Json* region) {
+                 const Json* region) -> Json& {
     int index = rules.Index(ruleId, description, help);
     results.push_back(Json{{"ruleId", ruleId},
                            {"ruleIndex", index},
                            {"level", level},
                            {"message", message(text)},
                            {"locations", location(file, region)}});
+    return results.back();
   };
   for (const FileDiagnostics& f : d.Files) {
     for (const Warning& w : f.Warnings) {
@@ -86,7 +105,9 @@ std::string FormatSARIF(const Diagnostics& d, bool verbose) {
           if (value != 0)
             region[key] = value;
         }
-        add(w.Category, "", w.URL, "warning", w.Message, f.Filename, &region);
+        Json& result = add(w.Category, "", w.URL, "warning", w.Message, f.Filename, &region);
+        if (w.Fix)
+          result["fixes"] = fixJSON(*w.Fix, f.Filename);
       } else {
         add(w.Category, "", w.URL, "warning", w.Message, f.Filename, nullptr);
       }

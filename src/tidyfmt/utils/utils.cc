@@ -11,7 +11,8 @@
 namespace quendel::tidyfmt::utils {
 
 Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
-                                        const std::vector<std::string>& categories, bool verbose) {
+                                        const std::vector<std::string>& categories, bool verbose,
+                                        std::optional<std::string_view> suggestFrom) {
   if (lintMode == config::LintMode::kOff)
     return std::vector<warn::Finding>();
   std::optional<warn::FileReader> reader;
@@ -30,7 +31,8 @@ Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMo
       return std::move(st).error();
     return std::vector<warn::Finding>();
   }
-  return warn::FileWarnings(f, categories, std::nullopt, warn::LintModeReport, r);
+  return warn::FileWarnings(f, categories, suggestFrom,
+                            suggestFrom ? warn::LintModeSuggest : warn::LintModeReport, r);
 }
 
 }  // namespace quendel::tidyfmt::utils

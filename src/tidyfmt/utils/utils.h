@@ -3,7 +3,9 @@
 // lives in run/discover.h, shared with the other programs.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "syntax/syntax.h"
@@ -13,10 +15,13 @@
 namespace quendel::tidyfmt::utils {
 
 // Lints a parsed file. LintMode::kFix applies the automatic fixes of the enabled categories to
-// the tree in place and returns nothing; kWarn returns the findings; kOff returns nothing. Files
-// with a workspace root get a reader of the workspace's other files. Fails, in the two linting
-// modes only, when a category names no check: "unexpected warning %q".
+// the tree in place and returns nothing; kWarn returns the findings, and with suggestFrom (the
+// printed unfixed file) each fixable finding also carries its fix as an edit of that text;
+// kOff returns nothing. Files with a workspace root get a reader of the workspace's other
+// files. Fails, in the two linting modes only, when a category names no check: "unexpected
+// warning %q".
 Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
-                                        const std::vector<std::string>& categories, bool verbose);
+                                        const std::vector<std::string>& categories, bool verbose,
+                                        std::optional<std::string_view> suggestFrom = std::nullopt);
 
 }  // namespace quendel::tidyfmt::utils
