@@ -3,6 +3,7 @@
 // that are never used, or that are assigned twice at the top level of a file.
 #include <algorithm>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
 #include "warn/scope.h"
+#include "warn/types.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
 
@@ -640,21 +642,13 @@ std::vector<LinterFinding> unusedVariableWarning(syntax::File* f) {
 std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, Defined> known;
-  NameSet lists;  // top-level names last assigned a list
+  std::optional<TypeMap> types;  // detected when first needed
   auto isList = [&](Expr* e) {
+    if (!types)
+      types = DetectTypes(f);
     if (auto* t = As<syntax::TypedIdent>(e))
       e = t->Ident;
-    if (Is<syntax::ListExpr>(e))
-      return true;
-    if (auto* c = As<syntax::Comprehension>(e))
-      return !c->Curly;
-    if (auto* id = As<Ident>(e))
-      return lists.count(id->Name) != 0;
-    if (auto* call = As<syntax::CallExpr>(e)) {
-      auto* callee = As<Ident>(call->X);
-      return callee != nullptr && callee->Name == "list";
-    }
-    return false;
+    return types->Of(e) == Type::List;
   };
   for (Expr* s : f->Stmt) {
     if (auto* t = As<syntax::TypedIdent>(s)) {
@@ -698,12 +692,6 @@ std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
         }
       }
       known[id->Name] = Defined::kVariable;
-      if (a->Op == "=") {
-        if (isList(a->RHS))
-          lists.insert(id->Name);
-        else
-          lists.erase(id->Name);
-      }
     }
   }
   return out;

@@ -219,6 +219,14 @@ TEST(RedefinedVariableTest, ReportsTopLevelReassignments) {
       "using a new variable instead.";
   runAll({
       {"redefined-variable", "BUILD", "x = []\nx += [1]\n", {}},
+      // Whether a side is a list comes from type detection: a sum starting with a list, a
+      // list() call.
+      {"redefined-variable", "BUILD", "x = [1] + y\nx += z\n", {}},
+      {"redefined-variable", "BUILD", "x = f()\nx += list(y)\n", {}},
+      {"redefined-variable",
+       "BUILD",
+       "x = {}\nx += {\"a\": 1}\n",
+       {"2:1: Variable \"x\" has already been defined" + global}},
       {"redefined-variable",
        "BUILD",
        "x = 1\nx = 2\n",
