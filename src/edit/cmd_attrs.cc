@@ -12,6 +12,8 @@
 #include "edit/attr_types.h"
 #include "edit/edit_internal.h"
 #include "labels/labels.h"
+#include "printer/print.h"
+#include "reader/parse.h"
 #include "syntax/quote.h"
 #include "tables/tables.h"
 
@@ -313,6 +315,46 @@ Result<syntax::File*> cmdMove(const Options&, CmdEnvironment& env) {
     }
   }
   return moved ? env.File : nullptr;
+}
+
+namespace {
+
+// The shared body of "copy" and "copy_no_overwrite": the rule's attribute becomes a copy of the
+// same attribute of another rule of the file. The value is printed and read back into the file's
+// arena, so that the two rules share no nodes.
+Result<syntax::File*> copyAttributeBetweenRules(CmdEnvironment& env, std::string_view command,
+                                                bool overwrite) {
+  Result<Rule*> got = ruleOf(env, command);
+  if (!got.ok())
+    return got.error();
+  Rule& rule = *got.value();
+  const std::string& attr = env.Args[0];
+  const std::string& fromName = env.Args[1];
+  if (!overwrite && rule.Attr(attr) != nullptr)
+    return env.File;
+  std::optional<Rule> from = FindRuleByName(env.File, fromName);
+  if (!from)
+    return Error{"could not find rule '" + fromName + "'"};
+  Expr* value = from->Attr(attr);
+  if (value == nullptr)
+    return Error{"rule '" + fromName + "' does not have attribute '" + attr + "'"};
+  const std::string printed = printer::FormatString(value);
+  Result<syntax::File*, reader::ParseError> parsed =
+      reader::ParseInArena(arenaOf(env), syntax::FileTypeBuild, "", printed);
+  if (!parsed.ok() || parsed.value()->Stmt.empty())
+    return Error{"could not parse attribute value " + printed};
+  rule.SetAttr(arenaOf(env), attr, parsed.value()->Stmt[0]);
+  return env.File;
+}
+
+}  // namespace
+
+Result<syntax::File*> cmdCopy(const Options&, CmdEnvironment& env) {
+  return copyAttributeBetweenRules(env, "copy", true);
+}
+
+Result<syntax::File*> cmdCopyNoOverwrite(const Options&, CmdEnvironment& env) {
+  return copyAttributeBetweenRules(env, "copy_no_overwrite", false);
 }
 
 Result<syntax::File*> cmdDelete(const Options&, CmdEnvironment& env) {

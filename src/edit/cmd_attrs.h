@@ -37,6 +37,11 @@ Result<syntax::File*> cmdSubstitute(const Options& options, CmdEnvironment& env)
 Result<syntax::File*> cmdRename(const Options& options, CmdEnvironment& env);
 // "move <old_attr> <new_attr> <value>...": moves list values, or all of them for a single "*".
 Result<syntax::File*> cmdMove(const Options& options, CmdEnvironment& env);
+// "copy <attr> <from_rule>": the attribute becomes a copy of the same attribute of the rule of
+// the same file named from_rule.
+Result<syntax::File*> cmdCopy(const Options& options, CmdEnvironment& env);
+// "copy_no_overwrite <attr> <from_rule>": as "copy" when the rule has no value for the attribute.
+Result<syntax::File*> cmdCopyNoOverwrite(const Options& options, CmdEnvironment& env);
 // "delete": a new file without the rule's top-level statement.
 Result<syntax::File*> cmdDelete(const Options& options, CmdEnvironment& env);
 // "new <kind> <name> [before|after <other>]": inserts a new rule, once per file and target.

@@ -11,6 +11,7 @@
 
 #include "edit/command.h"
 #include "edit/edit_test_util.h"
+#include "printer/print.h"
 
 namespace quendel::edit {
 namespace {
@@ -239,6 +240,71 @@ TEST(CmdAttrsTest, RenameAndMove) {
        R"(cc_library(name = "a", srcs = ["a.cc"]))",
        false},
   });
+}
+
+TEST(CmdAttrsTest, CopyAndCopyNoOverwrite) {
+  const std::string_view two = R"(cc_library(name = "a", deps = [":x"])
+cc_library(name = "b", deps = [":y"], visibility = V))";
+  const std::string_view b = R"(cc_library(name = "b", deps = [":y"], visibility = V))";
+  checkAll({
+      {two, {"copy", "deps", "b"}, R"(cc_library(name = "a", deps = [":y"]); )" + std::string(b)},
+      {two,
+       {"copy", "visibility", "b"},
+       R"(cc_library(name = "a", deps = [":x"], visibility = V); )" + std::string(b)},
+      // Only an attribute the rule lacks is copied without overwriting; the file comes back
+      // either way.
+      {two,
+       {"copy_no_overwrite", "deps", "b"},
+       R"(cc_library(name = "a", deps = [":x"]); )" + std::string(b)},
+      {two,
+       {"copy_no_overwrite", "visibility", "b"},
+       R"(cc_library(name = "a", deps = [":x"], visibility = V); )" + std::string(b)},
+      {two, {"copy", "deps", "nosuch"}, "", true, "could not find rule 'nosuch'"},
+      {two, {"copy", "srcs", "b"}, "", true, "rule 'b' does not have attribute 'srcs'"},
+  });
+}
+
+// The copy keeps the value's comments and shares no node with the original: a later edit of the
+// copy leaves the source rule alone.
+TEST(CmdAttrsTest, CopyKeepsCommentsAndSharesNoNodes) {
+  syntax::Tree tree = testutil::ParseOrFail(R"(cc_library(name = "a")
+
+cc_library(
+    name = "b",
+    deps = [
+        # why
+        ":y",
+    ],
+)
+)");
+  std::optional<Rule> a = FindRuleByName(tree.get(), "a");
+  ASSERT_TRUE(a);
+  Options options;
+  CmdEnvironment env;
+  env.File = tree.get();
+  env.Rule = &*a;
+  env.Pkg = "pkg";
+  for (const Command& c : {Command{"copy", "deps", "b"}, Command{"add", "deps", ":z"}}) {
+    env.Args = std::span<const std::string>(c).subspan(1);
+    ASSERT_TRUE(FindCommand(c[0])->Fn(options, env).ok());
+  }
+  EXPECT_EQ(printer::FormatString(tree.get()), R"(cc_library(
+    name = "a",
+    deps = [
+        # why
+        ":y",
+        ":z",
+    ],
+)
+
+cc_library(
+    name = "b",
+    deps = [
+        # why
+        ":y",
+    ],
+)
+)");
 }
 
 TEST(CmdAttrsTest, DeleteAndNew) {

@@ -183,8 +183,10 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
   const std::set<std::string_view> written = {
-      "format",        "print",   "print_all_lists", "add",    "remove", "remove_if_equal", "set",
-      "set_if_absent", "replace", "substitute",      "rename", "move",   "delete",          "new"};
+      "format",           "print", "print_all_lists", "add",     "remove",
+      "remove_if_equal",  "set",   "set_if_absent",   "replace", "substitute",
+      "rename",           "move",  "delete",          "new",     "copy",
+      "copy_no_overwrite"};
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))
       continue;

@@ -222,20 +222,20 @@ bool checkTypeAliases(File* f, Lexer& lex) {
 
 }  // namespace
 
-ParseResult ParseAs(FileType type, std::string_view filename, std::string_view content) {
-  auto arena = std::make_shared<Arena>();
+Result<File*, ParseError> ParseInArena(Arena& arena, FileType type, std::string_view filename,
+                                       std::string_view content) {
   // The tree keeps views into its own copy of the text, which ends with one extra newline so
   // that the last line is always terminated.
-  char* buf = static_cast<char*>(arena->Allocate(content.size() + 1, 1));
+  char* buf = static_cast<char*>(arena.Allocate(content.size() + 1, 1));
   if (!content.empty())
     std::memcpy(buf, content.data(), content.size());
   buf[content.size()] = '\n';
   std::string_view text(buf, content.size() + 1);
-  std::string_view name = arena->Str(filename);
+  std::string_view name = arena.Str(filename);
 
-  ParseState ps(name, text, *arena);
-  ps.file = arena->New<File>();
-  ps.file->arena = arena.get();
+  ParseState ps(name, text, arena);
+  ps.file = arena.New<File>();
+  ps.file->arena = &arena;
   int rc = qdlparse(&ps);
   if (ps.lex.failed())
     return ps.lex.error();
@@ -257,11 +257,19 @@ ParseResult ParseAs(FileType type, std::string_view filename, std::string_view c
   if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post)) {
     return ps.lex.error();
   }
-  attachComments(f, *arena, line, suffix, pre, post);
+  attachComments(f, arena, line, suffix, pre, post);
   if (!checkTypeAliases(f, ps.lex))
     return ps.lex.error();
   f->Type = type;
-  return Tree(std::move(arena), f);
+  return f;
+}
+
+ParseResult ParseAs(FileType type, std::string_view filename, std::string_view content) {
+  auto arena = std::make_shared<Arena>();
+  Result<File*, ParseError> f = ParseInArena(*arena, type, filename, content);
+  if (!f.ok())
+    return std::move(f).error();
+  return Tree(std::move(arena), f.value());
 }
 
 ParseResult ParseBuild(std::string_view filename, std::string_view content) {

@@ -10,6 +10,8 @@
 
 namespace quendel::reader {
 
+using syntax::Arena;
+using syntax::File;
 using syntax::FileType;
 using syntax::Tree;
 
@@ -28,6 +30,10 @@ ParseResult ParseDefault(std::string_view filename, std::string_view content);
 ParseResult Parse(std::string_view filename, std::string_view content);
 // Reads content with the given type.
 ParseResult ParseAs(FileType type, std::string_view filename, std::string_view content);
+// The same with every node, and the copy of the text, allocated in the given arena: the way to
+// build nodes from text for a tree that already exists.
+Result<File*, ParseError> ParseInArena(Arena& arena, FileType type, std::string_view filename,
+                                       std::string_view content);
 
 // Classifies a path by its last element, ignoring case: module, repo, vendor, extension, build,
 // workspace or default.
