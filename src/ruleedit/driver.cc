@@ -1,8 +1,9 @@
 // The editing driver: commands and targets become the work map (edit/command_internal.h), keys
 // that name one file on disk become one job, a pool of workers (run/pool.h) edits the files, and
-// the calling thread alone collects the results in the order they arrive, prints messages and
-// writes the records (edit/output.h). Formatting is format::Format run twice with a parse in
-// between, or an external formatter program fed on its standard input.
+// the calling thread alone collects the results in the order they arrive, writes the edited
+// files in batches, prints messages and writes the records (edit/output.h). Formatting is
+// format::Format run twice with a parse in between, or an external formatter program fed on its
+// standard input.
 #include "ruleedit/driver.h"
 
 #include <climits>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <ostream>
+#include <unordered_map>
 #include <utility>
 
 #include "edit/targets.h"
@@ -27,6 +29,7 @@
 #include "platform/process.h"
 #include "reader/parse.h"
 #include "run/pool.h"
+#include "run/split_cache.h"
 #include "syntax/syntax.h"
 #include "wspace/wspace.h"
 
@@ -66,16 +69,41 @@ class ProcessorLimit {
   int free_;
 };
 
-// What the workers of one run share: the processor limit (null without -P) and the lock that
-// keeps each write of a whole file to the out writer in one piece.
+// What the workers of one run share: the processor limit (null without -P), the lock that keeps
+// each write of a whole file to the out writer in one piece, the workspace splits of the files,
+// and where each target of the run lies (filled before the workers start, then only read). The
+// workers of a run leave the writing of edited files to the thread that collects their results,
+// which writes them in batches that share their flushes to disk.
 struct Shared {
   std::mutex outMu;
   ProcessorLimit* limit = nullptr;
+  run::SplitCache splits;
+  std::unordered_map<std::string, edit::TargetLocation> locations;
 };
+
+// A batch of edited files is written when it holds this many files or bytes.
+constexpr size_t kWriteBatchFiles = 256;
+constexpr size_t kWriteBatchBytes = size_t{32} << 20;
 
 // The shared state of the run a worker thread is serving, set around each job. rewrite called
 // outside a run (a single file) has none: no limit, and nothing else writes to the out writer.
 thread_local Shared* tShared = nullptr;
+
+// Where a target lies, as the run found it before its workers started.
+edit::TargetLocation locationOf(const Options& options, const std::string& target) {
+  if (tShared != nullptr) {
+    if (auto it = tShared->locations.find(target); it != tShared->locations.end())
+      return it->second;
+  }
+  return edit::InterpretLabelForWorkspaceLocation(options.RootDir, target);
+}
+
+// The workspace split of a build file, each directory looked at once per run.
+wspace::FilePath splitOf(const std::string& name) {
+  if (tShared != nullptr && name.starts_with('/'))
+    return tShared->splits.Split(platform::CleanPath(name));
+  return wspace::SplitFilePath(name);
+}
 
 // Holds one of the run's processor slots for as long as it lives.
 class ProcessorSlot {
@@ -124,20 +152,11 @@ std::optional<std::string> realPath(const std::string& path) {
 
 // A file is written through a symbolic link only when the link's target lies inside the
 // workspace that holds the link: a link into another tree is not the workspace's to rewrite.
-// Files outside any workspace, and files that are not links, are written as they are.
-std::optional<Error> symlinkSafety(const std::string& name) {
+// Files outside any workspace, and files that are not links, are written as they are. root is
+// the workspace root of the file's directory ("" for none).
+std::optional<Error> symlinkSafety(const std::string& name, const std::string& root) {
   std::optional<std::string> target = realPath(name);
-  if (!target)
-    return std::nullopt;
-  std::string abs = name;
-  if (!abs.starts_with("/")) {
-    std::optional<std::string> wd = realPath(".");
-    if (!wd)
-      return std::nullopt;
-    abs = platform::JoinPath(*wd, name);
-  }
-  std::string root = wspace::FindWorkspaceRoot(platform::DirName(abs)).first;
-  if (root.empty())
+  if (!target || root.empty())
     return std::nullopt;
   std::optional<std::string> realRoot = realPath(root);
   if (!realRoot || *realRoot == "/" || *target == *realRoot || target->starts_with(*realRoot + "/"))
@@ -354,6 +373,7 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
   result.file = name;
 
   std::optional<std::string> text;
+  std::string root;  // the file's workspace root
   {
     ProcessorSlot slot;
     reader::ParseResult parsed = reader::Parse(name, data);
@@ -365,7 +385,8 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
     File* f = tree.get();
     if (f->Type == syntax::FileTypeDefault)
       f->Type = syntax::FileTypeBuild;
-    wspace::FilePath where = wspace::SplitFilePath(name);
+    wspace::FilePath where = splitOf(name);
+    root = where.WorkspaceRoot;
     f->WorkspaceRoot = f->arena->Str(where.WorkspaceRoot);
     f->Pkg = f->arena->Str(where.Pkg);
     f->Label = f->arena->Str(where.Label);
@@ -375,8 +396,7 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
 
     bool touched = false;
     for (const commandsForTarget& ct : job.commands) {
-      edit::TargetLocation loc =
-          edit::InterpretLabelForWorkspaceLocation(options.RootDir, ct.target);
+      edit::TargetLocation loc = locationOf(options, ct.target);
       std::string pkg = loc.Package;
       if (labels::Parse(ct.target).Package == "-")
         pkg = "-";
@@ -422,10 +442,14 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
   if (*text == data)
     return result;
   if (!options.DisableSymlinkSafety) {
-    if (std::optional<Error> refused = symlinkSafety(name)) {
+    if (std::optional<Error> refused = symlinkSafety(name, root)) {
       result.errs = {*refused};
       return result;
     }
+  }
+  if (tShared != nullptr) {
+    result.toWrite = std::move(text);
+    return result;
   }
   // Crash-safe: the new text goes to a temporary file beside the original and replaces it by
   // rename, keeping the permission bits; a symbolic link is followed and stays a link.
@@ -478,6 +502,14 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
   Shared shared;
   if (options.Parallelism > 0)
     shared.limit = &limit;
+  for (const commandsForFile& job : jobs) {
+    for (const commandsForTarget& ct : job.commands) {
+      if (!shared.locations.contains(ct.target)) {
+        shared.locations.emplace(
+            ct.target, edit::InterpretLabelForWorkspaceLocation(options.RootDir, ct.target));
+      }
+    }
+  }
   platform::Channel<rewriteResult> results(jobs.size());
   std::vector<std::unique_ptr<run::Task>> tasks;
   tasks.reserve(jobs.size());
@@ -497,18 +529,49 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
       pool.Submit(tasks.back().get());
     }
     std::ostream& err = errWriter(options);
+    // Edited files wait here to be written a batch at a time; a batch is reported once written.
+    std::vector<rewriteResult> waiting;
+    size_t waitingBytes = 0;
+    auto report = [&](rewriteResult& r) {
+      for (const Error& e : r.errs)
+        err << r.file << ": " << e.message << "\n";
+      if (r.modified && !options.Quiet)
+        err << "fixed " << r.file << "\n";
+      anyErrors = anyErrors || !r.errs.empty();
+      anyModified = anyModified || r.modified;
+    };
+    auto writeWaiting = [&] {
+      std::vector<file::WriteRequest> batch;
+      batch.reserve(waiting.size());
+      for (const rewriteResult& r : waiting)
+        batch.push_back({.Name = r.file, .Data = *r.toWrite, .Mode = 0666});
+      std::vector<Status<file::PathError>> written = file::WriteFiles(batch);
+      for (size_t k = 0; k < waiting.size(); ++k) {
+        if (written[k].ok())
+          waiting[k].modified = true;
+        else
+          waiting[k].errs = {Error{written[k].error().Message()}};
+        report(waiting[k]);
+      }
+      waiting.clear();
+      waitingBytes = 0;
+    };
     for (size_t i = 0; i < jobs.size(); ++i) {
       std::optional<rewriteResult> r = results.Receive();
       if (!r)
         break;
-      for (const Error& e : r->errs)
-        err << r->file << ": " << e.message << "\n";
-      if (r->modified && !options.Quiet)
-        err << "fixed " << r->file << "\n";
-      anyErrors = anyErrors || !r->errs.empty();
-      anyModified = anyModified || r->modified;
       std::move(r->records.begin(), r->records.end(), std::back_inserter(records));
+      r->records.clear();
+      if (!r->toWrite) {
+        report(*r);
+        continue;
+      }
+      waitingBytes += r->toWrite->size();
+      waiting.push_back(std::move(*r));
+      if (waiting.size() >= kWriteBatchFiles || waitingBytes >= kWriteBatchBytes)
+        writeWaiting();
     }
+    writeWaiting();
   }
 
   edit::RecordEncoding encoding = options.IsPrintingProto  ? edit::RecordEncoding::Proto

@@ -5,6 +5,7 @@
 // calls Ruleedit.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct rewriteResult {
   std::vector<Error> errs;
   bool modified = false;
   std::vector<edit::Record> records;
+  // Within a run, the new text of a changed file, which the run writes (modified is then set by
+  // the run once it is written).
+  std::optional<std::string> toWrite;
 };
 
 // Runs everything: reads the commands and targets of arguments (and of options.CommandsFiles),
@@ -46,6 +50,7 @@ std::string ServeKey(const std::string& key);
 
 // Edits one build file with its targets' commands and returns the result. Nothing is written
 // when a command fails (without options.KeepGoing) or when the new bytes equal the old ones.
+// Within a run the new text is handed back in toWrite instead of being written.
 rewriteResult rewrite(const edit::Options& options, const edit::commandsForFile& job);
 
 // Applies one target's commands to the selected rules of file. Records that received fields are
