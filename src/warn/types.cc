@@ -217,4 +217,27 @@ TypeMap DetectTypes(syntax::File* f) {
   return Detector().Run(f);
 }
 
+namespace {
+thread_local TypesShare* tShare = nullptr;
+}  // namespace
+
+TypesShare::TypesShare(syntax::File* f) : file_(f) {
+  tShare = this;
+}
+
+TypesShare::~TypesShare() {
+  tShare = nullptr;
+}
+
+const TypeMap& SharedTypes(syntax::File* f) {
+  if (tShare != nullptr && tShare->file_ == f) {
+    if (!tShare->types_)
+      tShare->types_ = DetectTypes(f);
+    return *tShare->types_;
+  }
+  thread_local TypeMap fresh;
+  fresh = DetectTypes(f);
+  return fresh;
+}
+
 }  // namespace quendel::warn

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 
@@ -68,5 +69,26 @@ class TypeMap {
 // "%=" only a string) records that type for the identifier it assigns. Keyword names of calls are
 // never looked up.
 TypeMap DetectTypes(syntax::File* f);
+
+// Shares one detection of a file's types among the checks of one lint run. While a TypesShare of
+// f lives on this thread, SharedTypes(f) detects the types on first use and answers from that
+// until Invalidate (called when a fix changed the tree). Shares do not nest.
+class TypesShare {
+ public:
+  explicit TypesShare(syntax::File* f);
+  ~TypesShare();
+  TypesShare(const TypesShare&) = delete;
+  TypesShare& operator=(const TypesShare&) = delete;
+  void Invalidate() { types_.reset(); }
+
+ private:
+  friend const TypeMap& SharedTypes(syntax::File* f);
+  syntax::File* file_;
+  std::optional<TypeMap> types_;
+};
+
+// The types of f's expressions: those of the living share of f, else detected afresh (the
+// reference then stays valid until the next such call on this thread).
+const TypeMap& SharedTypes(syntax::File* f);
 
 }  // namespace quendel::warn

@@ -12,6 +12,7 @@
 #include "printer/print.h"
 #include "syntax/quote.h"
 #include "syntax/walk.h"
+#include "warn/types.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -103,7 +104,7 @@ void applyFix(const std::vector<LinterReplacement>& fix, std::string_view catego
 // Converts one category's results into Findings, by mode (see FileWarnings).
 void runWarningsFunction(std::string_view category, syntax::File* f, const WarningsFunction& fn,
                          std::string_view formatted, LintMode mode, FileReader* reader,
-                         std::vector<Finding>& out) {
+                         TypesShare* types, std::vector<Finding>& out) {
   std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
   if (found.empty())
     return;
@@ -124,6 +125,8 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
       if (mode == LintModeFix) {
         applyFix(lf.Replacement, category);
         suppressions.Invalidate();
+        if (types != nullptr)
+          types->Invalidate();
         continue;  // a fixed finding is not returned
       }
       if (mode == LintModeSuggest) {
@@ -251,11 +254,13 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   }
   const std::string_view text = formatted.value_or(std::string_view());
 
+  // The checks share one detection of the file's types until a fix changes the tree.
+  TypesShare types(f);
   std::vector<Finding> findings;
   for (const Check* c : run) {
     if ((c->Types & f->Type) == 0)
       continue;
-    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, findings);
+    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, &types, findings);
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {

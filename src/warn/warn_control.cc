@@ -642,10 +642,10 @@ std::vector<LinterFinding> unusedVariableWarning(syntax::File* f) {
 std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, Defined> known;
-  std::optional<TypeMap> types;  // detected when first needed
+  const TypeMap* types = nullptr;  // detected when first needed
   auto isList = [&](Expr* e) {
-    if (!types)
-      types = DetectTypes(f);
+    if (types == nullptr)
+      types = &SharedTypes(f);
     if (auto* t = As<syntax::TypedIdent>(e))
       e = t->Ident;
     return types->Of(e) == Type::List;

@@ -70,7 +70,7 @@ constexpr std::string_view kDepsetIterationMessage =
 }  // namespace
 
 std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   // Reports the expression in *slot when it is a depset; the fix stores e.to_list() in fixSlot.
   auto check = [&](syntax::Expr** slot, syntax::Expr** fixSlot) {
@@ -109,7 +109,7 @@ std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
 std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
   constexpr std::string_view kMessage =
       "Depsets should be joined using the \"depset()\" constructor.";
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
@@ -133,7 +133,7 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
 
 std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   constexpr std::string_view kMessage = "Dictionary concatenation is deprecated.";
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
@@ -153,7 +153,7 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
 std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
   constexpr std::string_view kMessage =
       "Named argument \"default\" not allowed, use a positional (unnamed) argument";
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
     auto* call = As<syntax::CallExpr>(node);
@@ -172,7 +172,7 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
 }
 
 std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
@@ -231,7 +231,7 @@ std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
 
 std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
   constexpr std::string_view kMessage = "String iteration is deprecated.";
-  TypeMap types = DetectTypes(f);
+  const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
   auto check = [&](const syntax::Expr* e) {
     if (e != nullptr && types.Of(e) == Type::String)
