@@ -12,6 +12,13 @@ namespace quendel::warn {
 const Catalogue& Checks() {
   // One entry per check, in name order.
   static const std::vector<Check> kChecks = {
+      {.Name = "confusing-name",
+       .Single = confusingNameWarning,
+       .Doc = "The names I, l and O are too easily confused with each other and with 1 and 0."},
+      {.Name = "deprecated-function",
+       .Cross = deprecatedFunctionWarning,
+       .Doc = "A loaded function whose docstring marks it as deprecated is to be replaced before "
+              "it goes away."},
       {.Name = "depset-iteration",
        .Fixable = true,
        .Single = depsetIterationWarning,
@@ -58,6 +65,11 @@ const Catalogue& Checks() {
        .Types = syntax::FileTypeTvl | syntax::FileTypeDefault,
        .Single = moduleDocstringWarning,
        .Doc = "An extension file should start with a docstring that tells what it offers."},
+      {.Name = "name-conventions",
+       .Single = nameConventionsWarning,
+       .Doc =
+           "Variables are lower_snake_case, constants UPPER_SNAKE_CASE, providers UpperCamelCase "
+           "ending in Info, and types lower_snake_case or UpperCamelCase."},
       {.Name = "no-effect",
        .Single = noEffectWarning,
        .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "

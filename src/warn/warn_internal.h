@@ -80,4 +80,9 @@ std::vector<LinterFinding> moduleDocstringWarning(syntax::File* f);
 std::vector<LinterFinding> pellowCommentWarning(syntax::File* f);
 std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f);
 
+// The naming checks (warn_naming.cc).
+std::vector<LinterFinding> confusingNameWarning(syntax::File* f);
+std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> nameConventionsWarning(syntax::File* f);
+
 }  // namespace quendel::warn
