@@ -12,6 +12,13 @@ namespace quendel::warn {
 const Catalogue& Checks() {
   // One entry per check, in name order.
   static const std::vector<Check> kChecks = {
+      {.Name = "confusing-name",
+       .Single = confusingNameWarning,
+       .Doc = "The names I, l and O are too easily confused with each other and with 1 and 0."},
+      {.Name = "deprecated-function",
+       .Cross = deprecatedFunctionWarning,
+       .Doc = "A loaded function whose docstring marks it as deprecated is to be replaced before "
+              "it goes away."},
       {.Name = "depset-iteration",
        .Fixable = true,
        .Single = depsetIterationWarning,
@@ -29,6 +36,22 @@ const Catalogue& Checks() {
        .Single = dictMethodNamedArgWarning,
        .Doc = "The default of get, pop and setdefault of a dictionary is positional only; "
               "naming it fails."},
+      {.Name = "function-docstring",
+       .Single = functionDocstringWarning,
+       .Doc = "A public top-level function of more than four statements needs a docstring that "
+              "tells its callers what it does."},
+      {.Name = "function-docstring-args",
+       .Single = functionDocstringArgsWarning,
+       .Doc = "A function docstring should document every parameter under \"Args:\" and no "
+              "argument the function does not have."},
+      {.Name = "function-docstring-header",
+       .Single = functionDocstringHeaderWarning,
+       .Doc = "A function docstring should start with a one-line summary followed by an empty "
+              "line."},
+      {.Name = "function-docstring-return",
+       .Single = functionDocstringReturnWarning,
+       .Doc = "A function that needs a docstring and returns a value should describe it under "
+              "\"Returns:\"."},
       {.Name = "integer-division",
        .Fixable = true,
        .Single = integerDivisionWarning,
@@ -38,10 +61,27 @@ const Catalogue& Checks() {
        .Single = listAppendWarning,
        .Doc = "Adding a list of one element with += allocates a list for nothing; append() "
               "says what is meant."},
+      {.Name = "module-docstring",
+       .Types = syntax::FileTypeTvl | syntax::FileTypeDefault,
+       .Single = moduleDocstringWarning,
+       .Doc = "An extension file should start with a docstring that tells what it offers."},
+      {.Name = "name-conventions",
+       .Single = nameConventionsWarning,
+       .Doc =
+           "Variables are lower_snake_case, constants UPPER_SNAKE_CASE, providers UpperCamelCase "
+           "ending in Info, and types lower_snake_case or UpperCamelCase."},
       {.Name = "no-effect",
        .Single = noEffectWarning,
        .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "
               "mistake or a misplaced docstring."},
+      {.Name = "pellow-comment",
+       .Fixable = true,
+       .Single = pellowCommentWarning,
+       .Doc = "Comments should call the language by its current name, quendel."},
+      {.Name = "pellow-docstring",
+       .Fixable = true,
+       .Single = pellowDocstringWarning,
+       .Doc = "Docstrings should call the language by its current name, quendel."},
       {.Name = "redefined-variable",
        .Single = redefinedVariableWarning,
        .Doc = "A top-level name assigned twice makes the file's meaning depend on statement "

@@ -95,6 +95,10 @@ class Suppressions {
 
 void applyFix(const std::vector<LinterReplacement>& fix, std::string_view category) {
   for (const LinterReplacement& r : fix) {
+    if (r.OldComments != nullptr) {
+      *r.OldComments = r.NewComments;
+      continue;
+    }
     if (r.Old == nullptr)
       Fatal("linter fix of \"" + std::string(category) + "\" has no slot");
     *r.Old = r.New;
@@ -343,17 +347,30 @@ bool DisabledWarning(syntax::File* f, int line, std::string_view category) {
 
 std::string formatWithFix(syntax::File* f, const std::vector<LinterReplacement>& fix) {
   std::vector<syntax::Expr*> saved;
+  std::vector<syntax::Comments> savedComments;
   saved.reserve(fix.size());
+  savedComments.reserve(fix.size());
   for (const LinterReplacement& r : fix) {
+    if (r.OldComments != nullptr) {
+      saved.push_back(nullptr);
+      savedComments.push_back(*r.OldComments);
+      *r.OldComments = r.NewComments;
+      continue;
+    }
     if (r.Old == nullptr)
       Fatal("linter fix has no slot");
     saved.push_back(*r.Old);
+    savedComments.emplace_back();
     *r.Old = r.New;
   }
   std::string out = printer::FormatString(f);
   // Restoring in reverse order undoes the edits even when two of them share a slot.
-  for (size_t i = fix.size(); i-- > 0;)
-    *fix[i].Old = saved[i];
+  for (size_t i = fix.size(); i-- > 0;) {
+    if (fix[i].OldComments != nullptr)
+      *fix[i].OldComments = savedComments[i];
+    else
+      *fix[i].Old = saved[i];
+  }
   return out;
 }
 

@@ -31,10 +31,14 @@
 namespace quendel::warn {
 
 // One edit of the tree: store New (null deletes the node from the printed output) into the slot
-// Old (an element of a statement or argument list, or a field of a node).
+// Old (an element of a statement or argument list, or a field of a node). An edit of comments
+// only sets OldComments instead of Old: NewComments then replaces the comment lists of a node that
+// no slot holds (the file node) or that a walk hands through a temporary slot.
 struct LinterReplacement {
   syntax::Expr** Old = nullptr;
   syntax::Expr* New = nullptr;
+  syntax::Comments* OldComments = nullptr;
+  syntax::Comments NewComments = {};
 };
 
 // What a check returns, one per problem. An empty URL means the category's link; an empty

@@ -2,8 +2,10 @@
 // every kind of check one calling shape.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "warn/warn.h"
@@ -45,5 +47,42 @@ std::vector<LinterFinding> returnValueWarning(syntax::File* f);
 std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
 std::vector<LinterFinding> unreachableWarning(syntax::File* f);
 std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
+
+// A function docstring as the docstring checks read it.
+struct FunctionDocstring {
+  bool header = false;                                // it starts with a one-line summary
+  std::map<std::string, syntax::Position> arguments;  // documented names, "*" and "**" kept
+  bool returns = false;                               // a line "Returns:" was found
+  bool deprecated = false;                            // a line "Deprecated:" was found
+  syntax::Position argumentsLine;  // where a line "Arguments:" was found; zero when none
+};
+
+// The docstring checks and their helpers (warn_docstring.cc).
+//
+// Returns the slot of the docstring of a statement list: its first statement that is neither
+// null nor a comment block, when that statement is a string literal; null otherwise.
+syntax::Expr** docstringSlot(syntax::Slice<syntax::Expr*>& stmts);
+// Whether a definition must have a docstring: it starts in column 1, its name does not start with
+// "_", and its body counts more than four statements (if branches and for bodies included).
+bool isDocstringRequired(const syntax::DefStmt* def);
+// Reads the summary line, the sections "Args:" (or "Arguments:"), "Returns:" and "Deprecated:"
+// at the docstring's own indentation, and the arguments documented under the first two.
+FunctionDocstring parseFunctionDocstring(const syntax::StringExpr* doc);
+// Replaces every occurrence of the old name of the language, in any letter case, that no "/"
+// touches, keeping its case form (all capitals, capital first, else lower case); returns the text
+// and whether it changed.
+std::pair<std::string, bool> replacePellow(std::string_view text);
+std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f);
+std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f);
+std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f);
+std::vector<LinterFinding> functionDocstringWarning(syntax::File* f);
+std::vector<LinterFinding> moduleDocstringWarning(syntax::File* f);
+std::vector<LinterFinding> pellowCommentWarning(syntax::File* f);
+std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f);
+
+// The naming checks (warn_naming.cc).
+std::vector<LinterFinding> confusingNameWarning(syntax::File* f);
+std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> nameConventionsWarning(syntax::File* f);
 
 }  // namespace quendel::warn
