@@ -7,8 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "depprune/temp_repo.h"
 #include "file/fake.h"
 #include "platform/process.h"
+#include "reader/parse.h"
 
 namespace quendel::depprune {
 namespace {
@@ -205,6 +207,11 @@ TEST(PrintCommandsTest, FailuresAreLoggedAndPrintNothing) {
     EXPECT_THAT(log.lines[0], StartsWith(c.wantStart));
     EXPECT_THAT(log.lines[0], EndsWith(c.wantEnd));
   }
+}
+
+TEST(AspectTest, ParsesAsAnExtensionFile) {
+  reader::ParseResult tree = reader::ParseTvl(std::string(kAspectFile), kAspectText);
+  EXPECT_TRUE(tree.ok()) << tree.error().Error();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 
 namespace quendel::depprune {
 
+// One argument per line ("multiline"), as the params-file reader expects.
 const std::string_view kAspectText = R"(# Explicitly creates a params file for a Javac action.
 def _javac_params(target, ctx):
     for action in target.actions:
@@ -25,6 +26,7 @@ def _javac_params(target, ctx):
             continue
         output = ctx.actions.declare_file(ctx.label.name + ".javac_params")
         args = ctx.actions.args()
+        args.set_param_file_format("multiline")
         args.add_all(action.argv)
         ctx.actions.write(
             output = output,
