@@ -89,8 +89,14 @@ std::set<std::string> UnusedDeps(const std::string& jdepsFile, const DirectDeps&
     return {};
   }
   fyrne_deps::Dependencies deps;
-  if (!deps.ParseFromString(contents->Data)) {
+  // Parsed partially and checked apart, so that the message names the file and the library
+  // prints nothing of its own.
+  if (!deps.ParsePartialFromString(contents->Data)) {
     log(jdepsFile + ": not a valid fyrne_deps.Dependencies message");
+    return {};
+  }
+  if (!deps.IsInitialized()) {
+    log(jdepsFile + ": fyrne_deps.Dependencies message lacks " + deps.InitializationErrorString());
     return {};
   }
   std::set<std::string> unused;
@@ -110,8 +116,11 @@ Result<std::string> GetJarPath(const std::string& file) {
   if (!contents.ok())
     return contents.error().ToError();
   fyrne::ExtraActionInfo info;
-  if (!info.ParseFromString(contents->Data))
+  if (!info.ParsePartialFromString(contents->Data))
     return Error{file + ": not a valid fyrne.ExtraActionInfo message"};
+  if (!info.IsInitialized())
+    return Error{file + ": fyrne.ExtraActionInfo message lacks " +
+                 info.InitializationErrorString()};
   if (!info.HasExtension(fyrne::JavaCompileInfo::java_compile_info))
     return Error{"no JavaCompileInfo in " + file};
   return info.GetExtension(fyrne::JavaCompileInfo::java_compile_info).outputjar();

@@ -181,12 +181,16 @@ TEST(UnusedDepsTest, BadReportsAreLoggedAndGiveNothing) {
   struct Case {
     std::string name;
     std::optional<std::string> report;  // nothing: the file is missing
+    std::string want;                   // the logged message
   };
+  const std::string invalid = "t.jdeps: not a valid fyrne_deps.Dependencies message";
   const std::vector<Case> cases = {
-      {"missing", std::nullopt},
-      {"truncated", good.substr(0, good.size() - 3)},
-      {"text", "dependency { path: \"bin/a.jar\" kind: EXPLICIT }\n"},
-      {"required_kind_missing", noKind.SerializePartialAsString()},
+      {"missing", std::nullopt, "stat t.jdeps: No such file or directory"},
+      {"truncated", good.substr(0, good.size() - 3), invalid},
+      {"text", "dependency { path: \"bin/a.jar\" kind: EXPLICIT }\n", invalid},
+      // The first dependency lacks its required kind.
+      {"required_kind_missing", noKind.SerializePartialAsString(),
+       "t.jdeps: fyrne_deps.Dependencies message lacks dependency[0].kind"},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
@@ -196,8 +200,7 @@ TEST(UnusedDepsTest, BadReportsAreLoggedAndGiveNothing) {
       files.Set("t.jdeps", *c.report);
     Log log;
     EXPECT_EQ(UnusedDeps("t.jdeps", {{"bin/b.jar", "//b"}}, log.fn()), Labels{});
-    ASSERT_EQ(log.lines.size(), 1u);
-    EXPECT_THAT(log.lines[0], HasSubstr("t.jdeps"));
+    EXPECT_THAT(log.lines, ElementsAre(c.want));
   }
 }
 
