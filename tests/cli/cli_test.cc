@@ -6,7 +6,8 @@
 //   # comment
 //   args: -mode=check 'a b/BUILD'     arguments, split at blanks; '...' and "..." quote
 //   exit: 4                           the expected exit code
-//   env: NAME=value                   an environment variable for the run (repeatable)
+//   env: NAME=value                   an environment variable for the run (repeatable); in
+//                                     the value, "$SOURCE" stands for the source tree
 //   chmod: 0444 a/BUILD               permission bits of an input file before the run
 //   want-mode: 0444 a/BUILD           permission bits expected after the run
 //   symlink: link.tvl -> target       a symbolic link created before the run
@@ -27,7 +28,9 @@
 // without a want/ section must be left exactly as it was. "want/stdout.lines" and
 // "want/stderr.lines" instead list lines that must each appear as a whole line of the output (in
 // any order, others allowed). In expected texts, "$WORK" stands for the work directory,
-// "$VERSION" and "$REVISION" for the stamp built into the program.
+// "$VERSION" and "$REVISION" for the stamp built into the program. A line of the program's output
+// that begins with a logger's date and time ("2006/01/02 15:04:05 ") is compared with that
+// stamp written "$TIME ".
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -180,6 +183,24 @@ std::vector<std::string> splitLines(const std::string& s) {
   return out;
 }
 
+// Returns text with the date and time at the beginning of each line that has them written
+// "$TIME".
+std::string undate(const std::string& text) {
+  static const std::string kShape = "dddd/dd/dd dd:dd:dd ";
+  std::string out;
+  for (const std::string& line : splitLines(text)) {
+    bool dated = line.size() >= kShape.size();
+    for (size_t i = 0; dated && i < kShape.size(); ++i) {
+      dated = kShape[i] == 'd' ? (line[i] >= '0' && line[i] <= '9') : line[i] == kShape[i];
+    }
+    out += dated ? "$TIME " + line.substr(kShape.size()) : line;
+    out += "\n";
+  }
+  if (!text.empty() && text.back() != '\n')
+    out.pop_back();
+  return out;
+}
+
 std::vector<std::string> listCases() {
   std::vector<std::string> out;
   std::error_code ec;
@@ -226,7 +247,7 @@ void runCase(Archive& a) {
   opts.Env = std::vector<std::string>{"PATH=/usr/local/bin:/usr/bin:/bin", "TMPDIR=" + tmp,
                                       "PWD=" + opts.Dir};
   for (const std::string& e : a.env) {
-    std::string v = replaceAll(e, "$WORK", work);
+    std::string v = replaceAll(replaceAll(e, "$WORK", work), "$SOURCE", QUENDEL_SOURCE_DIR);
     std::string name = v.substr(0, v.find('='));
     std::erase_if(*opts.Env, [&](const std::string& x) { return x.starts_with(name + "="); });
     opts.Env->push_back(v);
@@ -256,6 +277,8 @@ void runCase(Archive& a) {
                       "$REVISION", QUENDEL_REVISION);
   };
   EXPECT_EQ(r->ExitCode, a.exit) << "stderr:\n" << r->Stderr;
+  r->Stdout = undate(r->Stdout);
+  r->Stderr = undate(r->Stderr);
   const std::pair<std::string, const std::string*> outputs[] = {{"stdout", &r->Stdout},
                                                                 {"stderr", &r->Stderr}};
   for (const auto& [stream, got] : outputs) {

@@ -1,0 +1,340 @@
+// The driver's two modes, the build-tool invocations with their logging, the location of a
+// target's files and the printed commands.
+#include "depprune/driver.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+#include "base/ascii.h"
+#include "depprune/temp_repo.h"
+#include "edit/command_internal.h"
+#include "edit/edit.h"
+#include "edit/edit_internal.h"
+#include "edit/targets.h"
+#include "file/file.h"
+#include "labels/labels.h"
+#include "platform/fs.h"
+#include "platform/process.h"
+#include "reader/parse.h"
+#include "syntax/syntax.h"
+
+namespace quendel::depprune {
+namespace {
+
+// The options of every query and build run, in this order.
+const std::vector<std::string> kCommonOptions = {"--tool_tag=depprune", "--keep_going",
+                                                 "--color=yes", "--curses=yes"};
+
+constexpr std::string_view kNoTargets = "found no targets of kind (kt|java|android)_*";
+
+std::string joinWords(const std::vector<std::string>& words, std::string_view sep) {
+  std::string out;
+  for (const std::string& w : words) {
+    if (!out.empty())
+      out += sep;
+    out += w;
+  }
+  return out;
+}
+
+bool isShellSafe(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("@%+=:,./_-").find(c) != std::string_view::npos;
+}
+
+// Returns text in single quotes, each "'" written "'\''".
+std::string singleQuoted(std::string_view text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+// Runs the build tool with args: standard error is this process's, standard output captured.
+Result<platform::ProcessResult> runTool(const Options& options,
+                                        const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {options.BuildTool};
+  argv.insert(argv.end(), args.begin(), args.end());
+  platform::ProcessOptions po;
+  po.CaptureStderr = false;
+  return platform::RunProcess(argv, po);
+}
+
+// Logs the command line and runs it; returns its standard output and, when the run failed, the
+// reason.
+std::string runLogged(const Options& options, const std::vector<std::string>& args,
+                      const LogFn& log, std::optional<std::string>* failure) {
+  log("running: " + options.BuildTool + " " + joinWords(args, " "));
+  Result<platform::ProcessResult> r = runTool(options, args);
+  if (!r.ok()) {
+    *failure = options.BuildTool + ": " + r.error().message;
+    return "";
+  }
+  if (!r->Success())
+    *failure = options.BuildTool + ": " + r->StatusText();
+  return std::move(r->Stdout);
+}
+
+// Returns the value of an info key, trimmed; a failed run is logged and its output used.
+std::string info(const Options& options, const std::string& key, const LogFn& log) {
+  Result<platform::ProcessResult> r = runTool(options, {"info", key});
+  if (!r.ok()) {
+    log("'" + options.BuildTool + " info " + key + "' failed: " + r.error().message);
+    return "";
+  }
+  if (!r->Success())
+    log("'" + options.BuildTool + " info " + key + "' failed: " + r->StatusText());
+  return std::string(TrimAsciiSpace(r->Stdout));
+}
+
+bool exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// Returns the first of "<dir>/<pkg>/lib<name>.<suffix>" and "<dir>/<pkg>/<name>.<suffix>" that
+// exists, or the second.
+std::string outputFile(std::string_view dir, const TargetFile& t, std::string_view suffix) {
+  std::string prefix = std::string(dir) + "/" + t.Package + "/";
+  std::string withLib = prefix + "lib" + t.Rule + "." + std::string(suffix);
+  if (exists(withLib))
+    return withLib;
+  return prefix + t.Rule + "." + std::string(suffix);
+}
+
+// Returns the label an element of a deps list denotes, as text comparable with the labels of
+// the jars: in another repository, a label of that repository is written with "@<repository>".
+std::string comparableDep(std::string_view value, const TargetFile& t) {
+  if (t.Repository.empty() || value.starts_with("@"))
+    return std::string(value);
+  labels::Label l = labels::ParseRelative(value, t.Package);
+  l.Repository = t.Repository;
+  return l.Format();
+}
+
+bool hasRuntimeComment(const syntax::Expr* e) {
+  for (const syntax::Comment& c : e->Comments.Suffix()) {
+    if (ContainsLowered(c.Token, "runtime"))
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitBuildFlags(std::string_view value) {
+  std::vector<std::string> out;
+  if (value.empty())
+    return out;
+  while (true) {
+    size_t comma = value.find(',');
+    out.emplace_back(TrimAsciiSpace(value.substr(0, comma)));
+    if (comma == std::string_view::npos)
+      return out;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+std::string ShellWord(std::string_view word) {
+  if (!word.empty() && std::all_of(word.begin(), word.end(), isShellSafe))
+    return std::string(word);
+  return singleQuoted(word);
+}
+
+std::string MoveToRuntimeCommand(std::string_view dep, std::string_view target) {
+  return "ruleedit " + singleQuoted("move deps runtime_deps " + std::string(dep)) + " " +
+         ShellWord(target) + "\n";
+}
+
+std::string AddExportsCommand(std::string_view buildTool, std::string_view dep,
+                              std::string_view target) {
+  // Inside "$(...)" the shell reads a command of its own, where single quotes quote again.
+  return "ruleedit \"add deps $(" + ShellWord(buildTool) + " query " +
+         singleQuoted("labels(exports, " + std::string(dep) + ")") + " | tr '\\n' ' ')\" " +
+         ShellWord(target) + "\n";
+}
+
+std::string RemoveCommand(std::string_view dep, std::string_view target) {
+  return "ruleedit " + singleQuoted("remove deps " + std::string(dep)) + " " + ShellWord(target) +
+         "\n";
+}
+
+TargetFile LocateTarget(std::string_view label, std::string_view outputBase) {
+  labels::Label l = labels::Parse(label);
+  if (l.Repository.empty()) {
+    edit::TargetLocation loc = edit::InterpretLabelForWorkspaceLocation("", label);
+    return {.BuildFile = loc.BuildFile,
+            .Repository = loc.Repository,
+            .Package = loc.Package,
+            .Rule = loc.Rule};
+  }
+  // Another repository's files lie where the build tool fetched it, below its output base.
+  std::string dir = std::string(outputBase) + "/external/" + l.Repository;
+  if (!l.Package.empty())
+    dir += "/" + l.Package;
+  std::string buildFile = dir + "/BUILD";
+  for (std::string_view name : edit::kBuildFileCandidates) {
+    std::string candidate = dir + "/" + std::string(name);
+    if (platform::IsRegularFile(candidate)) {
+      buildFile = candidate;
+      break;
+    }
+  }
+  return {
+      .BuildFile = buildFile, .Repository = l.Repository, .Package = l.Package, .Rule = l.Target};
+}
+
+bool PrintCommands(std::ostream& out, const LogFn& log, std::string_view buildTool,
+                   std::string_view label, const TargetFile& t,
+                   const std::set<std::string>& unused) {
+  auto contents = file::ReadFile(t.BuildFile);
+  if (!contents.ok()) {
+    log(contents.error().Message() + " when parsing " + t.BuildFile);
+    return false;
+  }
+  reader::ParseResult tree = reader::Parse(t.BuildFile, contents->Data);
+  if (!tree.ok()) {
+    log(tree.error().Error() + " when parsing " + t.BuildFile);
+    return false;
+  }
+  std::optional<syntax::Rule> rule = edit::FindRuleByName(tree->get(), t.Rule);
+  if (!rule) {
+    log(t.Rule + " not found in " + t.BuildFile);
+    return false;
+  }
+  syntax::Expr* deps = rule->Attr("deps");
+  if (deps == nullptr) {
+    log("no deps attribute for " + t.Rule + " in " + t.BuildFile);
+    return false;
+  }
+  bool printed = false;
+  for (syntax::ListExpr* list : edit::allListsIncludingSelects(deps)) {
+    for (syntax::Expr* e : list->List) {
+      auto* s = syntax::As<syntax::StringExpr>(e);
+      if (s == nullptr)
+        continue;
+      std::string dep = comparableDep(s->Value, t);
+      bool isUnused = std::any_of(unused.begin(), unused.end(), [&](const std::string& u) {
+        return labels::Equal(dep, u, t.Package);
+      });
+      if (!isUnused)
+        continue;
+      if (hasRuntimeComment(s)) {
+        out << MoveToRuntimeCommand(s->Value, label);
+      } else {
+        out << AddExportsCommand(buildTool, s->Value, label);
+        out << RemoveCommand(s->Value, label);
+      }
+      printed = true;
+    }
+  }
+  return printed;
+}
+
+ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& targetArgs,
+                       const Streams& io) {
+  const std::vector<std::string> targets =
+      targetArgs.empty() ? std::vector<std::string>{"//..."} : targetArgs;
+
+  std::vector<std::string> queryArgs = {options.Cquery ? "cquery" : "query"};
+  queryArgs.insert(queryArgs.end(), kCommonOptions.begin(), kCommonOptions.end());
+  queryArgs.push_back("kind('(kt|java|android)_*', " + joinWords(targets, " + ") + ")");
+  std::optional<std::string> failure;
+  std::string queryOut = runLogged(options, queryArgs, io.log, &failure);
+  if (failure)
+    io.log(*failure);
+  if (queryOut.empty()) {
+    io.err << kNoTargets << "\n";
+    io.usage();
+    return ExitCode::kUsage;
+  }
+
+  TempRepo repo;
+  std::optional<std::string> tmpDir = platform::LookupEnv("TMPDIR");
+  if (Status<> st = repo.Create(tmpDir.value_or("")); !st.ok()) {
+    io.log(st.error().message);
+    return ExitCode::kFatal;
+  }
+
+  std::vector<std::string> buildArgs = {"build"};
+  buildArgs.insert(buildArgs.end(), kCommonOptions.begin(), kCommonOptions.end());
+  buildArgs.push_back("--output_groups=+depprune_outputs");
+  buildArgs.push_back("--inject_repository=depprune=" + repo.Path());
+  buildArgs.push_back("--aspects=@depprune//:" + std::string(kAspectFile) + "%javac_params");
+  buildArgs.insert(buildArgs.end(), options.ExtraBuildFlags.begin(), options.ExtraBuildFlags.end());
+  buildArgs.insert(buildArgs.end(), targets.begin(), targets.end());
+  // With --keep_going the tool builds what it can; what it built is examined below.
+  std::optional<std::string> buildFailure;
+  runLogged(options, buildArgs, io.log, &buildFailure);
+
+  const std::string tovelBin = info(options, "tovel-bin", io.log);
+  const std::string outputPath = info(options, "output_path", io.log);
+  io.err << "\n";
+  io.err.flush();
+
+  std::optional<std::string> outputBase;
+  bool anyPrinted = false;
+  std::string_view rest = queryOut;
+  while (!rest.empty()) {
+    size_t start = rest.find_first_not_of(" \t\n\r\v\f");
+    if (start == std::string_view::npos)
+      break;
+    rest.remove_prefix(start);
+    size_t end = rest.find_first_of(" \t\n\r\v\f");
+    std::string_view label = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+    // cquery follows each label with its configuration in parentheses.
+    if (options.Cquery && label.starts_with("("))
+      continue;
+
+    if (!labels::Parse(label).Repository.empty() && !outputBase)
+      outputBase = info(options, "output_base", io.log);
+    TargetFile t = LocateTarget(label, outputBase.value_or(""));
+    std::string dir = tovelBin;
+    if (!t.Repository.empty())
+      dir += "/external/" + t.Repository;
+    std::string params = outputFile(dir, t, "javac_params");
+    std::string jdeps = outputFile(dir, t, "jdeps");
+    DirectDeps direct = DirectDepParams(JarPaths::Prefixed(outputPath), {params}, io.log);
+    std::set<std::string> unused = UnusedDeps(jdeps, direct, io.log);
+    if (unused.empty())
+      continue;
+    if (PrintCommands(io.out, io.log, options.BuildTool, label, t, unused))
+      anyPrinted = true;
+  }
+  io.out.flush();
+  if (!anyPrinted)
+    io.err << "No unused deps found.\n";
+  return ExitCode::kSuccess;
+}
+
+ExitCode RunExtraActionMode(const Options& options, const Streams& io) {
+  Result<std::string> jar = GetJarPath(options.ExtraActionFile);
+  if (!jar.ok()) {
+    io.log(jar.error().message);
+    return ExitCode::kFatal;
+  }
+  std::string jdeps = *jar;
+  if (size_t at = jdeps.find(".jar"); at != std::string::npos)
+    jdeps.replace(at, 4, ".jdeps");
+  // The params file beside the jar holds its jar paths relative to the directory in which the
+  // compiler ran, which is where extra actions run.
+  DirectDeps direct = DirectDepParams(JarPaths::Written(), {*jar + "-2.params"}, io.log);
+  std::set<std::string> unused = UnusedDeps(jdeps, direct, io.log);
+  std::string text;
+  for (const std::string& label : unused)
+    text += label + "\n";
+  if (Status<file::PathError> st = file::WriteFile(options.OutputFile, text); !st.ok()) {
+    io.log(st.error().Message());
+    return ExitCode::kFatal;
+  }
+  return ExitCode::kSuccess;
+}
+
+}  // namespace quendel::depprune

@@ -1,0 +1,48 @@
+// The temporary repository that depprune injects into the build: a fresh directory in TMPDIR
+// holding empty "MODULE.tovel", "WORKSPACE" and "BUILD" files and the aspect file
+// "depprune.tvl", which writes each Java-family compilation's argument list into a params file.
+// The directory is removed on every way out of the run: the normal end, a fatal error (the
+// owner's destructor) and SIGINT, SIGTERM or SIGHUP (a thread that waits for them).
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "base/result.h"
+
+namespace quendel::depprune {
+
+// The aspect file's name in the repository, and the aspect's text.
+inline constexpr std::string_view kAspectFile = "depprune.tvl";
+extern const std::string_view kAspectText;
+
+// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and starts a thread that waits for
+// them: on one, it removes the live temporary repository, if any, and ends the process by the
+// signal's default action. Call once, before any other thread starts (threads inherit the
+// blocked set; child processes are started with it cleared).
+void InstallSignalCleanup();
+
+// Owns the temporary repository of a run.
+class TempRepo {
+ public:
+  TempRepo() = default;
+  // Removes the repository.
+  ~TempRepo();
+  TempRepo(const TempRepo&) = delete;
+  TempRepo& operator=(const TempRepo&) = delete;
+
+  // Creates the repository in tmpDir ("/tmp" when empty) with a unique name that begins with
+  // "depprune", files readable and writable by all less the file-creation mask. Fails with the
+  // operation and path that failed; nothing is left behind then.
+  Status<> Create(std::string_view tmpDir);
+  // Returns the repository's path (empty before Create).
+  const std::string& Path() const { return path_; }
+  // Removes the directory with everything in it; later calls do nothing.
+  void Remove();
+
+ private:
+  std::string path_;
+};
+
+}  // namespace quendel::depprune
