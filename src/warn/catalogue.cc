@@ -12,6 +12,9 @@ namespace quendel::warn {
 const Catalogue& Checks() {
   // One entry per check, in name order.
   static const std::vector<Check> kChecks = {
+      {.Name = "allowed-symbol-load-locations",
+       .Single = allowedSymbolLoadLocationsWarning,
+       .Doc = "Some symbols may be loaded only from the places the tables allow for them."},
       {.Name = "depset-iteration",
        .Fixable = true,
        .Single = depsetIterationWarning,
@@ -38,6 +41,11 @@ const Catalogue& Checks() {
        .Single = listAppendWarning,
        .Doc = "Adding a list of one element with += allocates a list for nothing; append() "
               "says what is meant."},
+      {.Name = "load",
+       .Fixable = true,
+       .Single = loadWarning,
+       .Doc = "A symbol loaded but never used, or loaded twice, is dead weight that hides which "
+              "loads matter."},
       {.Name = "no-effect",
        .Single = noEffectWarning,
        .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "
@@ -52,6 +60,10 @@ const Catalogue& Checks() {
       {.Name = "string-iteration",
        .Single = stringIterationWarning,
        .Doc = "Iterating over a string is deprecated; iterate over its elems() instead."},
+      {.Name = "tvl-visibility",
+       .Cross = tvlVisibilityWarning,
+       .Doc = "A module under an internal or private directory is meant only for files inside "
+              "that directory's parent."},
       {.Name = "uninitialized",
        .Single = uninitializedWarning,
        .Doc = "A local variable used on a path where it has not been assigned fails at run time."},

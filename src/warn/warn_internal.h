@@ -46,4 +46,9 @@ std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
 std::vector<LinterFinding> unreachableWarning(syntax::File* f);
 std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
 
+// The load checks (warn_load.cc).
+std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f);
+std::vector<LinterFinding> loadWarning(syntax::File* f);
+std::vector<LinterFinding> tvlVisibilityWarning(syntax::File* f, FileReader* reader);
+
 }  // namespace quendel::warn
