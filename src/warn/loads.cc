@@ -63,27 +63,41 @@ struct Bound {
 
 }  // namespace
 
+namespace {
+
+// Fills the names UsedSymbols and UsedTypes give, in one walk; either set may be null.
+void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
+  syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
+    switch (x->kind) {
+      case syntax::Kind::Ident:
+        if (symbols != nullptr && !isBinding(static_cast<syntax::Ident*>(x), stack))
+          symbols->insert(static_cast<syntax::Ident*>(x)->Name);
+        return;
+      case syntax::Kind::TypedIdent:
+      case syntax::Kind::TypeAliasStmt:
+      case syntax::Kind::DefStmt:
+        if (types == nullptr || (!stack.empty() && As<syntax::LoadStmt>(stack.back()) != nullptr))
+          return;
+        for (std::string_view name : syntax::GetTypes(x))
+          types->insert(name);
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+}  // namespace
+
 NameSet UsedSymbols(syntax::Expr* root) {
   NameSet used;
-  syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
-    auto* id = As<syntax::Ident>(x);
-    if (id != nullptr && !isBinding(id, stack))
-      used.insert(id->Name);
-  });
+  usedNames(root, &used, nullptr);
   return used;
 }
 
 NameSet UsedTypes(syntax::Expr* root) {
   NameSet used;
-  syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
-    if (x->kind != syntax::Kind::TypedIdent && x->kind != syntax::Kind::TypeAliasStmt &&
-        x->kind != syntax::Kind::DefStmt)
-      return;
-    if (!stack.empty() && As<syntax::LoadStmt>(stack.back()) != nullptr)
-      return;
-    for (std::string_view name : syntax::GetTypes(x))
-      used.insert(name);
-  });
+  usedNames(root, nullptr, &used);
   return used;
 }
 
@@ -94,8 +108,9 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
     anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
   if (!anyLoad)
     return out;
-  const NameSet symbols = UsedSymbols(f);
-  const NameSet types = UsedTypes(f);
+  NameSet symbols;
+  NameSet types;
+  usedNames(f, &symbols, &types);
   std::unordered_map<std::string_view, Bound> bound;
   syntax::Arena& arena = *f->arena;
   for (size_t i = 0; i < f->Stmt.size(); i++) {

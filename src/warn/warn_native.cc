@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "syntax/walk.h"
@@ -25,45 +26,76 @@ using syntax::As;
 
 namespace {
 
-bool listed(std::span<const std::string_view> names, std::string_view name) {
-  return std::find(names.begin(), names.end(), name) != names.end();
-}
+// A use of a name that the scope environment does not know, or a call native.<name>(...).
+struct RawUse {
+  int seq = 0;  // the order of the walk
+  syntax::PosRange span;
+  syntax::Expr** slot = nullptr;  // native.<name>(...): the call's slot
+};
 
-// Whether the call is native.<name> with name in functions; returns the dot expression then.
-syntax::DotExpr* nativeCallee(const syntax::CallExpr* call,
-                              std::span<const std::string_view> functions) {
-  auto* dot = As<syntax::DotExpr>(call->X);
-  if (dot == nullptr || !listed(functions, dot->Name))
-    return nullptr;
-  auto* object = As<syntax::Ident>(dot->X);
-  return object != nullptr && object->Name == "native" ? dot : nullptr;
-}
+}  // namespace
 
-// Whether any node of the file could be reported: an identifier with one of the names, or a
-// call of native.<function>. Most files have none, and this walk needs no scope environment.
-bool mentionsAny(syntax::File* f, std::span<const std::string_view> functions,
-                 std::span<const std::string_view> symbols) {
-  bool found = false;
-  syntax::WalkInterruptable(f, [&](syntax::Expr* x, syntax::Stack) {
-    if (found)
-      return syntax::WalkControl::kStopTraversal;
-    if (auto* id = As<syntax::Ident>(x)) {
-      found = listed(functions, id->Name) || listed(symbols, id->Name);
-    } else if (auto* call = As<syntax::CallExpr>(x)) {
-      found = nativeCallee(call, functions) != nullptr;
+// Every use in a file that a check of the family may report, by name: calls of identifiers and
+// identifiers the environment does not know, and calls native.<name>(...).
+struct NativeUses {
+  const syntax::File* File = nullptr;
+  std::unordered_map<std::string_view, std::vector<RawUse>> Calls, Idents, Natives;
+};
+
+namespace {
+
+NativeUses findUses(syntax::File* f) {
+  NativeUses uses{.File = f, .Calls = {}, .Idents = {}, .Natives = {}};
+  int seq = 0;
+  Environment env = NewEnvironment();
+  syntax::Expr* root = f;
+  WalkWithEnvironment(root, env, [&](syntax::Expr*& slot, Environment& e) {
+    if (auto* call = As<syntax::CallExpr>(slot)) {
+      if (auto* id = As<syntax::Ident>(call->X)) {
+        if (!e.Get(id->Name))
+          uses.Calls[id->Name].push_back({.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
+      } else if (auto* dot = As<syntax::DotExpr>(call->X)) {
+        auto* object = As<syntax::Ident>(dot->X);
+        if (object != nullptr && object->Name == "native")
+          uses.Natives[dot->Name].push_back(
+              {.seq = seq++, .span = syntax::Span(dot), .slot = &slot});
+      }
+    } else if (auto* id = As<syntax::Ident>(slot)) {
+      if (!e.Get(id->Name))
+        uses.Idents[id->Name].push_back({.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
     }
     return syntax::WalkControl::kContinue;
   });
-  return found;
+  return uses;
 }
 
-// A use found before the label is known, turned into a finding once it is.
-struct Use {
-  std::string_view name;
-  bool function = false;
-  syntax::PosRange span;
-  LinterReplacement fix;  // Old is null when there is none
-};
+// The uses of f. With a reader they are found once per run and kept in it: the fixes of the
+// family's checks touch only their own names (a call native.<name> becomes <name>, a load binds
+// <name>), and the empty statement slot a new load takes is followed by insertLoad's callers, so
+// what the first check found stays true for the others.
+NativeUses& usesOf(syntax::File* f, FileReader* reader, NativeUses& local) {
+  if (reader == nullptr) {
+    local = findUses(f);
+    return local;
+  }
+  if (!reader->nativeUses || reader->nativeUses->File != f)
+    reader->nativeUses = std::make_shared<NativeUses>(findUses(f));
+  return *reader->nativeUses;
+}
+
+// Moves every slot of uses that pointed at a statement of a list of count statements at before
+// to where that statement is after an empty slot was inserted at index at.
+void followInsertion(NativeUses& uses, syntax::Expr** before, size_t count, syntax::File* f,
+                     size_t at) {
+  for (auto& [name, list] : uses.Natives) {
+    for (RawUse& u : list) {
+      if (u.slot >= before && u.slot < before + count) {
+        size_t k = static_cast<size_t>(u.slot - before);
+        u.slot = &f->Stmt[k < at ? k : k + 1];
+      }
+    }
+  }
+}
 
 }  // namespace
 
@@ -126,64 +158,61 @@ std::vector<LinterFinding> notLoadedUsageCheck(syntax::File* f, FileReader* read
                                                std::string_view label,
                                                ApparentRepoNames& repoNames) {
   std::vector<LinterFinding> out;
-  if (!mentionsAny(f, functions, symbols))
-    return out;
+  NativeUses local;
+  NativeUses& found = usesOf(f, reader, local);
+  // The uses this check reports, in walk order.
+  struct Use {
+    std::string_view name;
+    bool function = false;
+    const RawUse* raw = nullptr;
+  };
   std::vector<Use> uses;
-  Environment env = NewEnvironment();
-  syntax::Expr* root = f;
-  WalkWithEnvironment(root, env, [&](syntax::Expr*& slot, Environment& e) {
-    if (auto* call = As<syntax::CallExpr>(slot)) {
-      if (auto* id = As<syntax::Ident>(call->X)) {
-        if (listed(functions, id->Name) && !e.Get(id->Name))
-          uses.push_back({.name = id->Name, .function = true, .span = syntax::Span(id), .fix = {}});
-      } else if (syntax::DotExpr* dot = nativeCallee(call, functions)) {
-        // native.<rule>(...) becomes <rule>(...), whatever the file defines.
-        auto* id = f->arena->New<syntax::Ident>();
-        id->NamePos = syntax::SpanStart(dot);
-        id->Name = dot->Name;
-        auto* plain = As<syntax::CallExpr>(syntax::Copy(*f->arena, call));
-        plain->X = id;
-        uses.push_back({.name = dot->Name,
-                        .function = true,
-                        .span = syntax::Span(dot),
-                        .fix = {.Old = &slot, .New = plain}});
-      }
-    } else if (auto* id = As<syntax::Ident>(slot)) {
-      if (listed(symbols, id->Name) && !e.Get(id->Name))
-        uses.push_back({.name = id->Name, .span = syntax::Span(id), .fix = {}});
+  auto take = [&](const auto& byName, std::string_view name, bool function) {
+    if (auto it = byName.find(name); it != byName.end()) {
+      for (const RawUse& u : it->second)
+        uses.push_back({.name = name, .function = function, .raw = &u});
     }
-    return syntax::WalkControl::kContinue;
-  });
+  };
+  for (std::string_view name : functions) {
+    take(found.Calls, name, true);
+    take(found.Natives, name, true);
+  }
+  for (std::string_view name : symbols)
+    take(found.Idents, name, false);
   if (uses.empty())
     return out;
+  std::sort(uses.begin(), uses.end(),
+            [](const Use& a, const Use& b) { return a.raw->seq < b.raw->seq; });
   const std::string module = repoNames.Apply(label, reader);
   std::set<std::string_view> names;
   for (const Use& u : uses)
     names.insert(u.name);
   const std::vector<std::string_view> sorted(names.begin(), names.end());
 
-  // A new load shifts the statements after it: fixes holding a statement slot follow them.
+  // A new load shifts the statements after it: slots of statements follow them.
   syntax::Expr** before = f->Stmt.data();
   const size_t count = f->Stmt.size();
   std::optional<LinterReplacement> load = insertLoad(f, module, sorted);
-  if (f->Stmt.size() != count) {
-    const size_t at = static_cast<size_t>(load->Old - f->Stmt.data());
-    for (Use& u : uses) {
-      if (u.fix.Old >= before && u.fix.Old < before + count) {
-        size_t k = static_cast<size_t>(u.fix.Old - before);
-        u.fix.Old = &f->Stmt[k < at ? k : k + 1];
-      }
-    }
-  }
+  if (f->Stmt.size() != count)
+    followInsertion(found, before, count, f, static_cast<size_t>(load->Old - f->Stmt.data()));
   const std::string quotedModule = "\"" + module + "\".";
   for (const Use& u : uses) {
     LinterFinding finding;
-    finding.Start = u.span.Start;
-    finding.End = u.span.End;
+    finding.Start = u.raw->span.Start;
+    finding.End = u.raw->span.End;
     finding.Message = std::string(u.function ? "Function \"" : "Symbol \"") + std::string(u.name) +
                       "\" is not global anymore and needs to be loaded from " + quotedModule;
-    if (u.fix.Old != nullptr)
-      finding.Replacement.push_back(u.fix);
+    syntax::Expr** slot = u.raw->slot;
+    auto* call = slot == nullptr ? nullptr : As<syntax::CallExpr>(*slot);
+    if (call != nullptr) {
+      // native.<rule>(...) becomes <rule>(...), whatever the file defines.
+      auto* id = f->arena->New<syntax::Ident>();
+      id->NamePos = u.raw->span.Start;
+      id->Name = u.name;
+      auto* plain = As<syntax::CallExpr>(syntax::Copy(*f->arena, call));
+      plain->X = id;
+      finding.Replacement.push_back({.Old = slot, .New = plain});
+    }
     if (load)
       finding.Replacement.push_back(*load);
     out.push_back(std::move(finding));
