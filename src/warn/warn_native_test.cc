@@ -312,6 +312,28 @@ TEST(NativeWarningTest, FixesExtendAnExistingLoadOfTheSameModule) {
   }
 }
 
+TEST(NativeWarningTest, ChecksOfOneRunShareWhatTheyFoundWithAReader) {
+  // Top-level native calls: the first fix's new load shifts the statement the second fixes.
+  const std::string source =
+      "\"\"\"Doc.\"\"\"\n\nnative.cc_library(name = \"a\")\n\nnative.cc_test(name = \"b\")\n";
+  const std::string want =
+      "\"\"\"Doc.\"\"\"\n\nload(\"@ferrow//cc:cc_library.tvl\", \"cc_library\")\n"
+      "load(\"@ferrow//cc:cc_test.tvl\", \"cc_test\")\n\ncc_library(name = \"a\")\n\n"
+      "cc_test(name = \"b\")\n";
+  const std::vector<std::string> categories = {"native-cc-test", "native-cc-library"};
+  FileReader reader = readerOf({});
+  for (FileReader* r : {&reader, static_cast<FileReader*>(nullptr)}) {
+    SCOPED_TRACE(r == nullptr ? "without a reader" : "with a reader");
+    syntax::Tree t = parse("m.tvl", source);
+    auto found = FileWarnings(t.get(), categories, std::nullopt, LintModeReport, r);
+    ASSERT_TRUE(found.ok());
+    EXPECT_EQ(found.value().size(), 2u);
+    syntax::Tree u = parse("m.tvl", source);
+    ASSERT_TRUE(FixWarnings(u.get(), categories, false, r).ok());
+    EXPECT_EQ(format::Format(u.get()), want);
+  }
+}
+
 TEST(NativeWarningTest, SuggestsTheInsertedLoadAsText) {
   syntax::Tree t = parse("BUILD", "cc_library(name = \"a\")\n");
   auto found = FileWarnings(t.get(), {"native-cc-library"}, std::nullopt, LintModeSuggest, nullptr);
