@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,8 @@ namespace quendel::warn {
 
 // Reads a workspace-relative path ("/" separators) whole; an error when it cannot.
 using ReadFileFunc = std::function<Result<std::string>(std::string_view path)>;
+
+struct NativeUses;
 
 class FileReader {
  public:
@@ -31,6 +34,10 @@ class FileReader {
   std::map<std::string, syntax::Tree, std::less<>> cache;
   // Supplied by the creator.
   ReadFileFunc readFile;
+
+  // What the checks of the native rule family found in the file being linted: found by the
+  // first of them that runs and shared by the others (warn_native.cc).
+  std::shared_ptr<NativeUses> nativeUses;
 
  private:
   // Reads and parses path (grammar chosen by the file name) and sets the file's Path; an empty

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <map>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -84,5 +86,46 @@ std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f);
 std::vector<LinterFinding> confusingNameWarning(syntax::File* f);
 std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader* reader);
 std::vector<LinterFinding> nameConventionsWarning(syntax::File* f);
+// The load checks (warn_load.cc).
+std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f);
+std::vector<LinterFinding> loadWarning(syntax::File* f);
+std::vector<LinterFinding> tvlVisibilityWarning(syntax::File* f, FileReader* reader);
+
+// The native rule and symbol family and the repository rule checks (warn_native.cc).
+class ApparentRepoNames;
+
+// Returns the fix that makes f load names from module: an existing top-level load of exactly
+// that module gets the names it does not bind yet (nothing when it binds them all); otherwise a
+// new one-line load goes in an empty statement slot inserted after the file's leading comment
+// blocks and docstring (inserted at once, in every lint mode; the printer skips empty slots).
+std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view module,
+                                            std::span<const std::string_view> names);
+
+// Reports every call of one of functions and every identifier of symbols that the file does not
+// define, and every call native.<function>(...) (whose fix makes it a plain call), as "not global
+// anymore" with label mapped through repoNames; every finding's fix also loads the names found
+// from that label.
+std::vector<LinterFinding> notLoadedUsageCheck(syntax::File* f, FileReader* reader,
+                                               std::span<const std::string_view> functions,
+                                               std::span<const std::string_view> symbols,
+                                               std::string_view label,
+                                               ApparentRepoNames& repoNames);
+// notLoadedUsageCheck with the process-wide mapping, for functions only or symbols only.
+CrossFileCheck NotLoadedFunctionUsageCheck(std::vector<std::string_view> functions,
+                                           std::string label);
+CrossFileCheck NotLoadedSymbolUsageCheck(std::vector<std::string_view> symbols, std::string label);
+// The checks of one rule or symbol of a rule repository; the label is the repository's, a
+// fixed middle part (":" for rules, "/toolchains:" for toolchain rules, "/common:" for symbols)
+// and the rule's name or the symbol's file name, with ".tvl" (proto symbols name their files
+// whole).
+CrossFileCheck NativeCcRulesWarning(std::string_view rule);
+CrossFileCheck NativeCcToolchainRulesWarning(std::string_view rule);
+CrossFileCheck NativeCcSymbolsWarning(std::string_view symbol, std::string_view file);
+CrossFileCheck NativeJavaRulesWarning(std::string_view rule);
+CrossFileCheck NativeJavaToolchainRulesWarning(std::string_view rule);
+CrossFileCheck NativeJavaSymbolsWarning(std::string_view symbol, std::string_view file);
+CrossFileCheck NativeProtoRulesWarning(std::string_view rule);
+CrossFileCheck nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file);
+CrossFileCheck NativeShellRulesWarning(std::string_view rule);
 
 }  // namespace quendel::warn

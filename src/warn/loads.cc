@@ -1,0 +1,172 @@
+// The names a file uses and the analysis of its loads: which loaded symbols repeat an earlier
+// binding and which are never used.
+#include "warn/loads.h"
+
+#include <string>
+#include <unordered_map>
+
+#include "edit/edit.h"
+#include "rewrite/rewrite.h"
+#include "syntax/quote.h"
+#include "syntax/rule.h"
+#include "syntax/walk.h"
+
+namespace quendel::warn {
+
+using syntax::As;
+
+namespace {
+
+// Whether the identifier id, reached through stack (root first, its parent last), binds a name
+// or names a type parameter rather than using a name.
+bool isBinding(const syntax::Ident* id, syntax::Stack stack) {
+  if (stack.empty())
+    return false;
+  const syntax::Expr* parent = stack.back();
+  if (As<syntax::LoadStmt>(parent) != nullptr)
+    return true;
+  if (auto* typed = As<syntax::TypedIdent>(parent); typed != nullptr && typed->Ident == id)
+    return true;
+  if (auto* assign = As<syntax::AssignExpr>(parent); assign != nullptr && assign->LHS == id)
+    return true;
+  // The child of stack[i] on the way down to id.
+  auto below = [&](size_t i) -> const syntax::Expr* {
+    return i + 1 < stack.size() ? stack[i + 1] : id;
+  };
+  for (size_t i = 0; i < stack.size(); i++) {
+    if (auto* alias = As<syntax::TypeAliasStmt>(stack[i])) {
+      if (alias->Name == below(i) ||
+          (alias->TypeParams != nullptr && alias->TypeParams == below(i)))
+        return true;
+    } else if (auto* def = As<syntax::DefStmt>(stack[i])) {
+      if (def->TypeParams != nullptr && def->TypeParams == below(i))
+        return true;
+    }
+  }
+  return false;
+}
+
+// The text that identifies a load's module: the literal as written, quotes included.
+std::string moduleText(const syntax::LoadStmt* load) {
+  if (load->Module == nullptr)
+    return {};
+  if (!load->Module->Token.empty())
+    return std::string(load->Module->Token);
+  return syntax::quote(load->Module->Value, false);
+}
+
+struct Bound {
+  std::string module;
+  std::string_view loaded;
+  int line = 0;
+};
+
+}  // namespace
+
+namespace {
+
+// Fills the names UsedSymbols and UsedTypes give, in one walk; either set may be null.
+void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
+  syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
+    switch (x->kind) {
+      case syntax::Kind::Ident:
+        if (symbols != nullptr && !isBinding(static_cast<syntax::Ident*>(x), stack))
+          symbols->insert(static_cast<syntax::Ident*>(x)->Name);
+        return;
+      case syntax::Kind::TypedIdent:
+      case syntax::Kind::TypeAliasStmt:
+      case syntax::Kind::DefStmt:
+        if (types == nullptr || (!stack.empty() && As<syntax::LoadStmt>(stack.back()) != nullptr))
+          return;
+        for (std::string_view name : syntax::GetTypes(x))
+          types->insert(name);
+        return;
+      default:
+        return;
+    }
+  });
+}
+
+}  // namespace
+
+NameSet UsedSymbols(syntax::Expr* root) {
+  NameSet used;
+  usedNames(root, &used, nullptr);
+  return used;
+}
+
+NameSet UsedTypes(syntax::Expr* root) {
+  NameSet used;
+  usedNames(root, nullptr, &used);
+  return used;
+}
+
+std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
+  std::vector<LoadCleanup> out;
+  bool anyLoad = false;
+  for (const syntax::Expr* stmt : f->Stmt)
+    anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
+  if (!anyLoad)
+    return out;
+  NameSet symbols;
+  NameSet types;
+  usedNames(f, &symbols, &types);
+  std::unordered_map<std::string_view, Bound> bound;
+  syntax::Arena& arena = *f->arena;
+  for (size_t i = 0; i < f->Stmt.size(); i++) {
+    auto* load = As<syntax::LoadStmt>(f->Stmt[i]);
+    if (load == nullptr)
+      continue;
+    const std::string module = moduleText(load);
+    const bool keepAll = edit::ContainsComments(load, "@unused");
+    LoadCleanup cleanup;
+    cleanup.Index = i;
+    syntax::Slice<syntax::Ident*> from;
+    syntax::Slice<syntax::Ident*> to;
+    const size_t n = std::min(load->From.size(), load->To.size());
+    for (size_t k = 0; k < n; k++) {
+      syntax::Ident* loaded = load->From[k];
+      syntax::Ident* local = load->To[k];
+      Bound now{module, loaded->Name, loaded->NamePos.Line};
+      auto [it, fresh] = bound.try_emplace(local->Name, now);
+      if (!fresh) {
+        const Bound earlier = it->second;
+        it->second = now;
+        const bool same = earlier.module == module && earlier.loaded == loaded->Name;
+        cleanup.Problems.push_back(
+            {.Problem = same ? LoadProblem::kRepeated : LoadProblem::kRebound,
+             .Local = local,
+             .Loaded = loaded,
+             .EarlierLine = earlier.line});
+        if (!same) {
+          from.push_back(arena, loaded);
+          to.push_back(arena, local);
+        }
+        continue;
+      }
+      const bool used = symbols.contains(local->Name) || types.contains(local->Name) || keepAll ||
+                        edit::ContainsComments(local, "@unused") ||
+                        edit::ContainsComments(loaded, "@unused");
+      if (used) {
+        from.push_back(arena, loaded);
+        to.push_back(arena, local);
+        continue;
+      }
+      cleanup.Problems.push_back(
+          {.Problem = LoadProblem::kUnused, .Local = local, .Loaded = loaded});
+    }
+    if (cleanup.Problems.empty())
+      continue;
+    if (!to.empty()) {
+      auto* copy = As<syntax::LoadStmt>(syntax::Copy(arena, load));
+      copy->From = from;
+      copy->To = to;
+      rewrite::SortLoadArgs(arena, copy);
+      cleanup.Cleaned = copy;
+    }
+    out.push_back(std::move(cleanup));
+  }
+  return out;
+}
+
+}  // namespace quendel::warn
