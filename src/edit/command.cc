@@ -12,6 +12,7 @@
 
 #include "base/ascii.h"
 #include "edit/cmd_attrs.h"
+#include "edit/cmd_dicts.h"
 #include "edit/cmd_print.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
@@ -85,21 +86,21 @@ constexpr NamedCommand kCommands[] = {
         .Template = "<attr> <value(s)>"}},
     {"set_if_absent", {.Fn = cmdSetIfAbsent, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"set_select", {.Fn = pending<"set_select">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
+    {"set_select", {.Fn = cmdSetSelect, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <key_1> <value_1> <key_n> <value_n>"}},
     {"copy", {.Fn = pending<"copy">, .PerRule = true, .MinArg = 2, .MaxArg = 2,
         .Template = "<attr> <from_rule>"}},
     {"copy_no_overwrite", {.Fn = pending<"copy_no_overwrite">, .PerRule = true,
         .MinArg = 2, .MaxArg = 2, .Template = "<attr> <from_rule>"}},
-    {"dict_add", {.Fn = pending<"dict_add">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_add", {.Fn = cmdDictAdd, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <(key:value)(s)>"}},
-    {"dict_set", {.Fn = pending<"dict_set">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_set", {.Fn = cmdDictSet, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <(key:value)(s)>"}},
-    {"dict_remove", {.Fn = pending<"dict_remove">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_remove", {.Fn = cmdDictRemove, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <key(s)>"}},
-    {"dict_replace_if_equal", {.Fn = pending<"dict_replace_if_equal">, .PerRule = true,
+    {"dict_replace_if_equal", {.Fn = cmdDictReplaceIfEqual, .PerRule = true,
         .MinArg = 4, .MaxArg = 4, .Template = "<attr> <key> <old_value> <new_value>"}},
-    {"dict_list_add", {.Fn = pending<"dict_list_add">, .PerRule = true, .MinArg = 3, .MaxArg = -1,
+    {"dict_list_add", {.Fn = cmdDictListAdd, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<attr> <key> <value(s)>"}},
     {"use_repo_add", {.Fn = pending<"use_repo_add">, .PerRule = false, .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "

@@ -183,8 +183,13 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
   const std::set<std::string_view> written = {
-      "format",        "print",   "print_all_lists", "add",    "remove", "remove_if_equal", "set",
-      "set_if_absent", "replace", "substitute",      "rename", "move",   "delete",          "new"};
+      "format",        "print",         "print_all_lists",
+      "add",           "remove",        "remove_if_equal",
+      "set",           "set_if_absent", "replace",
+      "substitute",    "rename",        "move",
+      "delete",        "new",           "dict_add",
+      "dict_set",      "dict_remove",   "dict_replace_if_equal",
+      "dict_list_add", "set_select"};
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))
       continue;
