@@ -24,7 +24,7 @@ namespace quendel::edit::testutil {
 struct CmdCase {
   std::string_view source;
   Command command;            // name first
-  std::string want;           // the statements afterwards, rendered (on an error: left unchanged)
+  std::string want = "";      // the statements afterwards, rendered (on an error: left unchanged)
   std::string_view err = "";  // the whole expected error; empty: success
   std::string_view target = "a";  // the rule visited (ignored by commands that are not per rule)
   std::string_view path = "pkg/BUILD";

@@ -12,7 +12,9 @@
 
 #include "base/ascii.h"
 #include "edit/cmd_attrs.h"
+#include "edit/cmd_comments.h"
 #include "edit/cmd_dicts.h"
+#include "edit/cmd_loads.h"
 #include "edit/cmd_print.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
@@ -48,15 +50,15 @@ Result<syntax::File*> runFormat(const Options&, CmdEnvironment& env) {
 constexpr NamedCommand kCommands[] = {
     {"add", {.Fn = cmdAdd, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"new_load", {.Fn = pending<"new_load">, .PerRule = false, .MinArg = 1, .MaxArg = -1,
+    {"new_load", {.Fn = cmdNewLoad, .PerRule = false, .MinArg = 1, .MaxArg = -1,
         .Template = "<path> <[to=]from(s)>"}},
-    {"replace_load", {.Fn = pending<"replace_load">, .PerRule = false, .MinArg = 1, .MaxArg = -1,
+    {"replace_load", {.Fn = cmdReplaceLoad, .PerRule = false, .MinArg = 1, .MaxArg = -1,
         .Template = "<path> <[to=]symbol(s)>"}},
-    {"substitute_load", {.Fn = pending<"substitute_load">, .PerRule = false,
+    {"substitute_load", {.Fn = cmdSubstituteLoad, .PerRule = false,
         .MinArg = 2, .MaxArg = 2, .Template = "<old_regexp> <new_template>"}},
-    {"comment", {.Fn = pending<"comment">, .PerRule = true, .MinArg = 1, .MaxArg = 3,
+    {"comment", {.Fn = cmdComment, .PerRule = true, .MinArg = 1, .MaxArg = 3,
         .Template = "<attr>? <value>? <comment>"}},
-    {"print_comment", {.Fn = pending<"print_comment">, .PerRule = true, .ReadOnly = true,
+    {"print_comment", {.Fn = cmdPrintComment, .PerRule = true, .ReadOnly = true,
         .MinArg = 0, .MaxArg = 2, .Template = "<attr>? <value>?"}},
     {"delete", {.Fn = cmdDelete, .PerRule = true, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
@@ -72,7 +74,7 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 0, .MaxArg = -1, .Template = "<attribute(s)>"}},
     {"remove", {.Fn = cmdRemove, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"remove_comment", {.Fn = pending<"remove_comment">, .PerRule = true, .MinArg = 0, .MaxArg = 2,
+    {"remove_comment", {.Fn = cmdRemoveComment, .PerRule = true, .MinArg = 0, .MaxArg = 2,
         .Template = "<attr>? <value>?"}},
     {"remove_if_equal", {.Fn = cmdRemoveIfEqual, .PerRule = true,
         .MinArg = 2, .MaxArg = 2, .Template = "<attr> <value>"}},
