@@ -16,6 +16,7 @@
 #include "edit/cmd_dicts.h"
 #include "edit/cmd_loads.h"
 #include "edit/cmd_print.h"
+#include "edit/cmd_use_repo.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
 #include "labels/labels.h"
@@ -104,10 +105,10 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 4, .MaxArg = 4, .Template = "<attr> <key> <old_value> <new_value>"}},
     {"dict_list_add", {.Fn = cmdDictListAdd, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<attr> <key> <value(s)>"}},
-    {"use_repo_add", {.Fn = pending<"use_repo_add">, .PerRule = false, .MinArg = 2, .MaxArg = -1,
+    {"use_repo_add", {.Fn = cmdUseRepoAdd, .PerRule = false, .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "
                     "<repo(s)>"}},
-    {"use_repo_remove", {.Fn = pending<"use_repo_remove">, .PerRule = false,
+    {"use_repo_remove", {.Fn = cmdUseRepoRemove, .PerRule = false,
         .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "
                     "<repo(s)>"}},

@@ -187,7 +187,8 @@ TEST(CommandRegistryTest, UnwrittenHandlersFail) {
       "format print print_all_lists add remove remove_if_equal set set_if_absent replace "
       "substitute rename move delete new "
       "dict_add dict_set dict_remove dict_replace_if_equal dict_list_add set_select "
-      "new_load replace_load substitute_load comment print_comment remove_comment");
+      "new_load replace_load substitute_load comment print_comment remove_comment "
+      "use_repo_add use_repo_remove");
   const std::set<std::string_view> written(names.begin(), names.end());
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))
