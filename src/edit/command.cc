@@ -12,7 +12,11 @@
 
 #include "base/ascii.h"
 #include "edit/cmd_attrs.h"
+#include "edit/cmd_comments.h"
+#include "edit/cmd_dicts.h"
+#include "edit/cmd_loads.h"
 #include "edit/cmd_print.h"
+#include "edit/cmd_use_repo.h"
 #include "edit/command_internal.h"
 #include "file/file.h"
 #include "labels/labels.h"
@@ -47,15 +51,15 @@ Result<syntax::File*> runFormat(const Options&, CmdEnvironment& env) {
 constexpr NamedCommand kCommands[] = {
     {"add", {.Fn = cmdAdd, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"new_load", {.Fn = pending<"new_load">, .PerRule = false, .MinArg = 1, .MaxArg = -1,
+    {"new_load", {.Fn = cmdNewLoad, .PerRule = false, .MinArg = 1, .MaxArg = -1,
         .Template = "<path> <[to=]from(s)>"}},
-    {"replace_load", {.Fn = pending<"replace_load">, .PerRule = false, .MinArg = 1, .MaxArg = -1,
+    {"replace_load", {.Fn = cmdReplaceLoad, .PerRule = false, .MinArg = 1, .MaxArg = -1,
         .Template = "<path> <[to=]symbol(s)>"}},
-    {"substitute_load", {.Fn = pending<"substitute_load">, .PerRule = false,
+    {"substitute_load", {.Fn = cmdSubstituteLoad, .PerRule = false,
         .MinArg = 2, .MaxArg = 2, .Template = "<old_regexp> <new_template>"}},
-    {"comment", {.Fn = pending<"comment">, .PerRule = true, .MinArg = 1, .MaxArg = 3,
+    {"comment", {.Fn = cmdComment, .PerRule = true, .MinArg = 1, .MaxArg = 3,
         .Template = "<attr>? <value>? <comment>"}},
-    {"print_comment", {.Fn = pending<"print_comment">, .PerRule = true, .ReadOnly = true,
+    {"print_comment", {.Fn = cmdPrintComment, .PerRule = true, .ReadOnly = true,
         .MinArg = 0, .MaxArg = 2, .Template = "<attr>? <value>?"}},
     {"delete", {.Fn = cmdDelete, .PerRule = true, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
@@ -71,7 +75,7 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 0, .MaxArg = -1, .Template = "<attribute(s)>"}},
     {"remove", {.Fn = cmdRemove, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"remove_comment", {.Fn = pending<"remove_comment">, .PerRule = true, .MinArg = 0, .MaxArg = 2,
+    {"remove_comment", {.Fn = cmdRemoveComment, .PerRule = true, .MinArg = 0, .MaxArg = 2,
         .Template = "<attr>? <value>?"}},
     {"remove_if_equal", {.Fn = cmdRemoveIfEqual, .PerRule = true,
         .MinArg = 2, .MaxArg = 2, .Template = "<attr> <value>"}},
@@ -85,26 +89,26 @@ constexpr NamedCommand kCommands[] = {
         .Template = "<attr> <value(s)>"}},
     {"set_if_absent", {.Fn = cmdSetIfAbsent, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <value(s)>"}},
-    {"set_select", {.Fn = pending<"set_select">, .PerRule = true, .MinArg = 1, .MaxArg = -1,
+    {"set_select", {.Fn = cmdSetSelect, .PerRule = true, .MinArg = 1, .MaxArg = -1,
         .Template = "<attr> <key_1> <value_1> <key_n> <value_n>"}},
     {"copy", {.Fn = cmdCopy, .PerRule = true, .MinArg = 2, .MaxArg = 2,
         .Template = "<attr> <from_rule>"}},
     {"copy_no_overwrite", {.Fn = cmdCopyNoOverwrite, .PerRule = true,
         .MinArg = 2, .MaxArg = 2, .Template = "<attr> <from_rule>"}},
-    {"dict_add", {.Fn = pending<"dict_add">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_add", {.Fn = cmdDictAdd, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <(key:value)(s)>"}},
-    {"dict_set", {.Fn = pending<"dict_set">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_set", {.Fn = cmdDictSet, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <(key:value)(s)>"}},
-    {"dict_remove", {.Fn = pending<"dict_remove">, .PerRule = true, .MinArg = 2, .MaxArg = -1,
+    {"dict_remove", {.Fn = cmdDictRemove, .PerRule = true, .MinArg = 2, .MaxArg = -1,
         .Template = "<attr> <key(s)>"}},
-    {"dict_replace_if_equal", {.Fn = pending<"dict_replace_if_equal">, .PerRule = true,
+    {"dict_replace_if_equal", {.Fn = cmdDictReplaceIfEqual, .PerRule = true,
         .MinArg = 4, .MaxArg = 4, .Template = "<attr> <key> <old_value> <new_value>"}},
-    {"dict_list_add", {.Fn = pending<"dict_list_add">, .PerRule = true, .MinArg = 3, .MaxArg = -1,
+    {"dict_list_add", {.Fn = cmdDictListAdd, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<attr> <key> <value(s)>"}},
-    {"use_repo_add", {.Fn = pending<"use_repo_add">, .PerRule = false, .MinArg = 2, .MaxArg = -1,
+    {"use_repo_add", {.Fn = cmdUseRepoAdd, .PerRule = false, .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "
                     "<repo(s)>"}},
-    {"use_repo_remove", {.Fn = pending<"use_repo_remove">, .PerRule = false,
+    {"use_repo_remove", {.Fn = cmdUseRepoRemove, .PerRule = false,
         .MinArg = 2, .MaxArg = -1,
         .Template = "([dev] <extension .tvl file> <extension name>|<use_extension variable name>) "
                     "<repo(s)>"}},

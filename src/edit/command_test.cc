@@ -182,11 +182,14 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
 // success. A command whose handler is written is taken out of this loop and tested with it.
 TEST(CommandRegistryTest, UnwrittenHandlersFail) {
   ASSERT_FALSE(CommandRegistry().empty());
-  const std::set<std::string_view> written = {
-      "format",           "print", "print_all_lists", "add",     "remove",
-      "remove_if_equal",  "set",   "set_if_absent",   "replace", "substitute",
-      "rename",           "move",  "delete",          "new",     "copy",
-      "copy_no_overwrite"};
+  // The commands whose handlers are written, separated by blanks.
+  const std::vector<std::string> names = SplitOnSpaces(
+      "format print print_all_lists add remove remove_if_equal set set_if_absent replace "
+      "substitute rename move delete new copy copy_no_overwrite "
+      "dict_add dict_set dict_remove dict_replace_if_equal dict_list_add set_select "
+      "new_load replace_load substitute_load comment print_comment remove_comment "
+      "use_repo_add use_repo_remove");
+  const std::set<std::string_view> written(names.begin(), names.end());
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))
       continue;
