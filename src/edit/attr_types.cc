@@ -6,6 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "tables/tables.h"
+
 namespace quendel::edit {
 namespace {
 
@@ -492,6 +494,15 @@ bool IsStringType(AttrType t) {
 
 bool IsLabelType(AttrType t) {
   return t == AttrType::LABEL || t == AttrType::LABEL_LIST;
+}
+
+bool IsListAttribute(std::string_view name) {
+  if (auto it = tables::IsListArg.find(name); it != tables::IsListArg.end())
+    return it->second;
+  if (auto it = tables::IsSortableListArg.find(name);
+      it != tables::IsSortableListArg.end() && it->second)
+    return true;
+  return IsListType(AttributeType(name));
 }
 
 }  // namespace quendel::edit

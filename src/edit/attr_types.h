@@ -47,4 +47,8 @@ bool IsStringType(AttrType t);
 // LABEL and LABEL_LIST hold labels.
 bool IsLabelType(AttrType t);
 
+// Whether the attribute holds a list: as the list-argument table says, else when it is a sortable
+// list argument or its type holds a list.
+bool IsListAttribute(std::string_view name);
+
 }  // namespace quendel::edit

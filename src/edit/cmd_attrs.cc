@@ -43,17 +43,6 @@ Result<ParsedAttr> parseAttr(std::string_view argument) {
   return ParsedAttr{std::string(argument.substr(0, colon)), ValueKind::Expression};
 }
 
-// An attribute is a list when the list-argument table says so, or else when it is a sortable
-// list argument or its declared type holds a list.
-bool isListAttr(std::string_view attr) {
-  if (auto it = tables::IsListArg.find(attr); it != tables::IsListArg.end())
-    return it->second;
-  if (auto it = tables::IsSortableListArg.find(attr);
-      it != tables::IsSortableListArg.end() && it->second)
-    return true;
-  return IsListType(AttributeType(attr));
-}
-
 Ident* newIdent(Arena& arena, std::string_view name) {
   auto* id = arena.New<Ident>();
   id->Name = arena.Str(name);
@@ -77,7 +66,7 @@ Expr* getAttrValueExpr(std::string_view attr, ValueKind kind, std::span<const st
     return nullptr;
   if (kind == ValueKind::Expression)
     return newIdent(arena, values.empty() ? std::string_view() : values.front());
-  if (isListAttr(attr) && !(values.size() == 1 && values.front().starts_with("glob("))) {
+  if (IsListAttribute(attr) && !(values.size() == 1 && values.front().starts_with("glob("))) {
     auto* list = arena.New<ListExpr>();
     for (const std::string& v : values)
       list->List.push_back(arena, getLabelStringExpr(arena, v, env.Pkg));
@@ -106,12 +95,6 @@ std::vector<std::string> chosenAttrs(const Rule& rule, std::string_view attr) {
   for (std::string_view key : rule.AttrKeys())
     names.emplace_back(key);
   return names;
-}
-
-// The content of a quoted string literal, or the text as typed.
-std::string unquoted(std::string_view text) {
-  syntax::UnquoteResult u = syntax::Unquote(text);
-  return u.error.empty() ? std::move(u.value) : std::string(text);
 }
 
 // The shared body of "set" and "set_if_absent" once the attribute is known to be set.
@@ -236,8 +219,8 @@ Result<syntax::File*> cmdReplace(const Options&, CmdEnvironment& env) {
     return got.error();
   Rule& rule = *got.value();
   Arena& arena = arenaOf(env);
-  const std::string oldValue = unquoted(env.Args[1]);
-  const std::string newValue = unquoted(env.Args[2]);
+  const std::string oldValue = UnquotedOrAsTyped(env.Args[1]);
+  const std::string newValue = UnquotedOrAsTyped(env.Args[2]);
   for (const std::string& name : chosenAttrs(rule, env.Args[0])) {
     Expr* value = rule.Attr(name);
     if (value == nullptr)

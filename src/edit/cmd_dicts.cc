@@ -28,23 +28,6 @@ Result<Rule*> ruleOf(const CmdEnvironment& env, std::string_view command) {
   return env.Rule;
 }
 
-// An attribute holds a list when the list-argument table says so, or else when it is a sortable
-// list argument or its declared type holds a list.
-bool isListAttr(std::string_view attr) {
-  if (auto it = tables::IsListArg.find(attr); it != tables::IsListArg.end())
-    return it->second;
-  if (auto it = tables::IsSortableListArg.find(attr);
-      it != tables::IsSortableListArg.end() && it->second)
-    return true;
-  return IsListType(AttributeType(attr));
-}
-
-// The content of a quoted string literal, or the text as typed.
-std::string unquoted(std::string_view text) {
-  syntax::UnquoteResult u = syntax::Unquote(text);
-  return u.error.empty() ? std::move(u.value) : std::string(text);
-}
-
 StringExpr* newString(Arena& arena, std::string_view value) {
   auto* s = arena.New<StringExpr>();
   s->Value = arena.Str(value);
@@ -156,8 +139,8 @@ Result<syntax::File*> cmdDictReplaceIfEqual(const Options&, CmdEnvironment& env)
   if (dict == nullptr)
     return env.File;
   const std::string& key = env.Args[1];
-  const std::string oldValue = unquoted(env.Args[2]);
-  const std::string newValue = unquoted(env.Args[3]);
+  const std::string oldValue = UnquotedOrAsTyped(env.Args[2]);
+  const std::string newValue = UnquotedOrAsTyped(env.Args[3]);
   const bool everyKey = key == "*";
   if (!everyKey) {
     const KeyValueExpr* entry = findEntry(dict, key);
@@ -212,7 +195,7 @@ Result<syntax::File*> cmdSetSelect(const Options&, CmdEnvironment& env) {
     return Error{"no value passed for last key: " + pairs.back()};
   Arena& arena = *env.File->arena;
   const std::string& attr = env.Args[0];
-  const bool list = isListAttr(attr);
+  const bool list = IsListAttribute(attr);
   // "args" keeps the order its values were given in; every other list is sorted.
   const bool sorted = attr != "args";
   auto* dict = arena.New<DictExpr>();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "edit/edit.h"
+#include "syntax/quote.h"
 
 namespace quendel::edit {
 
@@ -25,6 +26,12 @@ StringExpr* listsFind(std::span<ListExpr* const> lists, std::string_view value,
                       std::string_view pkg);
 // Searches the plain lists and then the select lists of expr as listsFind does.
 StringExpr* listOrSelectFind(Expr* expr, std::string_view value, std::string_view pkg);
+
+// The content of a quoted string literal, or the text as typed (a command-line value).
+inline std::string UnquotedOrAsTyped(std::string_view text) {
+  syntax::UnquoteResult u = syntax::Unquote(text);
+  return u.error.empty() ? std::move(u.value) : std::string(text);
+}
 
 // Returns a new string literal for a value typed by the user: the content of a quoted literal
 // (keeping its triple quotes) or the text as typed, shortened relative to pkg when label
