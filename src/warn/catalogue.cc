@@ -12,6 +12,16 @@ namespace quendel::warn {
 const Catalogue& Checks() {
   // One entry per check, in name order.
   static const std::vector<Check> kChecks = {
+      {.Name = "build-args-kwargs",
+       .Types = syntax::FileTypeBuild,
+       .Single = buildArgsKwargsWarning,
+       .Doc = "*args and **kwargs in a build file hide the attributes a target gets from readers "
+              "and tools."},
+      {.Name = "constant-glob",
+       .Types = syntax::FileTypeBuild | syntax::FileTypeWorkspace | syntax::FileTypeTvl,
+       .Single = constantGlobWarning,
+       .Doc = "A glob pattern without a wildcard silently matches nothing once its file is gone; "
+              "list the file outside the glob."},
       {.Name = "depset-iteration",
        .Fixable = true,
        .Single = depsetIterationWarning,
@@ -29,6 +39,10 @@ const Catalogue& Checks() {
        .Single = dictMethodNamedArgWarning,
        .Doc = "The default of get, pop and setdefault of a dictionary is positional only; "
               "naming it fails."},
+      {.Name = "duplicated-name",
+       .Types = syntax::FileTypeBuild | syntax::FileTypeWorkspace,
+       .Single = duplicatedNameWarning,
+       .Doc = "Two rules of one file with the same name cannot be told apart by other tools."},
       {.Name = "integer-division",
        .Fixable = true,
        .Single = integerDivisionWarning,
@@ -38,10 +52,40 @@ const Catalogue& Checks() {
        .Single = listAppendWarning,
        .Doc = "Adding a list of one element with += allocates a list for nothing; append() "
               "says what is meant."},
+      {.Name = "make-location",
+       .Types = syntax::FileTypeBuild | syntax::FileTypeTvl,
+       .Single = makeLocationWarning,
+       .Doc = "The $(location) and $(locations) make variables are deprecated; $(execpath) and "
+              "$(rootpath) say which path is meant."},
+      {.Name = "native-build",
+       .Types = syntax::FileTypeBuild,
+       .Fixable = true,
+       .Single = nativeBuildWarning,
+       .Doc = "The members of the native module are global symbols in build files; the module "
+              "itself is not needed there."},
+      {.Name = "native-package",
+       .Types = syntax::FileTypeTvl,
+       .Single = nativePackageWarning,
+       .Doc = "A macro must not declare the package of the build file that calls it."},
       {.Name = "no-effect",
        .Single = noEffectWarning,
        .Doc = "A statement whose value is computed and thrown away does nothing; it is usually a "
               "mistake or a misplaced docstring."},
+      {.Name = "package-on-top",
+       .Types = kAllFileTypes & ~(syntax::FileTypeWorkspace | syntax::FileTypeModule),
+       .Fixable = true,
+       .Single = packageOnTopWarning,
+       .Doc = "The package declaration applies to the whole file only when it comes before every "
+              "rule and macro call."},
+      {.Name = "positional-args",
+       .Types = syntax::FileTypeBuild,
+       .Cross = positionalArgsWarning,
+       .Doc = "Rules and macros called with positional arguments are hard to read and cannot be "
+              "edited by tools; pass every argument by keyword."},
+      {.Name = "print",
+       .Types = kAllFileTypes & ~syntax::FileTypeDefault,
+       .Single = printWarning,
+       .Doc = "print() is a debugging aid whose output clutters every build."},
       {.Name = "redefined-variable",
        .Single = redefinedVariableWarning,
        .Doc = "A top-level name assigned twice makes the file's meaning depend on statement "
@@ -55,9 +99,20 @@ const Catalogue& Checks() {
       {.Name = "uninitialized",
        .Single = uninitializedWarning,
        .Doc = "A local variable used on a path where it has not been assigned fails at run time."},
+      {.Name = "unnamed-macro",
+       .Types = syntax::FileTypeTvl,
+       .Cross = unnamedMacroWarning,
+       .Doc = "A public macro needs a name parameter, through which tools and people address the "
+              "targets it creates."},
       {.Name = "unreachable",
        .Single = unreachableWarning,
        .Doc = "A statement after a return, fail, break or continue never runs."},
+      {.Name = "unsorted-dict-items",
+       .Default = false,
+       .Fixable = true,
+       .Single = unsortedDictItemsWarning,
+       .Doc = "Dictionary entries in the order of their string keys are easy to find and give "
+              "small merges."},
       {.Name = "unused-variable",
        .Single = unusedVariableWarning,
        .Doc = "A variable, function or type that is defined but never used is dead code."},

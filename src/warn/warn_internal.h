@@ -46,4 +46,17 @@ std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
 std::vector<LinterFinding> unreachableWarning(syntax::File* f);
 std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
 
+// The build-file and macro checks (warn_build.cc).
+std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f);
+std::vector<LinterFinding> constantGlobWarning(syntax::File* f);
+std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f);
+std::vector<LinterFinding> makeLocationWarning(syntax::File* f);
+std::vector<LinterFinding> nativeBuildWarning(syntax::File* f);
+std::vector<LinterFinding> nativePackageWarning(syntax::File* f);
+std::vector<LinterFinding> packageOnTopWarning(syntax::File* f);
+std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> printWarning(syntax::File* f);
+std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f);
+
 }  // namespace quendel::warn
