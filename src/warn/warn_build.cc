@@ -19,6 +19,7 @@
 #include "syntax/quote.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
+#include "warn/scope.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -395,23 +396,30 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
 }
 
 // Finds the native module in build files, where its members are global symbols. For example
-// `native.cc_library(...)`, fixed to `cc_library(...)`.
+// `native.cc_library(...)`, fixed to `cc_library(...)`. Where the file defines the member's name
+// itself (a load or a variable), the bare name would mean that definition: no fix then.
 std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
+  Environment env = NewEnvironment();
   Expr* root = f;
-  syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack) {
+  WalkWithEnvironment(root, env, [&](Expr*& slot, Environment& e) {
     auto* dot = As<syntax::DotExpr>(slot);
     if (dot == nullptr || nativeMember(dot).empty())
-      return;
-    auto* id = f->arena->New<Ident>();
-    id->Comments = dot->Comments;
-    id->NamePos = syntax::SpanStart(dot->X);
-    id->Name = dot->Name;
+      return syntax::WalkControl::kContinue;
+    std::vector<LinterReplacement> fix;
+    if (!e.Get(dot->Name).has_value()) {
+      auto* id = f->arena->New<Ident>();
+      id->Comments = dot->Comments;
+      id->NamePos = syntax::SpanStart(dot->X);
+      id->Name = dot->Name;
+      fix.push_back({.Old = &slot, .New = id});
+    }
     out.push_back(findingOver(
         dot->X,
         "The \"native\" module shouldn't be used in BUILD files, its members are available as "
         "global symbols.",
-        {{.Old = &slot, .New = id}}));
+        std::move(fix)));
+    return syntax::WalkControl::kContinue;
   });
   return out;
 }

@@ -153,6 +153,10 @@ TEST(NativeBuildTest, ReportsTheNativeModuleInBuildFiles) {
   runFixes({
       {"native-build", "p/BUILD", "native.cc_library(name = native.package_name())\n",
        "cc_library(name = package_name())\n"},
+      // A name the file defines itself would call that definition.
+      {"native-build", "p/BUILD",
+       "load(\":defs.tvl\", \"cc_library\")\n\nnative.cc_library(name = \"a\")\n",
+       "load(\":defs.tvl\", \"cc_library\")\n\nnative.cc_library(name = \"a\")\n", 1},
   });
 }
 
