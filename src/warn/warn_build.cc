@@ -147,8 +147,21 @@ FileData analyzeFile(syntax::File* f) {
 // serves one run of one check on one file.
 class MacroAnalyzer {
  public:
-  MacroAnalyzer(syntax::File* f, FileReader* reader) : reader_(reader) {
-    files_[key(std::string(f->Pkg), std::string(f->Label))] = analyzeFile(f);
+  MacroAnalyzer(syntax::File* f, FileReader* reader)
+      : reader_(reader),
+        own_(files_.emplace(key(std::string(f->Pkg), std::string(f->Label)), analyzeFile(f))
+                 .first->second) {}
+
+  // Whether a name called in the analysed file can be a rule or a macro at all: only names the
+  // file loads, assigns or defines can.
+  bool MayBeRuleOrMacro(std::string_view name) const {
+    return own_.loadedSymbols.count(name) > 0 || own_.aliases.count(name) > 0 ||
+           own_.rulesOrMacros.count(name) > 0 || own_.functions.count(name) > 0;
+  }
+  // Whether the analysed file loads, assigns or defines anything that can be a rule or a macro.
+  bool DefinesAny() const {
+    return !own_.loadedSymbols.empty() || !own_.aliases.empty() || !own_.rulesOrMacros.empty() ||
+           !own_.functions.empty();
   }
 
   // Whether calling fn instantiates a rule, and the call that makes it do so.
@@ -215,6 +228,7 @@ class MacroAnalyzer {
 
   FileReader* reader_;
   std::unordered_map<std::string, FileData> files_;
+  const FileData& own_;  // the analysed file's data, in files_
   std::map<Function, FunctionReport> cache_;
 };
 
@@ -301,11 +315,13 @@ std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* read
 std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* reader) {
   std::vector<LinterFinding> out;
   MacroAnalyzer analyzer(f, reader);
+  if (!analyzer.DefinesAny())
+    return out;
   for (Expr* stmt : f->Stmt) {
     syntax::Walk(stmt, [&](Expr* x, syntax::Stack) {
       auto* call = As<syntax::CallExpr>(x);
       std::string_view name = call != nullptr ? calleeName(call) : std::string_view();
-      if (name.empty())
+      if (name.empty() || !analyzer.MayBeRuleOrMacro(name))
         return;
       bool positional = std::any_of(call->List.begin(), call->List.end(), [](Expr* arg) {
         auto* kw = As<syntax::AssignExpr>(arg);

@@ -410,18 +410,28 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
 // deprecated there. For example `args.add(xs, join_with = ",")`, fixed to
 // `args.add_joined(xs, join_with = ",")`.
 std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
+  // Type detection costs a walk of its own: it runs only when some add() call qualifies.
+  std::vector<syntax::CallExpr*> candidates;
+  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
+    auto* call = As<syntax::CallExpr>(x);
+    auto* dot = call != nullptr ? As<syntax::DotExpr>(call->X) : nullptr;
+    if (dot != nullptr && dot->Name == "add" &&
+        (keywordArg(call, "before_each") >= 0 || keywordArg(call, "join_with") >= 0 ||
+         keywordArg(call, "map_fn") >= 0))
+      candidates.push_back(call);
+  });
+  if (candidates.empty())
+    return {};
   TypeMap types = DetectTypes(f);
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*&, syntax::CallExpr* call, syntax::Stack) {
+  for (syntax::CallExpr* call : candidates) {
     auto* dot = As<syntax::DotExpr>(call->X);
-    if (dot == nullptr || dot->Name != "add" || types.Of(dot->X) != Type::Args)
-      return;
+    if (types.Of(dot->X) != Type::Args)
+      continue;
     int beforeEach = keywordArg(call, "before_each");
     int joinWith = keywordArg(call, "join_with");
     int mapFn = keywordArg(call, "map_fn");
-    if (beforeEach < 0 && joinWith < 0 && mapFn < 0)
-      return;
     std::vector<LinterReplacement> fix;
     auto* callee = As<syntax::DotExpr>(syntax::Copy(arena, dot));
     callee->Name = joinWith >= 0 ? "add_joined" : "add_all";
@@ -449,29 +459,42 @@ std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
                               "\"ctx.actions.args().add()\" for multiple arguments is deprecated "
                               "in favor of \"add_all()\" or \"add_joined()\".",
                               std::move(fix)));
-  });
+  }
   return out;
 }
 
 // Finds the deprecated forms of depset(): the items parameter and a depset as first positional
 // argument. For example `depset(items = srcs)` or `depset(other)` with other a depset.
 std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
-  TypeMap types = DetectTypes(f);
   std::vector<LinterFinding> out;
+  // First arguments that may be depsets: literals never are. Type detection costs a walk of its
+  // own, so it runs only when there are such arguments.
+  std::vector<Expr*> mayBeDepsets;
   syntax::Walk(f, [&](Expr* x, syntax::Stack) {
     auto* call = As<syntax::CallExpr>(x);
     if (call == nullptr || calleeName(call) != "depset" || call->List.empty())
       return;
+    Expr* first = call->List[0];
     if (int i = keywordArg(call, "items"); i >= 0) {
       out.push_back(findingOver(
           call->List[static_cast<size_t>(i)],
           "Parameter \"items\" is deprecated, use \"direct\" and/or \"transitive\" instead."));
-    } else if (isPositional(call->List[0]) && types.Of(call->List[0]) == Type::Depset) {
-      out.push_back(findingOver(call->List[0],
-                                "Giving a depset as first unnamed parameter to depset() is "
-                                "deprecated, use the \"transitive\" parameter instead."));
+    } else if (isPositional(first) && !syntax::Is<syntax::ListExpr>(first) &&
+               !syntax::Is<syntax::StringExpr>(first) && !syntax::Is<syntax::LiteralExpr>(first) &&
+               !syntax::Is<syntax::DictExpr>(first) && !syntax::Is<syntax::Comprehension>(first) &&
+               !syntax::Is<syntax::TupleExpr>(first)) {
+      mayBeDepsets.push_back(first);
     }
   });
+  if (mayBeDepsets.empty())
+    return out;
+  TypeMap types = DetectTypes(f);
+  for (Expr* first : mayBeDepsets) {
+    if (types.Of(first) == Type::Depset)
+      out.push_back(findingOver(first,
+                                "Giving a depset as first unnamed parameter to depset() is "
+                                "deprecated, use the \"transitive\" parameter instead."));
+  }
   return out;
 }
 
