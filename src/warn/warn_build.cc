@@ -164,13 +164,19 @@ class MacroAnalyzer {
            !own_.functions.empty();
   }
 
-  // Whether calling fn instantiates a rule, and the call that makes it do so.
+  // Whether calling fn instantiates a rule, and the call that makes it do so. A chain of calls
+  // deeper than kMaxDepth functions counts as reaching no rule: the answer then costs bounded
+  // stack whatever the files hold.
   FunctionReport IsRuleOrMacro(const Function& fn) {
     if (auto it = cache_.find(fn); it != cache_.end())
       return it->second;
+    if (depth_ >= kMaxDepth)
+      return FunctionReport{};
     // A negative entry first: a cycle of calls ends here instead of recursing forever.
     cache_[fn] = FunctionReport{};
+    depth_++;
     FunctionReport report = compute(fn);
+    depth_--;
     cache_[fn] = report;
     return report;
   }
@@ -230,6 +236,8 @@ class MacroAnalyzer {
   std::unordered_map<std::string, FileData> files_;
   const FileData& own_;  // the analysed file's data, in files_
   std::map<Function, FunctionReport> cache_;
+  static constexpr int kMaxDepth = 1000;
+  int depth_ = 0;  // the IsRuleOrMacro calls under way
 };
 
 // Whether a definition takes a parameter called name or a ** parameter.

@@ -269,6 +269,20 @@ TEST(UnnamedMacroTest, ReportsPublicMacrosWithoutAName) {
       &workspace);
 }
 
+TEST(UnnamedMacroTest, LongChainsOfCallsEndWithoutExhaustingTheStack) {
+  // f0 calls f1, ..., each function the next; the last calls a rule.
+  const int n = 20000;
+  std::string source;
+  for (int i = 0; i < n; i++)
+    source += "def f" + std::to_string(i) + "():\n    f" + std::to_string(i + 1) + "()\n\n";
+  source += "def f" + std::to_string(n) + "():\n    native.cc_library()\n";
+  std::vector<std::string> got = run({"unnamed-macro", "p/defs.tvl", source, {}});
+  // The functions near the rule are found to be macros; the analysis of the first ones stops.
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().substr(0, got.back().find('\n')),
+            std::to_string(3 * n + 1) + ":1: " + unnamed("f" + std::to_string(n)));
+}
+
 TEST(PositionalArgsTest, ReportsPositionalArgumentsOfMacrosOfTheWorkspace) {
   const std::string message =
       "All calls to rules or macros should pass arguments by keyword (arg_name=value) "
