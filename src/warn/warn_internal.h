@@ -127,5 +127,37 @@ CrossFileCheck NativeJavaSymbolsWarning(std::string_view symbol, std::string_vie
 CrossFileCheck NativeProtoRulesWarning(std::string_view rule);
 CrossFileCheck nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file);
 CrossFileCheck NativeShellRulesWarning(std::string_view rule);
+// The build-file and macro checks (warn_build.cc).
+std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f);
+std::vector<LinterFinding> constantGlobWarning(syntax::File* f);
+std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f);
+std::vector<LinterFinding> makeLocationWarning(syntax::File* f);
+std::vector<LinterFinding> nativeBuildWarning(syntax::File* f);
+std::vector<LinterFinding> nativePackageWarning(syntax::File* f);
+std::vector<LinterFinding> packageOnTopWarning(syntax::File* f);
+std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> printWarning(syntax::File* f);
+std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f);
+
+// The deprecated-API checks (warn_deprecated.cc).
+std::vector<LinterFinding> attrApplicableLicensesWarning(syntax::File* f);
+std::vector<LinterFinding> attrCfgWarning(syntax::File* f);
+std::vector<LinterFinding> attrLicenseWarning(syntax::File* f);
+std::vector<LinterFinding> attrLicensesWarning(syntax::File* f);
+std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f);
+std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f);
+std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f);
+std::vector<LinterFinding> ctxActionsWarning(syntax::File* f);
+std::vector<LinterFinding> ctxArgsWarning(syntax::File* f);
+std::vector<LinterFinding> depsetItemsWarning(syntax::File* f);
+std::vector<LinterFinding> filetypeWarning(syntax::File* f);
+std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f);
+std::vector<LinterFinding> outputGroupWarning(syntax::File* f);
+std::vector<LinterFinding> overlyNestedDepsetWarning(syntax::File* f);
+std::vector<LinterFinding> packageNameWarning(syntax::File* f);
+std::vector<LinterFinding> providerParamsWarning(syntax::File* f);
+std::vector<LinterFinding> repositoryNameWarning(syntax::File* f);
+std::vector<LinterFinding> ruleImplReturnWarning(syntax::File* f);
 
 }  // namespace quendel::warn
