@@ -1,0 +1,214 @@
+// Tests of the cleanup fixes, run through the "fix" command of the registry: the statements
+// afterwards, rendered on one line.
+#include "edit/fix/fix.h"
+
+#include <gtest/gtest.h>
+
+#include "edit/cmd_test_util.h"
+#include "printer/print.h"
+#include "reader/parse.h"
+
+namespace quendel::edit::fix {
+namespace {
+
+using testutil::CheckCmds;
+using testutil::CmdCase;
+
+class FixTest : public ::testing::Test {
+ protected:
+  void SetUp() override { InstallFixCommand(); }
+};
+
+TEST_F(FixTest, SelectsRuleOrFileFixes) {
+  const std::string_view source =
+      "load(\":d.tvl\", \"u\")\npackage()\ncc_test(name = \"a\", testonly = 1)\n"
+      "cc_library(name = \"b\", srcs = [\"x\"] + [\"y\"])\n";
+  CheckCmds({
+      // On an ordinary rule only the rule fixes run, on that rule alone.
+      {source,
+       {"fix"},
+       R"(load(":d.tvl", u); package(); cc_test(name = "a"); )"
+       R"(cc_library(name = "b", srcs = ["x"] + ["y"]))"},
+      // On the package declaration every fix runs on the whole file.
+      {source,
+       {"fix"},
+       R"(package(); cc_test(name = "a"); cc_library(name = "b", srcs = ["x", "y"]))",
+       "",
+       "__pkg__"},
+      // Named fixes run alone: here one file fix and no rule fix.
+      {source,
+       {"fix", "unusedLoads"},
+       R"(package(); cc_test(name = "a", testonly = 1); )"
+       R"(cc_library(name = "b", srcs = ["x"] + ["y"]))",
+       "",
+       "__pkg__"},
+      // An unknown name selects nothing and is no error.
+      {source,
+       {"fix", "nosuchfix"},
+       R"(load(":d.tvl", u); package(); cc_test(name = "a", testonly = 1); )"
+       R"(cc_library(name = "b", srcs = ["x"] + ["y"]))",
+       "",
+       "__pkg__"},
+  });
+}
+
+TEST_F(FixTest, ReturnsTheFileOnlyWhenSomethingChanged) {
+  struct Case {
+    std::string_view source;
+    Command command;
+    bool changed;
+  };
+  const std::vector<Case> cases = {
+      {"cc_test(name = \"a\", testonly = 1)\n", {"fix"}, true},
+      {"cc_test(name = \"a\", testonly = 1)\n", {"fix", "mergeLiteralLists"}, false},
+      {"cc_test(name = \"a\")\n", {"fix"}, false},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    testutil::CmdRun run;
+    testutil::RunCmd({.source = c.source, .command = c.command}, run);
+    ASSERT_TRUE(run.got.ok());
+    EXPECT_EQ(run.got.value() != nullptr, c.changed);
+  }
+}
+
+TEST_F(FixTest, SortGlob) {
+  CheckCmds({
+      {R"(cc_library(name = "a", srcs = glob(["b.cc", "a.cc"], exclude = ["z"]) + x))",
+       {"fix", "sortGlob"},
+       R"(cc_library(name = "a", srcs = glob(["a.cc", "b.cc"], exclude = ["z"]) + x))"},
+      {R"(cc_library(name = "a", srcs = glob()))",
+       {"fix", "sortGlob"},
+       R"(cc_library(name = "a", srcs = glob()))"},
+  });
+}
+
+TEST_F(FixTest, RemoveTestOnly) {
+  CheckCmds({
+      // Tests default to testonly; only the numeric literal counts.
+      {R"(cc_test(name = "a", testonly = 1))", {"fix", "removeTestOnly"}, R"(cc_test(name = "a"))"},
+      {R"(cc_test(name = "a", testonly = True))",
+       {"fix", "removeTestOnly"},
+       R"(cc_test(name = "a", testonly = True))"},
+      {R"(test_suite(name = "a", testonly = 0))",
+       {"fix", "removeTestOnly"},
+       R"(test_suite(name = "a", testonly = 0))"},
+      // Other rules outside javatests/ default to not testonly.
+      {R"(cc_library(name = "a", testonly = 0))",
+       {"fix", "removeTestOnly"},
+       R"(cc_library(name = "a"))"},
+      {R"(cc_library(name = "a", testonly = 1))",
+       {"fix", "removeTestOnly"},
+       R"(cc_library(name = "a", testonly = 1))"},
+      // The package's default decides for them when it is 1 or 0; any other value does nothing.
+      {"package(default_testonly = 1)\ncc_library(name = \"a\", testonly = 1)\n",
+       {"fix", "removeTestOnly"},
+       R"(package(default_testonly = 1); cc_library(name = "a"))"},
+      {"package(default_testonly = 1)\ncc_library(name = \"a\", testonly = 0)\n",
+       {"fix", "removeTestOnly"},
+       R"(package(default_testonly = 1); cc_library(name = "a", testonly = 0))"},
+      {"package(default_testonly = True)\ncc_library(name = \"a\", testonly = 0)\n",
+       {"fix", "removeTestOnly"},
+       R"(package(default_testonly = True); cc_library(name = "a", testonly = 0))"},
+  });
+}
+
+TEST_F(FixTest, GenruleRenameDepsTools) {
+  CheckCmds({
+      {R"(genrule(name = "a", deps = [":x"]))",
+       {"fix", "genruleRenameDepsTools"},
+       R"(genrule(name = "a", tools = [":x"]))"},
+      // A rename that cannot happen is silent.
+      {R"(genrule(name = "a", deps = [":x"], tools = [":y"]))",
+       {"fix", "genruleRenameDepsTools"},
+       R"(genrule(name = "a", deps = [":x"], tools = [":y"]))"},
+      {R"(cc_library(name = "a", deps = [":x"]))",
+       {"fix", "genruleRenameDepsTools"},
+       R"(cc_library(name = "a", deps = [":x"]))"},
+  });
+}
+
+TEST_F(FixTest, SortExportsFiles) {
+  CheckCmds({
+      {"package()\nexports_files([\"b\", \"a\"])\nexports_files()\n",
+       {"fix", "sortExportsFiles"},
+       R"(package(); exports_files(["a", "b"]); exports_files())",
+       "",
+       "__pkg__"},
+  });
+}
+
+TEST_F(FixTest, MergeLiteralLists) {
+  CheckCmds({
+      {R"(cc_library(name = "a", srcs = ["a"] + ["b"]))",
+       {"fix", "mergeLiteralLists"},
+       R"(cc_library(name = "a", srcs = ["a", "b"]))"},
+      // Chains of literals merge completely.
+      {R"(cc_library(name = "a", srcs = ["a"] + ["b"] + ["c"]))",
+       {"fix", "mergeLiteralLists"},
+       R"(cc_library(name = "a", srcs = ["a", "b", "c"]))"},
+      {R"(cc_library(name = "a", srcs = ["a"] + x + ["b"]))",
+       {"fix", "mergeLiteralLists"},
+       R"(cc_library(name = "a", srcs = ["a"] + x + ["b"]))"},
+  });
+}
+
+TEST_F(FixTest, UnusedLoads) {
+  CheckCmds({
+      {"load(\"//x:defs.tvl\", \"a\", \"b\")\npackage()\nb(name = \"n\")\n",
+       {"fix", "unusedLoads"},
+       R"(load("//x:defs.tvl", b); package(); b(name = "n"))",
+       "",
+       "__pkg__"},
+      // Kept symbols are sorted by local name.
+      {"load(\"//x:defs.tvl\", \"d\", \"e\", \"c\")\npackage()\nc(name = d)\n",
+       {"fix", "unusedLoads"},
+       R"(load("//x:defs.tvl", c, d); package(); c(name = d))",
+       "",
+       "__pkg__"},
+      // A repeated load of one name from one module goes.
+      {"load(\"//x:defs.tvl\", \"b\")\nload(\"//x:defs.tvl\", \"b\")\npackage()\nb()\n",
+       {"fix", "unusedLoads"},
+       R"(load("//x:defs.tvl", b); package(); b())",
+       "",
+       "__pkg__"},
+      // "@unused" keeps the whole load.
+      {"load(\"//x:defs.tvl\", \"a\")  # @UNUSED\npackage()\n",
+       {"fix", "unusedLoads"},
+       R"(load("//x:defs.tvl", a); package())",
+       "",
+       "__pkg__"},
+      // An emptied load leaves its comments behind as a comment block.
+      {"# Header.\nload(\"//x:defs.tvl\", \"a\")\npackage()\n",
+       {"fix", "unusedLoads"},
+       "# Header.; package()",
+       "",
+       "__pkg__"},
+  });
+}
+
+// Whatever a fix does, its output reads again and the formatter leaves it as it is.
+TEST_F(FixTest, OutputReadsBackFormatted) {
+  const std::vector<std::string_view> sources = {
+      "# Header.\nload(\"//x:defs.tvl\", \"a\", \"b\")\npackage(default_testonly = 1)\n"
+      "b(name = \"n\", testonly = 1, srcs = glob([\"z\", \"y\"]) + [\"a\"] + [\"b\"])\n",
+      "load(\"//x:defs.tvl\", \"a\")  # keep\n\ngenrule(\n    name = \"g\",\n"
+      "    deps = [\":t\"],  # tools\n)\n\nexports_files([\"b\", \"a\"])  # sorted\n",
+  };
+  ASSERT_FALSE(sources.empty());
+  for (std::string_view source : sources) {
+    SCOPED_TRACE(source);
+    testutil::CmdRun run;
+    testutil::RunCmd({.source = source, .command = {"fix"}, .target = "__pkg__"}, run);
+    ASSERT_TRUE(run.got.ok());
+    ASSERT_NE(run.got.value(), nullptr);
+    std::string text = printer::FormatString(run.file);
+    auto again = reader::Parse("pkg/BUILD", text);
+    ASSERT_TRUE(again.ok()) << text;
+    EXPECT_EQ(printer::FormatString(again.value().get()), text);
+  }
+}
+
+}  // namespace
+}  // namespace quendel::edit::fix
