@@ -3,9 +3,13 @@
 #include "edit/fix/fix.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include "edit/attr_types.h"
+#include "labels/labels.h"
 #include "rewrite/rewrite.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
@@ -53,6 +57,114 @@ bool sortGlob(File* file, Rule& rule, std::string_view) {
   return changed;
 }
 
+// Splits the string elements of the copts and linkopts lists that hold several blank-separated
+// options, unless they hold an apostrophe directly followed by a double quote or a
+// "$(location"; the first new element takes the old element's comments.
+bool splitOptions(File* file, Rule& rule, std::string_view) {
+  syntax::Arena& arena = *file->arena;
+  bool changed = false;
+  for (std::string_view attr : {"copts", "linkopts"}) {
+    for (syntax::ListExpr* list : AllLists(rule.Attr(attr))) {
+      std::vector<Expr*> items;
+      bool split = false;
+      for (Expr* item : list->List) {
+        auto* str = As<syntax::StringExpr>(item);
+        if (str == nullptr || str->Value.find(' ') == std::string_view::npos ||
+            str->Value.find("'\"") != std::string_view::npos ||
+            str->Value.find("$(location") != std::string_view::npos) {
+          items.push_back(item);
+          continue;
+        }
+        bool first = true;
+        for (std::string_view rest = str->Value; !rest.empty();) {
+          size_t start = rest.find_first_not_of(" \t\n\r\v\f");
+          if (start == std::string_view::npos)
+            break;
+          rest.remove_prefix(start);
+          size_t end = std::min(rest.find_first_of(" \t\n\r\v\f"), rest.size());
+          auto* field = arena.New<syntax::StringExpr>();
+          field->Start = str->Start;
+          field->Value = arena.Str(rest.substr(0, end));
+          if (first)
+            field->Comments = str->Comments;
+          first = false;
+          items.push_back(field);
+          rest.remove_prefix(end);
+        }
+        split = true;
+      }
+      if (split) {
+        list->List = syntax::Slice<Expr*>::From(arena, std::span<Expr* const>(items));
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// Gives the label-valued attributes' list elements their shortest label form (except the
+// packages of a package_group).
+bool shortenLabels(File* file, Rule& rule, std::string_view pkg) {
+  syntax::Arena& arena = *file->arena;
+  bool changed = false;
+  bool isGroup = rule.Kind() == "package_group";
+  for (std::string_view key : rule.AttrKeys()) {
+    if ((isGroup && key == "packages") || !IsLabelType(AttributeType(key)))
+      continue;
+    for (syntax::ListExpr* list : AllLists(rule.Attr(key))) {
+      for (Expr*& item : list->List) {
+        auto* str = As<syntax::StringExpr>(item);
+        if (str == nullptr)
+          continue;
+        std::string shortened = labels::Shorten(str->Value, pkg);
+        if (shortened == str->Value)
+          continue;
+        auto* copy = arena.New<syntax::StringExpr>(*str);
+        copy->Value = arena.Str(shortened);
+        copy->Token = {};
+        item = copy;
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+// Returns the sorted values of a list literal holding only string literals.
+std::optional<std::vector<std::string_view>> sortedStrings(Expr* e) {
+  auto* list = As<syntax::ListExpr>(e);
+  if (list == nullptr)
+    return std::nullopt;
+  std::vector<std::string_view> values;
+  for (Expr* item : list->List) {
+    auto* str = As<syntax::StringExpr>(item);
+    if (str == nullptr)
+      return std::nullopt;
+    values.push_back(str->Value);
+  }
+  std::sort(values.begin(), values.end());
+  return values;
+}
+
+// Deletes visibility when it equals the package's default_visibility: both list literals of
+// the same strings in any order, or both the same identifier.
+bool removeVisibility(File* file, Rule& rule, std::string_view) {
+  syntax::CallExpr* decl = packageCall(file);
+  Expr* def = decl != nullptr ? Rule(decl).Attr("default_visibility") : nullptr;
+  Expr* vis = rule.Attr("visibility");
+  if (def == nullptr || vis == nullptr)
+    return false;
+  auto defStrings = sortedStrings(def);
+  auto visStrings = sortedStrings(vis);
+  auto* defId = As<syntax::Ident>(def);
+  auto* visId = As<syntax::Ident>(vis);
+  bool same = (defStrings && visStrings && *defStrings == *visStrings) ||
+              (defId != nullptr && visId != nullptr && defId->Name == visId->Name);
+  if (same)
+    rule.DelAttr("visibility");
+  return same;
+}
+
 // Deletes testonly when its numeric literal equals the default: true for tests and test
 // suites; otherwise the package's default_testonly ("1" or "0"), or, without one, true exactly
 // in packages under "javatests/".
@@ -95,6 +207,35 @@ bool sortExportsFiles(File* file, Rule& rule, std::string_view) {
   return true;
 }
 
+// Replaces every varref("x") call inside the rule by the string "$(x)", which takes the call's
+// suffix comments after its own.
+bool varref(File* file, Rule& rule, std::string_view) {
+  syntax::Arena& arena = *file->arena;
+  bool changed = false;
+  syntax::Edit(rule.Call, [&](Expr* x, syntax::Stack) -> Expr* {
+    if (!isCallOf(x, "varref"))
+      return nullptr;
+    auto* call = As<syntax::CallExpr>(x);
+    auto* str = call->List.size() == 1 ? As<syntax::StringExpr>(call->List[0]) : nullptr;
+    if (str == nullptr)
+      return nullptr;
+    auto* out = arena.New<syntax::StringExpr>(*str);
+    out->Value = arena.Str("$(" + std::string(str->Value) + ")");
+    out->Token = {};
+    out->Comments = str->Comments.Clone(arena);
+    if (!call->Comments.Suffix().empty()) {
+      std::vector<syntax::Comment> suffix(str->Comments.Suffix().begin(),
+                                          str->Comments.Suffix().end());
+      suffix.insert(suffix.end(), call->Comments.Suffix().begin(), call->Comments.Suffix().end());
+      out->Comments.Mut(arena).Suffix =
+          syntax::Slice<syntax::Comment>::From(arena, std::span<const syntax::Comment>(suffix));
+    }
+    changed = true;
+    return out;
+  });
+  return changed;
+}
+
 // Replaces every "+" of two list literals inside the rule by one list literal that keeps the
 // left list's comments and layout and holds the left elements, then the right ones. Passes
 // repeat until nothing merges, so that chains of literals merge completely.
@@ -121,6 +262,58 @@ bool mergeLiteralLists(File* file, Rule& rule, std::string_view) {
     changed = changed || merged;
   }
   return changed;
+}
+
+// Replaces every top-level x.extend(a) by x += a and x.append(a) by x += [a]; the new
+// statement takes the call's comments.
+bool usePlusEqual(File* file) {
+  syntax::Arena& arena = *file->arena;
+  bool changed = false;
+  for (Expr*& stmt : file->Stmt) {
+    auto* call = As<syntax::CallExpr>(stmt);
+    auto* dot = call != nullptr ? As<syntax::DotExpr>(call->X) : nullptr;
+    if (dot == nullptr || !syntax::Is<syntax::Ident>(dot->X) || call->List.size() != 1 ||
+        (dot->Name != "extend" && dot->Name != "append"))
+      continue;
+    Expr* value = call->List[0];
+    if (dot->Name == "append") {
+      auto* list = arena.New<syntax::ListExpr>();
+      list->List = syntax::Slice<Expr*>::From(arena, {value});
+      value = list;
+    }
+    auto* assign = arena.New<syntax::AssignExpr>();
+    assign->LHS = dot->X;
+    assign->Op = "+=";
+    assign->RHS = value;
+    assign->Comments = call->Comments;
+    stmt = assign;
+    changed = true;
+  }
+  return changed;
+}
+
+// Moves every top-level licenses(x) into the package declaration as licenses = x, with the
+// removed statement's comments.
+bool moveLicenses(File* file) {
+  syntax::Arena& arena = *file->arena;
+  std::vector<Expr*> stmts;
+  std::vector<syntax::CallExpr*> moved;
+  for (Expr* stmt : file->Stmt) {
+    auto* call = As<syntax::CallExpr>(stmt);
+    if (isCallOf(stmt, "licenses") && call->List.size() == 1)
+      moved.push_back(call);
+    else
+      stmts.push_back(stmt);
+  }
+  if (moved.empty())
+    return false;
+  file->Stmt = syntax::Slice<Expr*>::From(arena, std::span<Expr* const>(stmts));
+  for (syntax::CallExpr* call : moved) {
+    Rule decl = PackageDeclaration(file);
+    decl.SetAttr(arena, "licenses", call->List[0]);
+    decl.AttrDefn("licenses")->Comments = call->Comments;
+  }
+  return true;
 }
 
 // Removes unneeded load symbols as the linter's load analysis finds them. A load left without
@@ -169,16 +362,23 @@ struct FileFix {
 
 constexpr RuleFix kRuleFixes[] = {
     {"sortGlob", sortGlob, "Sort the list in a call to glob"},
+    {"splitOptions", splitOptions, "Each option should be given separately in the list"},
+    {"shortenLabels", shortenLabels, "Style: Use the canonical label notation"},
+    {"removeVisibility", removeVisibility,
+     "This visibility attribute is useless (it corresponds to the default value)"},
     {"removeTestOnly", removeTestOnly,
      "This testonly attribute is useless (it corresponds to the default value)"},
     {"genruleRenameDepsTools", genruleRenameDepsTools,
      "'deps' attribute in genrule has been renamed 'tools'"},
     {"sortExportsFiles", sortExportsFiles, "Files in exports_files should be sorted"},
+    {"varref", varref, "All varref('foo') should be replaced with '$foo'"},
     {"mergeLiteralLists", mergeLiteralLists, "Remove useless list concatenation"},
 };
 
 constexpr FileFix kFileFixes[] = {
+    {"usePlusEqual", usePlusEqual, "Prefer '+=' over 'extend' or 'append'"},
     {"unusedLoads", unusedLoads, "Remove unused symbols from load statements"},
+    {"moveLicenses", moveLicenses, "Move licenses to the package function"},
 };
 
 bool selected(std::string_view name, std::span<const std::string> names) {

@@ -84,6 +84,53 @@ TEST_F(FixTest, SortGlob) {
   });
 }
 
+TEST_F(FixTest, SplitOptions) {
+  CheckCmds({
+      {R"(cc_library(name = "a", copts = ["-Wall  -Werror", "-O2"], linkopts = ["-a -b"]))",
+       {"fix", "splitOptions"},
+       R"(cc_library(name = "a", copts = ["-Wall", "-Werror", "-O2"], linkopts = ["-a", "-b"]))"},
+      // The apostrophe-quote sequence and "$(location" keep an element whole; so does any
+      // other attribute.
+      {R"x(cc_library(name = "a", copts = ["-DNAME='\"x y\"'", "-I$(location x) -g"]))x",
+       {"fix", "splitOptions"},
+       // (the test rendering shows values unescaped)
+       R"x(cc_library(name = "a", copts = ["-DNAME='"x y"'", "-I$(location x) -g"]))x"},
+      {R"(cc_library(name = "a", copts = ["-DA='x y'"], args = ["a b"]))",
+       {"fix", "splitOptions"},
+       R"(cc_library(name = "a", copts = ["-DA='x", "y'"], args = ["a b"]))"},
+  });
+}
+
+TEST_F(FixTest, ShortenLabels) {
+  CheckCmds({
+      {R"(cc_library(name = "a", deps = ["//pkg:a", "//other:other", "x"], main = "//pkg:m"))",
+       {"fix", "shortenLabels"},
+       R"(cc_library(name = "a", deps = [":a", "//other", "x"], main = "//pkg:m"))"},
+      {R"(package_group(name = "a", packages = ["//pkg:pkg"], deps = ["//pkg:g"]))",
+       {"fix", "shortenLabels"},
+       R"(package_group(name = "a", packages = ["//pkg:pkg"], deps = [":g"]))"},
+  });
+}
+
+TEST_F(FixTest, RemoveVisibility) {
+  CheckCmds({
+      {"package(default_visibility = [\"//a\", \"//b\"])\n"
+       "cc_library(name = \"a\", visibility = [\"//b\", \"//a\"])\n",
+       {"fix", "removeVisibility"},
+       R"(package(default_visibility = ["//a", "//b"]); cc_library(name = "a"))"},
+      {"package(default_visibility = V)\ncc_library(name = \"a\", visibility = V)\n",
+       {"fix", "removeVisibility"},
+       R"(package(default_visibility = V); cc_library(name = "a"))"},
+      {"package(default_visibility = [\"//a\"])\n"
+       "cc_library(name = \"a\", visibility = [\"//a\", \"//b\"])\n",
+       {"fix", "removeVisibility"},
+       R"(package(default_visibility = ["//a"]); cc_library(name = "a", visibility = ["//a", "//b"]))"},
+      {R"(cc_library(name = "a", visibility = ["//a"]))",
+       {"fix", "removeVisibility"},
+       R"(cc_library(name = "a", visibility = ["//a"]))"},
+  });
+}
+
 TEST_F(FixTest, RemoveTestOnly) {
   CheckCmds({
       // Tests default to testonly; only the numeric literal counts.
@@ -139,6 +186,14 @@ TEST_F(FixTest, SortExportsFiles) {
   });
 }
 
+TEST_F(FixTest, Varref) {
+  CheckCmds({
+      {R"x(genrule(name = "a", cmd = varref("CC") + " x", outs = [varref(1)]))x",
+       {"fix", "varref"},
+       R"x(genrule(name = "a", cmd = "$(CC)" + " x", outs = [varref(1)]))x"},
+  });
+}
+
 TEST_F(FixTest, MergeLiteralLists) {
   CheckCmds({
       {R"(cc_library(name = "a", srcs = ["a"] + ["b"]))",
@@ -188,13 +243,51 @@ TEST_F(FixTest, UnusedLoads) {
   });
 }
 
+TEST_F(FixTest, UsePlusEqual) {
+  struct Case {
+    std::string_view stmt;
+    std::string want;     // the statement afterwards, rendered
+    std::string_view op;  // its operator when it is an assignment
+  };
+  const std::vector<Case> cases = {
+      {"x.append(y)", "x = [y]", "+="},         {"x.extend([y])", "x = [y]", "+="},
+      {"x.append(y, z)", "x.append(y, z)", ""}, {"f(x).append(y)", "f(x).append(y)", ""},
+      {"x.insert(y)", "x.insert(y)", ""},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stmt);
+    testutil::CmdRun run;
+    std::string source = "package()\n" + std::string(c.stmt) + "\n";
+    testutil::RunCmd({.source = source, .command = {"fix", "usePlusEqual"}, .target = "__pkg__"},
+                     run);
+    ASSERT_TRUE(run.got.ok());
+    ASSERT_EQ(run.file->Stmt.size(), 2u);
+    EXPECT_EQ(testutil::RenderStmts(std::span<syntax::Expr* const>(&run.file->Stmt[1], 1)), c.want);
+    const auto* assign = syntax::As<syntax::AssignExpr>(run.file->Stmt[1]);
+    EXPECT_EQ(assign != nullptr ? assign->Op : "", c.op);
+  }
+}
+
+TEST_F(FixTest, MoveLicenses) {
+  CheckCmds({
+      {"package(licenses = [\"old\"])\nlicenses([\"notice\"])\nlicenses()\n",
+       {"fix", "moveLicenses"},
+       R"(package(licenses = ["notice"]); licenses())",
+       "",
+       "__pkg__"},
+  });
+}
+
 // Whatever a fix does, its output reads again and the formatter leaves it as it is.
 TEST_F(FixTest, OutputReadsBackFormatted) {
   const std::vector<std::string_view> sources = {
       "# Header.\nload(\"//x:defs.tvl\", \"a\", \"b\")\npackage(default_testonly = 1)\n"
       "b(name = \"n\", testonly = 1, srcs = glob([\"z\", \"y\"]) + [\"a\"] + [\"b\"])\n",
       "load(\"//x:defs.tvl\", \"a\")  # keep\n\ngenrule(\n    name = \"g\",\n"
-      "    deps = [\":t\"],  # tools\n)\n\nexports_files([\"b\", \"a\"])  # sorted\n",
+      "    deps = [\":t\"],  # tools\n    copts = [\"-a -b\"],  # split\n"
+      "    srcs = [varref(\"X\")],  # var\n)\n\nexports_files([\"b\", \"a\"])  # sorted\n"
+      "x.append(y)  # add\n\n# Licences.\nlicenses([\"notice\"])  # why\n",
   };
   ASSERT_FALSE(sources.empty());
   for (std::string_view source : sources) {
