@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -199,6 +200,33 @@ bool genruleRenameDepsTools(File* file, Rule& rule, std::string_view) {
   return rule.Kind() == "genrule" && RenameAttribute(*file->arena, rule, "deps", "tools").ok();
 }
 
+// Wraps the labels named in a genrule's tools and srcs into "$(location ...)" in each string
+// of its cmd.
+bool genruleFixHeuristicLabels(File* file, Rule& rule, std::string_view) {
+  Expr* cmd = rule.Attr("cmd");
+  if (rule.Kind() != "genrule" || cmd == nullptr)
+    return false;
+  std::set<std::string, std::less<>> labels;
+  for (std::string_view attr : {"tools", "srcs"}) {
+    for (syntax::ListExpr* list : AllLists(rule.Attr(attr))) {
+      for (Expr* item : list->List) {
+        if (auto* str = As<syntax::StringExpr>(item))
+          labels.emplace(str->Value);
+      }
+    }
+  }
+  bool changed = false;
+  for (syntax::StringExpr* str : AllStrings(cmd)) {
+    std::string text = explicitHeuristicLabels(str->Value, labels);
+    if (text == str->Value)
+      continue;
+    str->Value = file->arena->Str(text);
+    str->Token = {};
+    changed = true;
+  }
+  return changed;
+}
+
 // Sorts the first argument of exports_files.
 bool sortExportsFiles(File* file, Rule& rule, std::string_view) {
   if (rule.Kind() != "exports_files" || rule.Call->List.empty())
@@ -262,6 +290,30 @@ bool mergeLiteralLists(File* file, Rule& rule, std::string_view) {
     changed = changed || merged;
   }
   return changed;
+}
+
+// Puts the first package call right before the first statement that is not a comment block,
+// string literal, assignment or load.
+bool movePackageToTop(File* file) {
+  syntax::CallExpr* decl = packageCall(file);
+  if (decl == nullptr)
+    return false;
+  std::vector<Expr*> stmts;
+  bool placed = false;
+  for (Expr* stmt : file->Stmt) {
+    if (!placed && !syntax::Is<syntax::CommentBlock>(stmt) &&
+        !syntax::Is<syntax::StringExpr>(stmt) && !syntax::Is<syntax::AssignExpr>(stmt) &&
+        !syntax::Is<syntax::LoadStmt>(stmt)) {
+      if (stmt == decl)
+        return false;
+      stmts.push_back(decl);
+      placed = true;
+    }
+    if (stmt != decl)
+      stmts.push_back(stmt);
+  }
+  file->Stmt = syntax::Slice<Expr*>::From(*file->arena, std::span<Expr* const>(stmts));
+  return true;
 }
 
 // Replaces every top-level x.extend(a) by x += a and x.append(a) by x += [a]; the new
@@ -370,12 +422,16 @@ constexpr RuleFix kRuleFixes[] = {
      "This testonly attribute is useless (it corresponds to the default value)"},
     {"genruleRenameDepsTools", genruleRenameDepsTools,
      "'deps' attribute in genrule has been renamed 'tools'"},
+    {"genruleFixHeuristicLabels", genruleFixHeuristicLabels,
+     "$(location) should be called explicitly"},
     {"sortExportsFiles", sortExportsFiles, "Files in exports_files should be sorted"},
     {"varref", varref, "All varref('foo') should be replaced with '$foo'"},
     {"mergeLiteralLists", mergeLiteralLists, "Remove useless list concatenation"},
 };
 
 constexpr FileFix kFileFixes[] = {
+    {"movePackageToTop", movePackageToTop,
+     "The package declaration should be the first rule in a file"},
     {"usePlusEqual", usePlusEqual, "Prefer '+=' over 'extend' or 'append'"},
     {"unusedLoads", unusedLoads, "Remove unused symbols from load statements"},
     {"moveLicenses", moveLicenses, "Move licenses to the package function"},
@@ -388,6 +444,40 @@ bool selected(std::string_view name, std::span<const std::string> names) {
 Result<syntax::File*> (*const kFixFn)(const Options&, CmdEnvironment&) = cmdFix;
 
 }  // namespace
+
+std::string explicitHeuristicLabels(std::string_view text,
+                                    const std::set<std::string, std::less<>>& labels) {
+  // Runs of label characters alternate with runs of other characters.
+  auto isLabelChar = [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view(":/_.+-").find(c) != std::string_view::npos;
+  };
+  std::string out;
+  bool wrap = true;
+  bool replaced = false;
+  for (size_t i = 0; i < text.size();) {
+    bool label = isLabelChar(text[i]);
+    size_t j = i;
+    while (j < text.size() && isLabelChar(text[j]) == label)
+      j++;
+    std::string run(text.substr(i, j - i));
+    i = j;
+    if (label && (run == "location" || run == "locations")) {
+      wrap = false;
+    } else if (label && (labels.contains(run) || labels.contains(":" + run))) {
+      if (!labels.contains(run))
+        run = ":" + run;
+      if (wrap) {
+        run = "$(location " + run + ")";
+        replaced = true;
+      } else {
+        wrap = true;
+      }
+    }
+    out += run;
+  }
+  return replaced ? out : std::string(text);
+}
 
 bool FixRule(File* file, std::string_view pkg, Rule& rule, std::span<const std::string> names) {
   bool changed = false;

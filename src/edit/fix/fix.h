@@ -4,12 +4,20 @@
 // which the program calls at start-up.
 #pragma once
 
+#include <set>
 #include <span>
 #include <string>
 
 #include "edit/command.h"
 
 namespace quendel::edit::fix {
+
+// Returns a genrule's command text with every run of label characters that names one of the
+// labels (as written, or with ":" in front) wrapped as "$(location <label>)", except the first
+// such run after "location" or "locations". The text is returned unchanged when nothing was
+// wrapped.
+std::string explicitHeuristicLabels(std::string_view text,
+                                    const std::set<std::string, std::less<>>& labels);
 
 // Runs the selected rule fixes on rule; with no names every rule fix runs, otherwise those
 // named (unknown names are ignored). Fixes run in table order. Returns whether any changed.

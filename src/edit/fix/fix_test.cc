@@ -2,6 +2,9 @@
 // afterwards, rendered on one line.
 #include "edit/fix/fix.h"
 
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "edit/cmd_test_util.h"
@@ -176,6 +179,60 @@ TEST_F(FixTest, GenruleRenameDepsTools) {
   });
 }
 
+TEST(ExplicitHeuristicLabelsTest, WrapsNamedLabels) {
+  struct Case {
+    std::string_view text;
+    std::set<std::string, std::less<>> labels;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"cat foo.txt > $@", {"foo.txt"}, "cat $(location foo.txt) > $@"},
+      // A label right after "location" is left alone, and only that one.
+      {"$(location foo.txt)", {"foo.txt"}, "$(location foo.txt)"},
+      {"$(locations foo.txt) foo.txt", {"foo.txt"}, "$(locations foo.txt) $(location foo.txt)"},
+      // A run that names a label only with ":" in front takes it.
+      {"run x", {":x"}, "run $(location :x)"},
+      // Only whole runs of label characters count.
+      {"a-b a/c", {"a", "c"}, "a-b a/c"},
+      {"", {"a"}, ""},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases)
+    EXPECT_EQ(explicitHeuristicLabels(c.text, c.labels), c.want) << c.text;
+}
+
+TEST_F(FixTest, GenruleFixHeuristicLabels) {
+  CheckCmds({
+      {R"(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "gen in.txt" + " x"))",
+       {"fix", "genruleFixHeuristicLabels"},
+       R"x(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "$(location :gen) $(location in.txt)" + " x"))x"},
+      {R"(cc_library(name = "a", srcs = ["in.txt"], cmd = "in.txt"))",
+       {"fix", "genruleFixHeuristicLabels"},
+       R"(cc_library(name = "a", srcs = ["in.txt"], cmd = "in.txt"))"},
+  });
+}
+
+TEST_F(FixTest, MovePackageToTop) {
+  CheckCmds({
+      // Comments, strings, assignments and loads keep their places before the declaration.
+      {"load(\":d.tvl\", \"r\")\nx = 1\nr(name = \"a\")\npackage()\n",
+       {"fix", "movePackageToTop"},
+       R"(load(":d.tvl", r); x = 1; package(); r(name = "a"))",
+       "",
+       "__pkg__"},
+      {"r(name = \"a\")\nx = 1\npackage()\n",
+       {"fix", "movePackageToTop"},
+       R"(package(); r(name = "a"); x = 1)",
+       "",
+       "__pkg__"},
+      {"x = 1\npackage()\nr(name = \"a\")\n",
+       {"fix", "movePackageToTop"},
+       R"(x = 1; package(); r(name = "a"))",
+       "",
+       "__pkg__"},
+  });
+}
+
 TEST_F(FixTest, SortExportsFiles) {
   CheckCmds({
       {"package()\nexports_files([\"b\", \"a\"])\nexports_files()\n",
@@ -288,6 +345,8 @@ TEST_F(FixTest, OutputReadsBackFormatted) {
       "    deps = [\":t\"],  # tools\n    copts = [\"-a -b\"],  # split\n"
       "    srcs = [varref(\"X\")],  # var\n)\n\nexports_files([\"b\", \"a\"])  # sorted\n"
       "x.append(y)  # add\n\n# Licences.\nlicenses([\"notice\"])  # why\n",
+      "genrule(\n    name = \"g\",\n    srcs = [\"in\"],\n    cmd = \"cp in $@\",  # copy\n)\n\n"
+      "# The package.\npackage(default_visibility = [\"//a\"])  # all\n",
   };
   ASSERT_FALSE(sources.empty());
   for (std::string_view source : sources) {
