@@ -38,6 +38,16 @@ Result<syntax::File*> pending(const Options&, CmdEnvironment&) {
   return Error{"\"" + std::string(Name.text) + "\": not implemented yet"};
 }
 
+// The "fix" handler, installed by the program (it lives in a library of its own, which links the
+// linter); until then "fix" fails as unwritten.
+CommandFn fixHandler = nullptr;
+
+Result<syntax::File*> runFix(const Options& options, CmdEnvironment& env) {
+  if (fixHandler == nullptr)
+    return pending<"fix">(options, env);
+  return fixHandler(options, env);
+}
+
 // format: hands the file back unchanged, so that the run formats it and writes it when its
 // canonical text differs from what was read.
 Result<syntax::File*> runFormat(const Options&, CmdEnvironment& env) {
@@ -63,7 +73,7 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 0, .MaxArg = 2, .Template = "<attr>? <value>?"}},
     {"delete", {.Fn = cmdDelete, .PerRule = true, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
-    {"fix", {.Fn = pending<"fix">, .PerRule = true, .MinArg = 0, .MaxArg = -1,
+    {"fix", {.Fn = runFix, .PerRule = true, .MinArg = 0, .MaxArg = -1,
         .Template = "<fix(es)>?"}},
     {"move", {.Fn = cmdMove, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<old_attr> <new_attr> <value(s)>"}},
@@ -116,6 +126,14 @@ constexpr NamedCommand kCommands[] = {
         .Template = ""}},
 };
 // clang-format on
+
+}  // namespace
+
+void SetFixHandler(CommandFn fn) {
+  fixHandler = fn;
+}
+
+namespace {
 
 CommandError readError(std::string_view reason) {
   return {CommandErrorKind::CommandFileRead,

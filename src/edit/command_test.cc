@@ -188,7 +188,7 @@ TEST(CommandRegistryTest, UnwrittenHandlersFail) {
       "substitute rename move delete new copy copy_no_overwrite "
       "dict_add dict_set dict_remove dict_replace_if_equal dict_list_add set_select "
       "new_load replace_load substitute_load comment print_comment remove_comment "
-      "use_repo_add use_repo_remove");
+      "use_repo_add use_repo_remove fix");
   const std::set<std::string_view> written(names.begin(), names.end());
   for (const NamedCommand& c : CommandRegistry()) {
     if (written.contains(c.Name))

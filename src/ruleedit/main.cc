@@ -10,6 +10,7 @@
 
 #include "edit/command.h"
 #include "edit/edit.h"
+#include "edit/fix/fix.h"
 #include "platform/flags.h"
 #include "rewrite/rewrite.h"
 #include "ruleedit/driver.h"
@@ -141,6 +142,7 @@ int run(const std::vector<std::string>& args) {
     // Formatting then leaves labels as written, like the values the commands insert.
     quendel::rewrite::SetDisableRewrites({"label"});
   }
+  quendel::edit::fix::InstallFixCommand();
   quendel::edit::SetShortenLabels(shortenLabels);
   quendel::edit::SetDeleteWithComments(deleteWithComments);
   opts.Parallelism = static_cast<int>(parallelism);
