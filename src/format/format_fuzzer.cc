@@ -13,7 +13,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii.h"
 #include "base/check.h"
 #include "format/format.h"
 #include "printer/print.h"
@@ -26,19 +25,6 @@ using namespace quendel::syntax;
 using namespace quendel::reader;
 using namespace quendel::printer;
 using namespace quendel::format;
-
-namespace {
-
-// Returns whether the text holds, in any letter case, a phrase of a protection comment.
-bool hasProtectionPhrase(std::string_view text) {
-  for (std::string_view p : {"keep sorted", "do not sort", "tidyfmt: leave-alone"}) {
-    if (quendel::ContainsLowered(text, p))
-      return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<FuzzInput> in = SplitFuzzInput(data, size);
@@ -61,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string twice = Format(second->get());
   if (twice == once)
     return 0;
-  if (!hasProtectionPhrase(content)) {
+  if (!HasProtectionPhrase(content)) {
     Fatal("formatting is not stable:\n--- once\n" + once + "--- twice\n" + twice);
   }
   ParseResult third = ParseAs(type, "fuzz", twice);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/ascii.h"
 #include "syntax/syntax.h"
 
 namespace quendel::syntax {
@@ -27,6 +28,18 @@ inline std::optional<FuzzInput> SplitFuzzInput(const uint8_t* data, size_t size)
     return std::nullopt;
   return FuzzInput{kTypes[static_cast<uint8_t>(data[0] - '0') % std::size(kTypes)],
                    std::string_view(reinterpret_cast<const char*>(data + 1), size - 1)};
+}
+
+// Whether the text holds, in any letter case, a phrase of a protection comment ("keep sorted",
+// "do not sort", "tidyfmt: leave-alone"): the printer carries a suffix comment that waits at the
+// end of a line into the brackets that open there, where the rewrites of a second pass obey such
+// a comment, so formatting such text may settle one pass later.
+inline bool HasProtectionPhrase(std::string_view text) {
+  for (std::string_view p : {"keep sorted", "do not sort", "tidyfmt: leave-alone"}) {
+    if (ContainsLowered(text, p))
+      return true;
+  }
+  return false;
 }
 
 }  // namespace quendel::syntax

@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/ascii.h"
 #include "base/check.h"
 #include "format/format.h"
 #include "reader/parse.h"
@@ -53,14 +52,6 @@ bool loadsOneNameTwice(FileType type, std::string_view text) {
   return false;
 }
 
-bool hasProtectionPhrase(std::string_view text) {
-  for (std::string_view p : {"keep sorted", "do not sort", "tidyfmt: leave-alone"}) {
-    if (ContainsLowered(text, p))
-      return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -75,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fatal("fixed text does not parse:\n" + *once);
   if (*twice == *once)
     return 0;
-  const bool protection = hasProtectionPhrase(in->content);
+  const bool protection = HasProtectionPhrase(in->content);
   const bool twiceLoaded = loadsOneNameTwice(in->type, in->content);
   if (!protection && !twiceLoaded)
     Fatal("a second fix run changes the text:\n--- once\n" + *once + "--- twice\n" + *twice);

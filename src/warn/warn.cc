@@ -152,6 +152,21 @@ int functionsOf(const Check& c) {
 
 }  // namespace
 
+LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
+                          std::vector<LinterReplacement> fix) {
+  LinterFinding f;
+  syntax::PosRange span = syntax::Span(node);
+  f.Start = span.Start;
+  f.End = span.End;
+  f.Message = std::string(message);
+  f.Replacement = std::move(fix);
+  return f;
+}
+
+std::string QuotedName(std::string_view name) {
+  return "\"" + std::string(name) + "\"";
+}
+
 Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), checks.end()) {
   std::stable_sort(checks_.begin(), checks_.end(),
                    [](const Check& a, const Check& b) { return a.Name < b.Name; });

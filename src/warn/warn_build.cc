@@ -29,17 +29,6 @@ using syntax::As;
 using syntax::Expr;
 using syntax::Ident;
 
-LinterFinding findingOver(const Expr* node, std::string message,
-                          std::vector<LinterReplacement> fix = {}) {
-  LinterFinding f;
-  syntax::PosRange span = syntax::Span(node);
-  f.Start = span.Start;
-  f.End = span.End;
-  f.Message = std::move(message);
-  f.Replacement = std::move(fix);
-  return f;
-}
-
 // The name of the identifier a call calls; empty for any other callee.
 std::string_view calleeName(const syntax::CallExpr* call) {
   auto* id = As<Ident>(call->X);
@@ -340,7 +329,7 @@ std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* re
       Function fn{std::string(f->Pkg), std::string(f->Label), std::string(name)};
       if (!analyzer.IsRuleOrMacro(fn).isRuleOrMacro)
         return;
-      out.push_back(findingOver(call,
+      out.push_back(FindingOver(call,
                                 "All calls to rules or macros should pass arguments by keyword "
                                 "(arg_name=value) syntax.\nFound call to rule or macro " +
                                     quotedName(name) + " with positional arguments."));
@@ -362,7 +351,7 @@ std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f) {
     if (first)
       continue;
     Expr* value = rule.Attr("name");
-    out.push_back(findingOver(
+    out.push_back(FindingOver(
         value != nullptr ? value : rule.Call,
         "A rule with name " + quotedName(name) + " was already found on line " +
             std::to_string(it->second) +
@@ -415,7 +404,7 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
     fix.push_back({.Old = &f->Stmt[i], .New = moved[i - *firstRule]});
   std::vector<LinterFinding> out;
   for (size_t i : misplaced)
-    out.push_back(findingOver(f->Stmt[i], std::string(kMessage), fix));
+    out.push_back(FindingOver(f->Stmt[i], std::string(kMessage), fix));
   return out;
 }
 
@@ -438,7 +427,7 @@ std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
       id->Name = dot->Name;
       fix.push_back({.Old = &slot, .New = id});
     }
-    out.push_back(findingOver(
+    out.push_back(FindingOver(
         dot->X,
         "The \"native\" module shouldn't be used in BUILD files, its members are available as "
         "global symbols.",
@@ -454,7 +443,7 @@ std::vector<LinterFinding> nativePackageWarning(syntax::File* f) {
   syntax::Walk(f, [&](Expr* x, syntax::Stack) {
     auto* call = As<syntax::CallExpr>(x);
     if (call != nullptr && nativeMember(call->X) == "package")
-      out.push_back(findingOver(call, "\"native.package()\" shouldn't be used in .tvl files."));
+      out.push_back(FindingOver(call, "\"native.package()\" shouldn't be used in .tvl files."));
   });
   return out;
 }
@@ -472,9 +461,9 @@ std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f) {
       if (unary == nullptr)
         continue;
       if (unary->Op == "*")
-        out.push_back(findingOver(arg, "*args are not allowed in BUILD files."));
+        out.push_back(FindingOver(arg, "*args are not allowed in BUILD files."));
       else if (unary->Op == "**")
-        out.push_back(findingOver(arg, "**kwargs are not allowed in BUILD files."));
+        out.push_back(FindingOver(arg, "**kwargs are not allowed in BUILD files."));
     }
   });
   return out;
@@ -488,7 +477,7 @@ std::vector<LinterFinding> printWarning(syntax::File* f) {
     auto* call = As<syntax::CallExpr>(x);
     if (call != nullptr && calleeName(call) == "print")
       out.push_back(
-          findingOver(call, "\"print()\" is a debug function and shouldn't be submitted."));
+          FindingOver(call, "\"print()\" is a debug function and shouldn't be submitted."));
   });
   return out;
 }
@@ -502,7 +491,7 @@ std::vector<LinterFinding> makeLocationWarning(syntax::File* f) {
     // "$(location" followed by an optional "s" and optional arguments: the prefix decides.
     if (s != nullptr && s->Value.find("$(location") != std::string_view::npos)
       out.push_back(
-          findingOver(s,
+          FindingOver(s,
                       "The \"$(location)\" and \"$(locations)\" make variables are deprecated. Use "
                       "\"$(execpath ...)\" or \"$(rootpath ...)\" instead."));
   });
@@ -534,7 +523,7 @@ std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
       auto* s = As<syntax::StringExpr>(item);
       if (s == nullptr || s->Value.find('*') != std::string_view::npos)
         continue;
-      out.push_back(findingOver(s, "Glob pattern " + syntax::quote(s->Value, false) +
+      out.push_back(FindingOver(s, "Glob pattern " + syntax::quote(s->Value, false) +
                                        " has no wildcard ('*'). Constant patterns can be "
                                        "error-prone, move the file outside the glob."));
       return;
@@ -586,7 +575,7 @@ std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
       copy->List[keyed[j]] = sorted[j];
     std::vector<LinterReplacement> fix = {{.Old = &slot, .New = copy}};
     for (size_t i : outOfPlace)
-      out.push_back(findingOver(dict->List[i],
+      out.push_back(FindingOver(dict->List[i],
                                 "Dictionary items are out of their lexicographical order.", fix));
   });
   return out;

@@ -33,22 +33,6 @@ using NameSet = std::unordered_set<std::string_view>;
 
 constexpr std::string_view kUnusedMarker = "@unused";
 
-LinterFinding makeFinding(const Expr* node, std::string message) {
-  LinterFinding f;
-  f.Start = syntax::SpanStart(node);
-  f.End = syntax::SpanEnd(node);
-  f.Message = std::move(message);
-  return f;
-}
-
-// A name between double quotes; names are identifiers, so nothing needs escaping.
-std::string quoted(std::string_view name) {
-  std::string s = "\"";
-  s += name;
-  s += "\"";
-  return s;
-}
-
 bool startsWithUnderscore(std::string_view name) {
   return !name.empty() && name[0] == '_';
 }
@@ -166,7 +150,7 @@ bool unreachableList(Slice<Expr*>& list, std::vector<LinterFinding>& out) {
     if (terminated) {
       if (Is<syntax::CommentBlock>(s))
         continue;
-      out.push_back(makeFinding(s, "The statement is unreachable."));
+      out.push_back(FindingOver(s, "The statement is unreachable."));
       return true;
     }
     if (Is<syntax::ReturnStmt>(s) || isTerminatingCall(s) || isBreakOrContinue(s)) {
@@ -191,7 +175,7 @@ bool alwaysReturns(Slice<Expr*>& list, const std::string& message,
   for (Expr* s : list) {
     if (auto* r = As<syntax::ReturnStmt>(s)) {
       if (r->Result == nullptr)
-        out.push_back(makeFinding(r, message));
+        out.push_back(FindingOver(r, message));
       always = true;
     } else if (isTerminatingCall(s)) {
       always = true;
@@ -276,7 +260,7 @@ class Uninitialized {
   void report(Ident* id, const NameSet& initialized, const std::unordered_set<Ident*>& defining) {
     if (initialized.count(id->Name) != 0 || defining.count(id) != 0 || locals_.count(id->Name) == 0)
       return;
-    out_.push_back(makeFinding(
+    out_.push_back(FindingOver(
         id, "Variable \"" + std::string(id->Name) + "\" may not have been initialized."));
   }
 
@@ -507,8 +491,8 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
         continue;
       if (exportedScope && !startsWithUnderscore(e.name))
         continue;
-      result.findings.push_back(makeFinding(
-          e.node, std::string(word) + " " + quoted(e.name) + " is unused. Please remove it."));
+      result.findings.push_back(FindingOver(
+          e.node, std::string(word) + " " + QuotedName(e.name) + " is unused. Please remove it."));
     }
   };
   reportUnused(types, "Type");
@@ -560,7 +544,7 @@ std::vector<LinterFinding> noEffectWarning(syntax::File* f) {
       if (auto* c = As<syntax::Comprehension>(s)) {
         if (topLevel && !c->Curly)
           continue;
-        out.push_back(makeFinding(
+        out.push_back(FindingOver(
             s, "Expression result is not used. Use a for-loop instead of a list comprehension."));
         continue;
       }
@@ -570,7 +554,7 @@ std::vector<LinterFinding> noEffectWarning(syntax::File* f) {
             " Docstrings should be the first statements of a file or a function (they may "
             "follow comment lines).";
       }
-      out.push_back(makeFinding(s, std::move(message)));
+      out.push_back(FindingOver(s, std::move(message)));
     }
   };
   std::vector<Expr*> stack;
@@ -601,9 +585,9 @@ std::vector<LinterFinding> returnValueWarning(syntax::File* f) {
     if (!returnsValue)
       continue;
     const std::string message =
-        "Some but not all execution paths of " + quoted(d->Name) + " return a value.";
+        "Some but not all execution paths of " + QuotedName(d->Name) + " return a value.";
     if (!alwaysReturns(d->Function.Body, message, out)) {
-      out.push_back(makeFinding(
+      out.push_back(FindingOver(
           d, message + "\nThe function may terminate by an implicit return in the end."));
     }
   }
@@ -660,11 +644,11 @@ std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
         continue;
       auto it = known.find(id->Name);
       if (it != known.end()) {
-        std::string message = "Type " + quoted(id->Name) + " has already been defined";
+        std::string message = "Type " + QuotedName(id->Name) + " has already been defined";
         if (it->second != Defined::kType)
           message += " as a variable";
         message += ". Redefining a type is incompatible with static type checking.";
-        out.push_back(makeFinding(alias->Name, std::move(message)));
+        out.push_back(FindingOver(alias->Name, std::move(message)));
       } else {
         known.emplace(id->Name, Defined::kType);
       }
@@ -679,7 +663,7 @@ std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
         const bool listGrowth =
             a->Op == "+=" && it->second == Defined::kVariable && (isList(a->LHS) || isList(a->RHS));
         if (!listGrowth) {
-          std::string message = "Variable " + quoted(id->Name) + " has already been defined";
+          std::string message = "Variable " + QuotedName(id->Name) + " has already been defined";
           if (it->second == Defined::kType) {
             message += " as a type. Redefining a type is incompatible with static type checking.";
           } else {
@@ -687,7 +671,7 @@ std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
                 ". Redefining a global value is discouraged and will be forbidden in the future. "
                 "Consider using a new variable instead.";
           }
-          out.push_back(makeFinding(a->LHS, std::move(message)));
+          out.push_back(FindingOver(a->LHS, std::move(message)));
           continue;
         }
       }

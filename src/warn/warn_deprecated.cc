@@ -23,17 +23,6 @@ using syntax::As;
 using syntax::Expr;
 using syntax::Ident;
 
-LinterFinding findingOver(const Expr* node, std::string message,
-                          std::vector<LinterReplacement> fix = {}) {
-  LinterFinding f;
-  syntax::PosRange span = syntax::Span(node);
-  f.Start = span.Start;
-  f.End = span.End;
-  f.Message = std::move(message);
-  f.Replacement = std::move(fix);
-  return f;
-}
-
 std::string quotedName(std::string_view name) {
   return "\"" + std::string(name) + "\"";
 }
@@ -195,7 +184,7 @@ std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
     syntax::CallExpr* copy = copyCall(arena, call);
     if (value->Value == "data") {
       copy->List.erase(static_cast<size_t>(i));
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           arg, "cfg = \"data\" for attr definitions has no effect and should be removed.",
           {{.Old = &slot, .New = copy}}));
     } else if (value->Value == "host") {
@@ -206,7 +195,7 @@ std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
       exec->TripleQuote = false;
       newArg->RHS = exec;
       copy->List[static_cast<size_t>(i)] = newArg;
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           arg, "cfg = \"host\" for attr definitions should be replaced by cfg = \"exec\".",
           {{.Old = &slot, .New = copy}}));
     }
@@ -224,7 +213,7 @@ std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f) {
     if (i < 0)
       return;
     syntax::AssignExpr* arg = argAt(call, i);
-    out.push_back(findingOver(
+    out.push_back(FindingOver(
         arg, "non_empty attributes for attr definitions are deprecated in favor of allow_empty.",
         {{.Old = &arg->LHS, .New = renamed(arena, arg->LHS, "allow_empty")},
          {.Old = &arg->RHS, .New = negate(arena, arg->RHS)}}));
@@ -247,7 +236,7 @@ std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
     // With a value other than True or False, whether one file is allowed is decided when the
     // file is loaded: allow_files cannot be moved into the argument.
     if (allowFiles >= 0 && !isIdent(arg->RHS, "True") && !isIdent(arg->RHS, "False")) {
-      out.push_back(findingOver(arg, "single_file is deprecated in favor of allow_single_file."));
+      out.push_back(FindingOver(arg, "single_file is deprecated in favor of allow_single_file."));
       return;
     }
     syntax::CallExpr* copy = copyCall(arena, call);
@@ -261,7 +250,7 @@ std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
       copy->List.erase(static_cast<size_t>(i));
     else if (allowFiles >= 0)
       copy->List.erase(static_cast<size_t>(allowFiles));
-    out.push_back(findingOver(arg, "single_file is deprecated in favor of allow_single_file.",
+    out.push_back(FindingOver(arg, "single_file is deprecated in favor of allow_single_file.",
                               {{.Old = &slot, .New = copy}}));
   });
   return out;
@@ -276,7 +265,7 @@ std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f) {
       return;
     int i = keywordArg(call, "default");
     if (i >= 0)
-      out.push_back(findingOver(call->List[static_cast<size_t>(i)],
+      out.push_back(FindingOver(call->List[static_cast<size_t>(i)],
                                 "The \"default\" parameter for attr.output() is deprecated."));
   });
   return out;
@@ -288,7 +277,7 @@ std::vector<LinterFinding> attrLicenseWarning(syntax::File* f) {
   syntax::Walk(f, [&](Expr* x, syntax::Stack) {
     auto* call = As<syntax::CallExpr>(x);
     if (call != nullptr && memberOf(call->X, "attr") == "license")
-      out.push_back(findingOver(call, "\"attr.license()\" is deprecated and shouldn't be used."));
+      out.push_back(FindingOver(call, "\"attr.license()\" is deprecated and shouldn't be used."));
   });
   return out;
 }
@@ -307,7 +296,7 @@ std::vector<LinterFinding> forbiddenAttrNames(syntax::File* f,
       auto* key = As<syntax::StringExpr>(entry->Key);
       if (key == nullptr || std::find(names.begin(), names.end(), key->Value) == names.end())
         continue;
-      out.push_back(findingOver(dict, "Do not use '" + std::string(key->Value) +
+      out.push_back(FindingOver(dict, "Do not use '" + std::string(key->Value) +
                                           "' as an attribute name. It may cause unexpected "
                                           "behavior."));
     }
@@ -364,7 +353,7 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
     if (member == "new_file") {
       // The arguments move around: with a * or ** argument nobody can tell which is which.
       if (call->List.size() > 2 || hasStarArgument(call)) {
-        out.push_back(findingOver(call->X, message));
+        out.push_back(FindingOver(call->X, message));
         return;
       }
       if (call->List.size() == 2) {
@@ -401,7 +390,7 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
         copy->List[static_cast<size_t>(i)] = kw;
       }
     }
-    out.push_back(findingOver(call->X, message, {{.Old = &slot, .New = copy}}));
+    out.push_back(FindingOver(call->X, message, {{.Old = &slot, .New = copy}}));
   });
   return out;
 }
@@ -455,7 +444,7 @@ std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
       syntax::AssignExpr* arg = argAt(call, mapFn);
       fix.push_back({.Old = &arg->LHS, .New = renamed(arena, arg->LHS, "map_each")});
     }
-    out.push_back(findingOver(call,
+    out.push_back(FindingOver(call,
                               "\"ctx.actions.args().add()\" for multiple arguments is deprecated "
                               "in favor of \"add_all()\" or \"add_joined()\".",
                               std::move(fix)));
@@ -476,7 +465,7 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
       return;
     Expr* first = call->List[0];
     if (int i = keywordArg(call, "items"); i >= 0) {
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           call->List[static_cast<size_t>(i)],
           "Parameter \"items\" is deprecated, use \"direct\" and/or \"transitive\" instead."));
     } else if (isPositional(first) && !syntax::Is<syntax::ListExpr>(first) &&
@@ -491,7 +480,7 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
   TypeMap types = DetectTypes(f);
   for (Expr* first : mayBeDepsets) {
     if (types.Of(first) == Type::Depset)
-      out.push_back(findingOver(first,
+      out.push_back(FindingOver(first,
                                 "Giving a depset as first unnamed parameter to depset() is "
                                 "deprecated, use the \"transitive\" parameter instead."));
   }
@@ -506,7 +495,7 @@ std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
   WalkWithEnvironment(root, env, [&](Expr*& slot, Environment& e) {
     auto* call = As<syntax::CallExpr>(slot);
     if (call != nullptr && calleeName(call) == "FileType" && !e.Get("FileType").has_value())
-      out.push_back(findingOver(call, "The FileType function is deprecated."));
+      out.push_back(FindingOver(call, "The FileType function is deprecated."));
     return syntax::WalkControl::kContinue;
   });
   return out;
@@ -567,7 +556,7 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
       auto* kw = As<syntax::AssignExpr>(call->List[i]);
       if (classes[i] != kKeyword || !isIdent(kw->LHS, sig->positional[i]))
         continue;
-      found.push_back(findingOver(kw, "Keyword parameter " + quotedName(sig->positional[i]) +
+      found.push_back(FindingOver(kw, "Keyword parameter " + quotedName(sig->positional[i]) +
                                           " for " + quotedName(name) + " should be positional."));
       edits.push_back({.Old = &call->List[i], .New = kw->RHS});
       classes[i] = kPositional;
@@ -628,7 +617,7 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
       // The called form names the group in its one argument, which becomes a member.
       auto* group = call->List.size() == 1 ? As<syntax::StringExpr>(call->List[0]) : nullptr;
       if (!sound || group == nullptr || !readsBackAsMember(group->Value)) {
-        out.push_back(findingOver(call->X, std::string(kMessage)));
+        out.push_back(FindingOver(call->X, std::string(kMessage)));
         return syntax::WalkControl::kContinue;
       }
       auto* member = arena.New<syntax::DotExpr>();
@@ -637,7 +626,7 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
       member->Dot = syntax::SpanStart(group);
       member->NamePos = member->Dot;
       member->Name = group->Value;
-      out.push_back(findingOver(call->X, std::string(kMessage), {{.Old = &slot, .New = member}}));
+      out.push_back(FindingOver(call->X, std::string(kMessage), {{.Old = &slot, .New = member}}));
       return syntax::WalkControl::kContinue;
     }
     syntax::DotExpr* d = dependency(slot);
@@ -651,7 +640,7 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
       index->Comments = slot->Comments;
       fix.push_back({.Old = &slot, .New = index});
     }
-    out.push_back(findingOver(slot, std::string(kMessage), std::move(fix)));
+    out.push_back(FindingOver(slot, std::string(kMessage), std::move(fix)));
     return syntax::WalkControl::kContinue;
   });
   return out;
@@ -674,7 +663,7 @@ std::vector<LinterFinding> overlyNestedDepsetWarning(syntax::File* f) {
     auto* list = i >= 0 ? As<syntax::ListExpr>(argAt(call, i)->RHS) : nullptr;
     if (list != nullptr && std::any_of(list->List.begin(), list->List.end(),
                                        [&](const Expr* e) { return isIdent(e, lhs->Name); }))
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           assign, "Depset " + quotedName(lhs->Name) + " is potentially overly nested."));
     return syntax::WalkControl::kContinue;
   });
@@ -719,7 +708,7 @@ std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_vi
     std::vector<LinterReplacement> fix;
     if (!keywordName && !e.Get("native").has_value())
       fix.push_back({.Old = &slot, .New = renamed(*f->arena, id, replacement)});
-    out.push_back(findingOver(id,
+    out.push_back(FindingOver(id,
                               "Global variable " + quotedName(name) +
                                   " is deprecated in favor of " + quotedName(replacement) +
                                   ". Please rename it.",
@@ -759,7 +748,7 @@ std::vector<LinterFinding> providerParamsWarning(syntax::File* f) {
     std::string missing = !hasFields && !hasDoc ? "a list of fields and a documentation"
                           : !hasFields          ? "a list of fields"
                                                 : "a documentation";
-    out.push_back(findingOver(call, "Calls to 'provider' should provide " + missing +
+    out.push_back(FindingOver(call, "Calls to 'provider' should provide " + missing +
                                         ":\n  provider(\"description\", fields = [...])"));
   });
   return out;
@@ -788,7 +777,7 @@ std::vector<LinterFinding> ruleImplReturnWarning(syntax::File* f) {
         auto* ret = As<syntax::ReturnStmt>(x);
         auto* call = ret != nullptr ? As<syntax::CallExpr>(ret->Result) : nullptr;
         if (call != nullptr && calleeName(call) == "struct")
-          out.push_back(findingOver(ret, "Avoid using the legacy provider syntax."));
+          out.push_back(FindingOver(ret, "Avoid using the legacy provider syntax."));
       });
     }
   }

@@ -27,23 +27,6 @@ using syntax::WalkControl;
 constexpr std::string_view kPellowMessage =
     "\"Pellow\" is an outdated name of the language, please use \"quendel\" instead.";
 
-LinterFinding findingOver(const Expr* node, std::string message) {
-  LinterFinding f;
-  f.Start = syntax::SpanStart(node);
-  f.End = syntax::SpanEnd(node);
-  f.Message = std::move(message);
-  return f;
-}
-
-// A name between double quotes; names are identifiers, perhaps with stars, so nothing needs
-// escaping.
-std::string quoted(std::string_view name) {
-  std::string s = "\"";
-  s += name;
-  s += "\"";
-  return s;
-}
-
 bool isWordByte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
@@ -140,7 +123,7 @@ void pellowDocstring(syntax::File* f, Expr** slot, std::vector<LinterFinding>& o
     return;
   auto* fixed = As<syntax::StringExpr>(syntax::Copy(*f->arena, doc));
   fixed->Value = f->arena->Str(text);
-  LinterFinding finding = findingOver(doc, std::string(kPellowMessage));
+  LinterFinding finding = FindingOver(doc, std::string(kPellowMessage));
   finding.Replacement = {{.Old = slot, .New = fixed}};
   out.push_back(std::move(finding));
 }
@@ -320,7 +303,7 @@ std::vector<LinterFinding> functionDocstringWarning(syntax::File* f) {
     LinterFinding finding;
     finding.Start = syntax::SpanStart(def);
     finding.End = syntax::HeaderSpan(def).End;
-    finding.Message = "The function " + quoted(def->Name) +
+    finding.Message = "The function " + QuotedName(def->Name) +
                       " has no docstring.\nA docstring is a string literal (not a comment) which "
                       "should be the first statement of a function body (it may follow comment "
                       "lines).";
@@ -342,7 +325,7 @@ std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr || parseFunctionDocstring(As<syntax::StringExpr>(*slot)).header)
       continue;
-    out.push_back(findingOver(*slot, "The docstring for the function " + quoted(def->Name) +
+    out.push_back(FindingOver(*slot, "The docstring for the function " + QuotedName(def->Name) +
                                          " should start with a one-line summary."));
   }
   return out;
@@ -394,7 +377,7 @@ std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
     if (!missing.empty()) {
       std::string message;
       if (missing.size() == 1) {
-        message = "Argument " + quoted(missing[0]) + " is not documented.";
+        message = "Argument " + QuotedName(missing[0]) + " is not documented.";
       } else {
         message = "Arguments \"";
         for (size_t i = 0; i < missing.size(); i++) {
@@ -418,7 +401,7 @@ std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
                    ": argument description, can be\n            multiline with additional "
                    "indentation.\n        \"\"\"";
       }
-      out.push_back(findingOver(doc, std::move(message)));
+      out.push_back(FindingOver(doc, std::move(message)));
     }
 
     auto isParam = [&](const std::string& name) {
@@ -431,7 +414,7 @@ std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
     for (const auto& [name, pos] : info.arguments) {
       if (isParam(name))
         continue;
-      std::string message = "Argument " + quoted(name) +
+      std::string message = "Argument " + QuotedName(name) +
                             " is documented but doesn't exist in the function signature.";
       for (std::string_view prefix : {"*", "**"}) {
         if (isParam(std::string(prefix) + name)) {
@@ -467,7 +450,7 @@ std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f) {
     if (parseFunctionDocstring(As<syntax::StringExpr>(*slot)).returns)
       continue;
     out.push_back(
-        findingOver(*slot, "Return value of " + quoted(def->Name) + " is not documented."));
+        FindingOver(*slot, "Return value of " + QuotedName(def->Name) + " is not documented."));
   }
   return out;
 }

@@ -14,6 +14,12 @@
 
 namespace quendel::warn {
 
+// A finding over the whole span of node, with its fix (none when empty).
+LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
+                          std::vector<LinterReplacement> fix = {});
+// A name between double quotes, for messages; names need no escaping.
+std::string QuotedName(std::string_view name);
+
 // The address of the warnings documentation page (docs/warnings.md of the source tree); docURL adds
 // "#" and the category.
 inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/docs/warnings.md";

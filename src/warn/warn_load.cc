@@ -18,33 +18,19 @@ using syntax::As;
 
 namespace {
 
-// A name between double quotes; the names here are identifiers, nothing needs escaping.
-std::string quoted(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
-
-LinterFinding findingOver(const syntax::Expr* node, std::string message) {
-  LinterFinding f;
-  syntax::PosRange span = syntax::Span(node);
-  f.Start = span.Start;
-  f.End = span.End;
-  f.Message = std::move(message);
-  return f;
-}
-
 std::string loadMessage(const LoadSymbolProblem& p, syntax::FileType type) {
   std::string_view local = p.Local->Name;
   switch (p.Problem) {
     case LoadProblem::kRepeated:
-      return "Symbol " + quoted(local) + " has already been loaded on line " +
+      return "Symbol " + QuotedName(local) + " has already been loaded on line " +
              std::to_string(p.EarlierLine) + ". Please remove it.";
     case LoadProblem::kRebound:
-      return "A different symbol " + quoted(local) + " has already been loaded on line " +
+      return "A different symbol " + QuotedName(local) + " has already been loaded on line " +
              std::to_string(p.EarlierLine) + ". Please use a different local name.";
     case LoadProblem::kUnused:
       break;
   }
-  std::string message = "Loaded symbol " + quoted(local) +
+  std::string message = "Loaded symbol " + QuotedName(local) +
                         " is unused. Please remove it.\nTo disable the warning, add '@unused' in "
                         "a comment.";
   // A .tvl file may load a symbol only to offer it to its own users.
@@ -52,7 +38,7 @@ std::string loadMessage(const LoadSymbolProblem& p, syntax::FileType type) {
     const std::string l(local);
     message +=
         "\nIf you want to re-export a symbol, use the following pattern:\n\n    load(..., _" + l +
-        " = " + quoted(p.Loaded->Name) + ", ...)\n    " + l + " = _" + l + "\n";
+        " = " + QuotedName(p.Loaded->Name) + ", ...)\n    " + l + " = _" + l + "\n";
   }
   return message;
 }
@@ -111,7 +97,7 @@ std::vector<LinterFinding> loadWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   for (const LoadCleanup& c : CleanLoads(f)) {
     for (size_t i = 0; i < c.Problems.size(); i++) {
-      LinterFinding finding = findingOver(c.Problems[i].Local, loadMessage(c.Problems[i], f->Type));
+      LinterFinding finding = FindingOver(c.Problems[i].Local, loadMessage(c.Problems[i], f->Type));
       // One fix for the whole load, on its first finding: the load without the symbols that go.
       if (i == 0)
         finding.Replacement.push_back({.Old = &f->Stmt[c.Index], .New = c.Cleaned});
@@ -138,15 +124,15 @@ std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f) {
       std::sort(allowed.begin(), allowed.end());
       std::string message;
       if (allowed.size() == 1) {
-        message = "Symbol " + quoted(loaded->Name) + " must be loaded from " + allowed[0] + ".";
+        message = "Symbol " + QuotedName(loaded->Name) + " must be loaded from " + allowed[0] + ".";
       } else {
-        message = "Symbol " + quoted(loaded->Name) +
+        message = "Symbol " + QuotedName(loaded->Name) +
                   " must be loaded from one of the allowed locations: ";
         for (size_t i = 0; i < allowed.size(); i++)
           message += (i == 0 ? "" : ", ") + allowed[i];
         message += ".";
       }
-      out.push_back(findingOver(loaded, std::move(message)));
+      out.push_back(FindingOver(loaded, std::move(message)));
     }
   }
   return out;
@@ -178,7 +164,7 @@ std::vector<LinterFinding> tvlVisibilityWarning(syntax::File* f, FileReader* rea
       continue;
     if (declaresVisibility(load->Module->Value, f->Pkg, reader))
       continue;
-    out.push_back(findingOver(load->Module, "Module " + syntax::quote(load->Module->Value, false) +
+    out.push_back(FindingOver(load->Module, "Module " + syntax::quote(load->Module->Value, false) +
                                                 " can only be loaded from files located inside " +
                                                 syntax::quote(*prefix, false) + ", not from " +
                                                 syntax::quote(path, false) + "."));

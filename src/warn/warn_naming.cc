@@ -22,14 +22,6 @@ using syntax::Expr;
 using syntax::Ident;
 using syntax::WalkControl;
 
-LinterFinding findingOver(const Expr* node, std::string message) {
-  LinterFinding f;
-  f.Start = syntax::SpanStart(node);
-  f.End = syntax::SpanEnd(node);
-  f.Message = std::move(message);
-  return f;
-}
-
 // The name equals its lower-case form: digits and underscores are allowed, capitals are not.
 bool isLowerCase(std::string_view name) {
   for (char c : name) {
@@ -75,7 +67,7 @@ void checkVariableName(Ident* id, std::vector<LinterFinding>& out) {
       (isUpperCamelCase(name) && name.ends_with("Info"))) {
     return;
   }
-  out.push_back(findingOver(
+  out.push_back(FindingOver(
       id, "Variable name \"" + std::string(name) +
               "\" should be lower_snake_case (for variables), UPPER_SNAKE_CASE (for constants), or "
               "UpperCamelCase ending with 'Info' (for providers)."));
@@ -93,7 +85,7 @@ bool isConfusing(std::string_view name) {
 // Reports a confusing name of id over node.
 void checkConfusing(const Ident* id, const Expr* node, std::vector<LinterFinding>& out) {
   if (id != nullptr && isConfusing(id->Name))
-    out.push_back(findingOver(node, std::string(kConfusingMessage)));
+    out.push_back(FindingOver(node, std::string(kConfusingMessage)));
 }
 
 // Reports the confusing variables a statement list binds: assignment targets, loop variables
@@ -142,7 +134,7 @@ std::vector<LinterFinding> nameConventionsWarning(syntax::File* f) {
     if (auto* alias = As<syntax::TypeAliasStmt>(x)) {
       auto* id = As<Ident>(alias->Name);
       if (id != nullptr && !isLowerCase(id->Name) && !isUpperCamelCase(id->Name)) {
-        out.push_back(findingOver(
+        out.push_back(FindingOver(
             alias->Name, "Type name \"" + std::string(id->Name) +
                              "\" should be lower_snake_case or UpperCamelCase (possibly prefixed "
                              "with an underscore)."));
@@ -170,7 +162,7 @@ std::vector<LinterFinding> confusingNameWarning(syntax::File* f) {
   syntax::Walk(f, [&](Expr* x, syntax::Stack) {
     if (auto* def = As<syntax::DefStmt>(x)) {
       if (isConfusing(def->Name))
-        out.push_back(findingOver(def, std::string(kConfusingMessage)));
+        out.push_back(FindingOver(def, std::string(kConfusingMessage)));
       checkTypeParams(def->TypeParams, out);
       for (Expr* p : def->Function.Params)
         checkConfusing(syntax::GetParamIdent(p).first, p, out);
@@ -220,7 +212,7 @@ std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader
         Expr** doc = docstringSlot(def->Function.Body);
         if (doc == nullptr || !parseFunctionDocstring(As<syntax::StringExpr>(*doc)).deprecated)
           continue;
-        out.push_back(findingOver(from, "The function \"" + std::string(def->Name) +
+        out.push_back(FindingOver(from, "The function \"" + std::string(def->Name) +
                                             "\" defined in \"" + labelText + "\" is deprecated."));
       }
     }

@@ -14,17 +14,6 @@ namespace {
 
 using syntax::As;
 
-LinterFinding findingOver(const syntax::Expr* node, std::string_view message,
-                          std::vector<LinterReplacement> fix = {}) {
-  LinterFinding f;
-  syntax::PosRange span = syntax::Span(node);
-  f.Start = span.Start;
-  f.End = span.End;
-  f.Message = std::string(message);
-  f.Replacement = std::move(fix);
-  return f;
-}
-
 // The name of the identifier a call calls; empty for any other callee.
 std::string_view calleeName(const syntax::CallExpr* call) {
   auto* id = As<syntax::Ident>(call->X);
@@ -77,7 +66,7 @@ std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
     syntax::Expr* e = *slot;
     if (e == nullptr || types.Of(e) != Type::Depset)
       return;
-    out.push_back(findingOver(e, kDepsetIterationMessage,
+    out.push_back(FindingOver(e, kDepsetIterationMessage,
                               {{.Old = fixSlot, .New = toListCall(*f->arena, e)}}));
   };
   syntax::Expr* root = f;
@@ -117,15 +106,15 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
   syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
-        out.push_back(findingOver(node, kMessage));
+        out.push_back(FindingOver(node, kMessage));
     } else if (auto* assign = As<syntax::AssignExpr>(node)) {
       if ((assign->Op == "+=" || assign->Op == "|=") && either(assign->LHS, assign->RHS))
-        out.push_back(findingOver(node, kMessage));
+        out.push_back(FindingOver(node, kMessage));
     } else if (auto* call = As<syntax::CallExpr>(node)) {
       auto* dot = As<syntax::DotExpr>(call->X);
       if (dot != nullptr && dot->Name == "union" && !call->List.empty() &&
           either(dot->X, call->List[0]))
-        out.push_back(findingOver(node, kMessage));
+        out.push_back(FindingOver(node, kMessage));
     }
   });
   return out;
@@ -141,10 +130,10 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if (bin->Op == "+" && either(bin->X, bin->Y))
-        out.push_back(findingOver(node, kMessage));
+        out.push_back(FindingOver(node, kMessage));
     } else if (auto* assign = As<syntax::AssignExpr>(node)) {
       if (assign->Op == "+=" && either(assign->LHS, assign->RHS))
-        out.push_back(findingOver(node, kMessage));
+        out.push_back(FindingOver(node, kMessage));
     }
   });
   return out;
@@ -165,7 +154,7 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
       auto* kw = As<syntax::AssignExpr>(arg);
       auto* name = kw ? As<syntax::Ident>(kw->LHS) : nullptr;
       if (name != nullptr && name->Name == "default")
-        out.push_back(findingOver(arg, kMessage));
+        out.push_back(FindingOver(arg, kMessage));
     }
   });
   return out;
@@ -184,7 +173,7 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
         return;
       auto* fixed = As<syntax::BinaryExpr>(syntax::Copy(*f->arena, bin));
       fixed->Op = "//";
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           bin, "The \"/\" operator for integer division is deprecated in favor of \"//\".",
           {{.Old = &slot, .New = fixed}}));
     } else if (auto* assign = As<syntax::AssignExpr>(slot)) {
@@ -192,7 +181,7 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
         return;
       auto* fixed = As<syntax::AssignExpr>(syntax::Copy(*f->arena, assign));
       fixed->Op = "//=";
-      out.push_back(findingOver(
+      out.push_back(FindingOver(
           assign, "The \"/=\" operator for integer division is deprecated in favor of \"//=\".",
           {{.Old = &slot, .New = fixed}}));
     }
@@ -224,7 +213,7 @@ std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
     call->ListStart = list->Start;
     call->List = list->List.Clone(arena);
     call->End.Pos = end;
-    out.push_back(findingOver(assign, kMessage, {{.Old = &slot, .New = call}}));
+    out.push_back(FindingOver(assign, kMessage, {{.Old = &slot, .New = call}}));
   });
   return out;
 }
@@ -235,7 +224,7 @@ std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   auto check = [&](const syntax::Expr* e) {
     if (e != nullptr && types.Of(e) == Type::String)
-      out.push_back(findingOver(e, kMessage));
+      out.push_back(FindingOver(e, kMessage));
   };
   syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
     if (syntax::Expr** it = iteratedSlot(node)) {
