@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "edit/cmd_test_util.h"
 #include "edit/command.h"
 #include "edit/edit_test_util.h"
 #include "printer/print.h"
@@ -26,37 +27,24 @@ struct Case {
   bool shorten = true;            // label shortening
 };
 
-// Runs the command as the run would: once on the rule named target, or once with no rule.
+// Runs the command as the run would (the shared runner of cmd_test_util.h): once on the rule
+// named target, or once with no rule. An expected error is matched by its start.
 void check(const Case& c) {
   SCOPED_TRACE(c.source);
   SCOPED_TRACE(c.command.at(0));
   testutil::ScopedSwitches switches(c.shorten, true);
-  syntax::Tree tree = testutil::ParseOrFail(c.source);
-  const CommandInfo* info = FindCommand(c.command.at(0));
-  ASSERT_NE(info, nullptr);
-  std::optional<Rule> rule;
-  if (info->PerRule) {
-    rule = FindRuleByName(tree.get(), c.target);
-    ASSERT_TRUE(rule.has_value());
-  }
-  Options options;
-  VarMap vars;
-  CmdEnvironment env;
-  env.File = tree.get();
-  env.Rule = rule ? &*rule : nullptr;
-  env.Vars = &vars;
-  env.Pkg = "pkg";
-  env.Args = std::span<const std::string>(c.command).subspan(1);
-  Result<syntax::File*> got = info->Fn(options, env);
+  testutil::CmdRun run;
+  testutil::RunCmd({.source = c.source, .command = c.command, .target = c.target}, run);
+  if (run.file == nullptr)
+    return;  // the runner failed already
   if (!c.err.empty()) {
-    ASSERT_FALSE(got.ok());
-    EXPECT_TRUE(got.error().Message().starts_with(c.err)) << got.error().Message();
+    ASSERT_FALSE(run.got.ok());
+    EXPECT_TRUE(run.got.error().Message().starts_with(c.err)) << run.got.error().Message();
     return;
   }
-  ASSERT_TRUE(got.ok()) << got.error().Message();
-  EXPECT_EQ(got.value() != nullptr, c.returned);
-  const syntax::File* file = got.value() != nullptr ? got.value() : tree.get();
-  EXPECT_EQ(testutil::RenderStmts(file->Stmt), c.want);
+  ASSERT_TRUE(run.got.ok()) << run.got.error().Message();
+  EXPECT_EQ(run.got.value() != nullptr, c.returned);
+  EXPECT_EQ(testutil::RenderStmts(run.file->Stmt), c.want);
 }
 
 void checkAll(const std::vector<Case>& cases) {
