@@ -10,6 +10,7 @@
 #include "syntax/quote.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 
 namespace quendel::warn {
 
@@ -67,7 +68,7 @@ namespace {
 
 // Fills the names UsedSymbols and UsedTypes give, in one walk; either set may be null.
 void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
-  syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
+  auto visit = [&](syntax::Expr* x, syntax::Stack stack) {
     switch (x->kind) {
       case syntax::Kind::Ident:
         if (symbols != nullptr && !isBinding(static_cast<syntax::Ident*>(x), stack))
@@ -84,7 +85,11 @@ void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
       default:
         return;
     }
-  });
+  };
+  if (auto* f = As<syntax::File>(root))
+    WalkFile(f, visit);
+  else
+    syntax::Walk(root, visit);
 }
 
 }  // namespace

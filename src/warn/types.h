@@ -46,13 +46,18 @@ class TypeMap {
   }
   // Records t for e; Unknown is not recorded.
   void Set(const syntax::Expr* e, Type t) {
-    if (t != Type::Unknown)
+    if (t != Type::Unknown) {
       types_[e] = t;
+      recorded_ |= 1u << static_cast<unsigned>(t);
+    }
   }
+  // False when no node has type t (true may also mean one had it before a later Set).
+  bool MayHold(Type t) const { return (recorded_ >> static_cast<unsigned>(t)) & 1u; }
   size_t size() const { return types_.size(); }
 
  private:
   std::unordered_map<const syntax::Expr*, Type> types_;
+  uint32_t recorded_ = 0;  // bit t is set once a node was given type t
 };
 
 // Detects the types of the expressions of f.

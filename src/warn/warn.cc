@@ -12,6 +12,7 @@
 #include "printer/print.h"
 #include "syntax/quote.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 #include "warn/types.h"
 #include "warn/warn_internal.h"
 
@@ -60,8 +61,8 @@ bool hasDisableMarker(const syntax::Expr* x) {
 }
 
 // The nodes of a file that carry a suppression marker in a comment, with their line ranges:
-// only these can suppress a finding. Collected once per category run and again after a fix has
-// changed the tree, so a category with many findings does not walk the file once per finding.
+// only these can suppress a finding. Collected once per lint run and again after a fix has changed
+// the tree, so a category with many findings does not walk the file once per finding.
 class Suppressions {
  public:
   explicit Suppressions(syntax::File* f) : file_(f) {}
@@ -81,7 +82,7 @@ class Suppressions {
  private:
   void collect() {
     nodes_.clear();
-    syntax::Walk(file_, [&](syntax::Expr* x, syntax::Stack) {
+    WalkFile(file_, [&](syntax::Expr* x, syntax::Stack) {
       if (hasDisableMarker(x))
         nodes_.emplace_back(x, lineRange(x));
     });
@@ -105,14 +106,27 @@ void applyFix(const std::vector<LinterReplacement>& fix, std::string_view catego
   }
 }
 
+// What the checks of one lint run share until a fix changes the tree.
+struct Shares {
+  explicit Shares(syntax::File* f) : types(f), nodes(f), suppressions(f) {}
+  void Invalidate() {
+    types.Invalidate();
+    nodes.Invalidate();
+    suppressions.Invalidate();
+  }
+  TypesShare types;
+  NodesShare nodes;
+  Suppressions suppressions;
+};
+
 // Converts one category's results into Findings, by mode (see FileWarnings).
 void runWarningsFunction(std::string_view category, syntax::File* f, const WarningsFunction& fn,
                          std::string_view formatted, LintMode mode, FileReader* reader,
-                         TypesShare* types, std::vector<Finding>& out) {
+                         Shares& shares, std::vector<Finding>& out) {
   std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
   if (found.empty())
     return;
-  Suppressions suppressions(f);
+  Suppressions& suppressions = shares.suppressions;
   for (LinterFinding& lf : found) {
     if (suppressions.Disabled(lf.Start.Line, category))
       continue;
@@ -128,9 +142,7 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
     if (w.AutoFixable) {
       if (mode == LintModeFix) {
         applyFix(lf.Replacement, category);
-        suppressions.Invalidate();
-        if (types != nullptr)
-          types->Invalidate();
+        shares.Invalidate();
         continue;  // a fixed finding is not returned
       }
       if (mode == LintModeSuggest) {
@@ -253,18 +265,31 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
                                           const std::vector<std::string>& enabledWarnings,
                                           std::optional<std::string_view> formatted, LintMode mode,
                                           FileReader* reader) {
-  std::vector<std::string> categories = enabledWarnings;
-  std::sort(categories.begin(), categories.end());
   // The user's category list reaches the linter unchecked: every name is looked up before any
-  // check runs, so a misspelled one leaves the tree as it was.
-  std::vector<const Check*> run;
-  run.reserve(categories.size());
-  for (const std::string& name : categories) {
-    const Check* c = checks.Find(name);
-    if (c == nullptr)
-      return Error{"unexpected warning " + syntax::quote(name, false)};
-    run.push_back(c);
+  // check runs, so a misspelled one leaves the tree as it was. A run lints many files with the
+  // same list: for the process's own catalogue, the last list looked up on this thread is kept
+  // with its checks.
+  struct Resolved {
+    std::vector<std::string> names;
+    std::vector<const Check*> run;
+  };
+  thread_local std::optional<Resolved> last;
+  const bool keep = &checks == &Checks();
+  std::optional<Resolved> fresh;
+  if (!keep || !last || last->names != enabledWarnings) {
+    std::vector<std::string> categories = enabledWarnings;
+    std::sort(categories.begin(), categories.end());
+    Resolved r{.names = enabledWarnings, .run = {}};
+    r.run.reserve(categories.size());
+    for (const std::string& name : categories) {
+      const Check* c = checks.Find(name);
+      if (c == nullptr)
+        return Error{"unexpected warning " + syntax::quote(name, false)};
+      r.run.push_back(c);
+    }
+    (keep ? last : fresh) = std::move(r);
   }
+  const std::vector<const Check*>& run = keep ? last->run : fresh->run;
 
   std::string printed;
   if (mode == LintModeSuggest && !formatted.has_value()) {
@@ -273,13 +298,14 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   }
   const std::string_view text = formatted.value_or(std::string_view());
 
-  // The checks share one detection of the file's types until a fix changes the tree.
-  TypesShare types(f);
+  // The checks share one detection of the file's types, one record of its nodes and its
+  // suppression markers until a fix changes the tree.
+  Shares shares(f);
   std::vector<Finding> findings;
   for (const Check* c : run) {
     if ((c->Types & f->Type) == 0)
       continue;
-    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, &types, findings);
+    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, shares, findings);
   }
 
   std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {

@@ -19,6 +19,7 @@
 #include "syntax/quote.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 #include "warn/scope.h"
 #include "warn/warn_internal.h"
 
@@ -314,27 +315,24 @@ std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* re
   MacroAnalyzer analyzer(f, reader);
   if (!analyzer.DefinesAny())
     return out;
-  for (Expr* stmt : f->Stmt) {
-    syntax::Walk(stmt, [&](Expr* x, syntax::Stack) {
-      auto* call = As<syntax::CallExpr>(x);
-      std::string_view name = call != nullptr ? calleeName(call) : std::string_view();
-      if (name.empty() || !analyzer.MayBeRuleOrMacro(name))
-        return;
-      bool positional = std::any_of(call->List.begin(), call->List.end(), [](Expr* arg) {
-        auto* kw = As<syntax::AssignExpr>(arg);
-        return kw == nullptr || kw->Op != "=";
-      });
-      if (!positional)
-        return;
-      Function fn{std::string(f->Pkg), std::string(f->Label), std::string(name)};
-      if (!analyzer.IsRuleOrMacro(fn).isRuleOrMacro)
-        return;
-      out.push_back(FindingOver(call,
-                                "All calls to rules or macros should pass arguments by keyword "
-                                "(arg_name=value) syntax.\nFound call to rule or macro " +
-                                    quotedName(name) + " with positional arguments."));
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    std::string_view name = calleeName(call);
+    if (name.empty() || !analyzer.MayBeRuleOrMacro(name))
+      return;
+    bool positional = std::any_of(call->List.begin(), call->List.end(), [](Expr* arg) {
+      auto* kw = As<syntax::AssignExpr>(arg);
+      return kw == nullptr || kw->Op != "=";
     });
-  }
+    if (!positional)
+      return;
+    Function fn{std::string(f->Pkg), std::string(f->Label), std::string(name)};
+    if (!analyzer.IsRuleOrMacro(fn).isRuleOrMacro)
+      return;
+    out.push_back(FindingOver(call,
+                              "All calls to rules or macros should pass arguments by keyword "
+                              "(arg_name=value) syntax.\nFound call to rule or macro " +
+                                  quotedName(name) + " with positional arguments."));
+  });
   return out;
 }
 
@@ -413,6 +411,10 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
 // itself (a load or a variable), the bare name would mean that definition: no fix then.
 std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
+  bool candidates = false;
+  ForEachOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { candidates |= !nativeMember(d).empty(); });
+  if (!candidates)
+    return out;
   Environment env = NewEnvironment();
   Expr* root = f;
   WalkWithEnvironment(root, env, [&](Expr*& slot, Environment& e) {
@@ -440,9 +442,8 @@ std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
 // Finds native.package() in extension files: a macro must not declare its caller's package.
 std::vector<LinterFinding> nativePackageWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call != nullptr && nativeMember(call->X) == "package")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (nativeMember(call->X) == "package")
       out.push_back(FindingOver(call, "\"native.package()\" shouldn't be used in .tvl files."));
   });
   return out;
@@ -452,10 +453,7 @@ std::vector<LinterFinding> nativePackageWarning(syntax::File* f) {
 // from readers and tools. For example `cc_library(**common)`.
 std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr)
-      return;
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
     for (Expr* arg : call->List) {
       auto* unary = As<syntax::UnaryExpr>(arg);
       if (unary == nullptr)
@@ -473,9 +471,8 @@ std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f) {
 // `print(srcs)`.
 std::vector<LinterFinding> printWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call != nullptr && calleeName(call) == "print")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (calleeName(call) == "print")
       out.push_back(
           FindingOver(call, "\"print()\" is a debug function and shouldn't be submitted."));
   });
@@ -486,10 +483,9 @@ std::vector<LinterFinding> printWarning(syntax::File* f) {
 // `cmd = "cp $(location :a) $@"`.
 std::vector<LinterFinding> makeLocationWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* s = As<syntax::StringExpr>(x);
+  ForEachOf<syntax::StringExpr>(f, [&](syntax::StringExpr* s) {
     // "$(location" followed by an optional "s" and optional arguments: the prefix decides.
-    if (s != nullptr && s->Value.find("$(location") != std::string_view::npos)
+    if (s->Value.find("$(location") != std::string_view::npos)
       out.push_back(
           FindingOver(s,
                       "The \"$(location)\" and \"$(locations)\" make variables are deprecated. Use "
@@ -502,9 +498,8 @@ std::vector<LinterFinding> makeLocationWarning(syntax::File* f) {
 // For example `glob(["main.cc", "*.h"])` is reported for "main.cc".
 std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr || calleeName(call) != "glob" || call->List.empty())
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (calleeName(call) != "glob" || call->List.empty())
       return;
     auto* patterns = As<syntax::ListExpr>(call->List[0]);
     if (patterns == nullptr) {
@@ -539,6 +534,10 @@ std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
 std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
   constexpr std::string_view kMarker = "@unsorted-dict-items";
   std::vector<LinterFinding> out;
+  bool candidates = false;
+  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* d) { candidates |= d->List.size() >= 2; });
+  if (!candidates)
+    return out;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {
     auto* dict = As<syntax::DictExpr>(slot);

@@ -12,6 +12,7 @@
 
 #include "reader/parse.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 #include "warn/scope.h"
 #include "warn/types.h"
 #include "warn/warn_internal.h"
@@ -133,9 +134,14 @@ Expr* negate(syntax::Arena& arena, Expr* e) {
   return u;
 }
 
-// Walks every slot of the file (with the enclosing nodes) and calls f on the calls.
-template <typename F>
-void forEachCallSlot(syntax::File* f, F&& fn) {
+// Walks every slot of the file (with the enclosing nodes) and calls fn on the calls. wanted tells
+// whether fn may report a call: a file without such a call is not walked.
+template <typename W, typename F>
+void forEachCallSlot(syntax::File* f, W&& wanted, F&& fn) {
+  bool any = false;
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) { any = any || wanted(call); });
+  if (!any)
+    return;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {
     if (auto* call = As<syntax::CallExpr>(slot))
@@ -171,7 +177,7 @@ bool readsBackAsMember(std::string_view name) {
 std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(f, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     if (!isAttrCall(call))
       return;
     int i = keywordArg(call, "cfg");
@@ -208,7 +214,7 @@ std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
 std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*&, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(f, isAttrCall, [&](Expr*&, syntax::CallExpr* call, syntax::Stack) {
     int i = isAttrCall(call) ? keywordArg(call, "non_empty") : -1;
     if (i < 0)
       return;
@@ -227,7 +233,7 @@ std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f) {
 std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(f, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     int i = isAttrCall(call) ? keywordArg(call, "single_file") : -1;
     if (i < 0)
       return;
@@ -259,9 +265,8 @@ std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
 // Finds the deprecated default of attr.output(). For example `attr.output(default = "a.txt")`.
 std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr || memberOf(call->X, "attr") != "output")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (memberOf(call->X, "attr") != "output")
       return;
     int i = keywordArg(call, "default");
     if (i >= 0)
@@ -274,9 +279,8 @@ std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f) {
 // Finds attr.license(), which is deprecated. For example `"licenses": attr.license()`.
 std::vector<LinterFinding> attrLicenseWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call != nullptr && memberOf(call->X, "attr") == "license")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (memberOf(call->X, "attr") == "license")
       out.push_back(FindingOver(call, "\"attr.license()\" is deprecated and shouldn't be used."));
   });
   return out;
@@ -288,10 +292,7 @@ namespace {
 std::vector<LinterFinding> forbiddenAttrNames(syntax::File* f,
                                               std::initializer_list<std::string_view> names) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* dict = As<syntax::DictExpr>(x);
-    if (dict == nullptr)
-      return;
+  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* dict) {
     for (const syntax::KeyValueExpr* entry : dict->List) {
       auto* key = As<syntax::StringExpr>(entry->Key);
       if (key == nullptr || std::find(names.begin(), names.end(), key->Value) == names.end())
@@ -335,7 +336,8 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
   }};
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  auto onCtx = [](const syntax::CallExpr* call) { return !memberOf(call->X, "ctx").empty(); };
+  forEachCallSlot(f, onCtx, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     std::string_view member = memberOf(call->X, "ctx");
     auto it = std::find_if(kRenamings.begin(), kRenamings.end(),
                            [&](const Renaming& r) { return r.old == member; });
@@ -401,9 +403,8 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
 std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
   // Type detection costs a walk of its own: it runs only when some add() call qualifies.
   std::vector<syntax::CallExpr*> candidates;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    auto* dot = call != nullptr ? As<syntax::DotExpr>(call->X) : nullptr;
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    auto* dot = As<syntax::DotExpr>(call->X);
     if (dot != nullptr && dot->Name == "add" &&
         (keywordArg(call, "before_each") >= 0 || keywordArg(call, "join_with") >= 0 ||
          keywordArg(call, "map_fn") >= 0))
@@ -459,9 +460,8 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
   // First arguments that may be depsets: literals never are. Type detection costs a walk of its
   // own, so it runs only when there are such arguments.
   std::vector<Expr*> mayBeDepsets;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr || calleeName(call) != "depset" || call->List.empty())
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (calleeName(call) != "depset" || call->List.empty())
       return;
     Expr* first = call->List[0];
     if (int i = keywordArg(call, "items"); i >= 0) {
@@ -527,16 +527,33 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
   enum ArgClass { kPositional = 0, kKeyword = 1, kStar = 2, kStarStar = 3 };
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
-    if (call->List.empty())
-      return;
+  auto signatureOf = [&](const syntax::CallExpr* call) {
     std::string_view name = calleeName(call);
     if (name.empty())
       name = memberOf(call->X, "native");
-    auto sig = std::find_if(kSignatures.begin(), kSignatures.end(),
-                            [&](const Signature& s) { return s.name == name; });
-    if (name.empty() || sig == kSignatures.end())
+    if (name.empty())
+      return kSignatures.end();
+    return std::find_if(kSignatures.begin(), kSignatures.end(),
+                        [&](const Signature& s) { return s.name == name; });
+  };
+  // Whether some argument is passed by the keyword of its position: only such a call is reported.
+  auto wanted = [&](const syntax::CallExpr* call) {
+    if (call->List.empty())
+      return false;
+    auto sig = signatureOf(call);
+    if (sig == kSignatures.end())
+      return false;
+    for (size_t i = 0; i < call->List.size() && i < sig->positional.size(); i++) {
+      auto* kw = As<syntax::AssignExpr>(call->List[i]);
+      if (kw != nullptr && kw->Op == "=" && isIdent(kw->LHS, sig->positional[i]))
+        return true;
+    }
+    return false;
+  };
+  forEachCallSlot(f, wanted, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+    if (!wanted(call))
       return;
+    auto sig = signatureOf(call);
     std::vector<ArgClass> classes;
     for (Expr* arg : call->List) {
       auto* kw = As<syntax::AssignExpr>(arg);
@@ -557,7 +574,7 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
       if (classes[i] != kKeyword || !isIdent(kw->LHS, sig->positional[i]))
         continue;
       found.push_back(FindingOver(kw, "Keyword parameter " + quotedName(sig->positional[i]) +
-                                          " for " + quotedName(name) + " should be positional."));
+                                          " for " + quotedName(sig->name) + " should be positional."));
       edits.push_back({.Old = &call->List[i], .New = kw->RHS});
       classes[i] = kPositional;
     }
@@ -736,9 +753,8 @@ std::vector<LinterFinding> repositoryNameWarning(syntax::File* f) {
 // documentation tools need. For example `MyInfo = provider()`.
 std::vector<LinterFinding> providerParamsWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr || calleeName(call) != "provider")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (calleeName(call) != "provider")
       return;
     bool hasFields = keywordArg(call, "fields") >= 0;
     bool hasDoc =
@@ -758,9 +774,8 @@ std::vector<LinterFinding> providerParamsWarning(syntax::File* f) {
 // `def _impl(ctx): return struct(files = ...)` with `rule(implementation = _impl)`.
 std::vector<LinterFinding> ruleImplReturnWarning(syntax::File* f) {
   std::unordered_set<std::string_view> implementations;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(x);
-    if (call == nullptr || calleeName(call) != "rule")
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    if (calleeName(call) != "rule")
       return;
     int i = keywordArg(call, "implementation");
     Expr* impl = i >= 0 ? argAt(call, i)->RHS : (call->List.empty() ? nullptr : call->List[0]);

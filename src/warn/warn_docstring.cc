@@ -11,6 +11,7 @@
 #include "syntax/rule.h"
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
 
@@ -481,7 +482,7 @@ std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f) {
 std::vector<LinterFinding> pellowCommentWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
+  WalkFile(f, [&](Expr* x, syntax::Stack) {
     if (x->Comments.empty())
       return;
     syntax::Comments fixed = x->Comments.Clone(arena);

@@ -10,6 +10,7 @@
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
 #include "warn/scope.h"
+#include "warn/nodes.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
 
@@ -159,7 +160,7 @@ std::vector<LinterFinding> nameConventionsWarning(syntax::File* f) {
 std::vector<LinterFinding> confusingNameWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   checkBoundVariables(f->Stmt, out);
-  syntax::Walk(f, [&](Expr* x, syntax::Stack) {
+  WalkFile(f, [&](Expr* x, syntax::Stack) {
     if (auto* def = As<syntax::DefStmt>(x)) {
       if (isConfusing(def->Name))
         out.push_back(FindingOver(def, std::string(kConfusingMessage)));

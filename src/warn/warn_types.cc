@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 #include "warn/types.h"
 #include "warn/warn_internal.h"
 
@@ -61,6 +62,8 @@ constexpr std::string_view kDepsetIterationMessage =
 std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
+  if (!types.MayHold(Type::Depset))
+    return out;
   // Reports the expression in *slot when it is a depset; the fix stores e.to_list() in fixSlot.
   auto check = [&](syntax::Expr** slot, syntax::Expr** fixSlot) {
     syntax::Expr* e = *slot;
@@ -100,10 +103,12 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
       "Depsets should be joined using the \"depset()\" constructor.";
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
+  if (!types.MayHold(Type::Depset))
+    return out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
   };
-  syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
+  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
         out.push_back(FindingOver(node, kMessage));
@@ -124,10 +129,12 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   constexpr std::string_view kMessage = "Dictionary concatenation is deprecated.";
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
+  if (!types.MayHold(Type::Dict))
+    return out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
   };
-  syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
+  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if (bin->Op == "+" && either(bin->X, bin->Y))
         out.push_back(FindingOver(node, kMessage));
@@ -144,9 +151,10 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
       "Named argument \"default\" not allowed, use a positional (unnamed) argument";
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
-  syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
-    auto* call = As<syntax::CallExpr>(node);
-    auto* dot = call ? As<syntax::DotExpr>(call->X) : nullptr;
+  if (!types.MayHold(Type::Dict))
+    return out;
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    auto* dot = As<syntax::DotExpr>(call->X);
     if (dot == nullptr || !oneOf(dot->Name, {"get", "pop", "setdefault"}) ||
         types.Of(dot->X) != Type::Dict)
       return;
@@ -163,6 +171,8 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
 std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
+  if (!types.MayHold(Type::Int))
+    return out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
   };
@@ -194,6 +204,13 @@ std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
       "Prefer using \".append()\" to adding a single element list. NOTE: This does not work if "
       "the target is a select, hence this warning can safely be ignored or suppressed.";
   std::vector<LinterFinding> out;
+  bool candidates = false;
+  ForEachOf<syntax::AssignExpr>(f, [&](syntax::AssignExpr* a) {
+    auto* list = As<syntax::ListExpr>(a->RHS);
+    candidates |= list != nullptr && a->Op == "+=" && list->List.size() == 1;
+  });
+  if (!candidates)
+    return out;
   syntax::Expr* root = f;
   syntax::WalkPointers(root, [&](syntax::Expr*& slot, syntax::Stack) {
     auto* assign = As<syntax::AssignExpr>(slot);
@@ -222,11 +239,13 @@ std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
   constexpr std::string_view kMessage = "String iteration is deprecated.";
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
+  if (!types.MayHold(Type::String))
+    return out;
   auto check = [&](const syntax::Expr* e) {
     if (e != nullptr && types.Of(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
   };
-  syntax::Walk(f, [&](syntax::Expr* node, syntax::Stack) {
+  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
     if (syntax::Expr** it = iteratedSlot(node)) {
       check(*it);
       return;

@@ -1,0 +1,94 @@
+// The nodes of a file in walk order, recorded once per lint run and shared by the checks.
+//
+// Most checks look at every node of the file, or at every node of one kind, without changing the
+// tree. Walking the tree afresh for each of them costs more than the checks themselves, so the
+// first check to ask records the file's nodes in one walk (depth-first pre-order, with each
+// node's depth and the end of its subtree) and every later check reads that record: all of it,
+// with the enclosing nodes as a walk would give them, or only the nodes of one kind. A fix that
+// changes the tree drops the record (NodesShare::Invalidate); the next check records it again.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "syntax/syntax.h"
+#include "syntax/walk.h"
+
+namespace quendel::warn {
+
+inline constexpr size_t kKindCount = 0
+#define NODE_KIND(Name) +1
+#include "syntax/node_kinds.def"
+    ;
+
+class NodeIndex {
+ public:
+  struct Entry {
+    syntax::Expr* Node;
+    uint32_t Depth;  // the number of enclosing nodes below the root of the walk
+  };
+
+  // Records the nodes of the subtree of root, as syntax::Walk visits them.
+  explicit NodeIndex(syntax::Expr* root);
+
+  std::span<const Entry> All() const { return all_; }
+  // The nodes of kind k, in walk order.
+  std::span<syntax::Expr* const> OfKind(syntax::Kind k) const {
+    return byKind_[static_cast<size_t>(k)];
+  }
+  // Calls f for every node in walk order with its enclosing nodes (the root first), exactly as
+  // syntax::Walk over the recorded tree would.
+  void Walk(const std::function<void(syntax::Expr* x, syntax::Stack stack)>& f) const;
+  // Tells whether the record is what a walk of root gives now.
+  bool Matches(syntax::Expr* root) const;
+
+ private:
+  std::vector<Entry> all_;
+  std::array<std::vector<syntax::Expr*>, kKindCount> byKind_;
+};
+
+// Shares one NodeIndex of f among the checks of one lint run, as TypesShare shares the types.
+// While a NodesShare of f lives on this thread, SharedNodes(f) records the nodes on first use and
+// answers from that record until Invalidate. Shares do not nest.
+class NodesShare {
+ public:
+  explicit NodesShare(syntax::File* f);
+  ~NodesShare();
+  NodesShare(const NodesShare&) = delete;
+  NodesShare& operator=(const NodesShare&) = delete;
+  void Invalidate() { nodes_.reset(); }
+
+ private:
+  friend const NodeIndex* SharedNodes(syntax::File* f);
+  syntax::File* file_;
+  std::optional<NodeIndex> nodes_;
+};
+
+// The shared record of f's nodes (recorded on first use), or null when no NodesShare of f lives
+// on this thread. Builds with assertions check that a shared record still matches the tree.
+const NodeIndex* SharedNodes(syntax::File* f);
+
+// Visits every node of f in walk order with its enclosing nodes, like syntax::Walk(f, fn), from
+// the shared record when there is one. fn must not change the tree.
+void WalkFile(syntax::File* f, const std::function<void(syntax::Expr* x, syntax::Stack)>& fn);
+
+// Calls fn for the nodes of f of type T (a node struct) in walk order, from the shared record
+// when there is one. fn must not change the tree.
+template <typename T, typename F>
+void ForEachOf(syntax::File* f, F&& fn) {
+  if (const NodeIndex* nodes = SharedNodes(f)) {
+    for (syntax::Expr* x : nodes->OfKind(T::kKind))
+      fn(static_cast<T*>(x));
+    return;
+  }
+  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
+    if (T* t = syntax::As<T>(x))
+      fn(t);
+  });
+}
+
+}  // namespace quendel::warn
