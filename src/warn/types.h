@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
-#include <unordered_map>
+#include <vector>
 
 #include "syntax/syntax.h"
 
@@ -36,27 +36,69 @@ enum class Type : uint8_t {
 // "args", "depset", "dict", "int", "None", "string", "list", "float".
 std::string_view TypeName(Type t);
 
-// The detected types of the nodes of one file, by node identity.
+// The detected types of the nodes of one file, by node identity. Detection records a type for
+// most nodes of a file (every literal has one), so the map is an open-addressing table in one
+// array: no allocation per node.
 class TypeMap {
  public:
   // The type of e; Unknown for a node without one (and for null).
   Type Of(const syntax::Expr* e) const {
-    auto it = types_.find(e);
-    return it == types_.end() ? Type::Unknown : it->second;
-  }
-  // Records t for e; Unknown is not recorded.
-  void Set(const syntax::Expr* e, Type t) {
-    if (t != Type::Unknown) {
-      types_[e] = t;
-      recorded_ |= 1u << static_cast<unsigned>(t);
+    if (e == nullptr || slots_.empty())
+      return Type::Unknown;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash(e) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].Key == e)
+        return slots_[i].Value;
+      if (slots_[i].Key == nullptr)
+        return Type::Unknown;
     }
+  }
+  // Records t for e, replacing an earlier type; Unknown is not recorded.
+  void Set(const syntax::Expr* e, Type t) {
+    if (t == Type::Unknown || e == nullptr)
+      return;
+    if ((size_ + 1) * 2 > slots_.size())
+      grow();
+    Slot& s = find(e);
+    if (s.Key == nullptr) {
+      s.Key = e;
+      ++size_;
+    }
+    s.Value = t;
+    recorded_ |= 1u << static_cast<unsigned>(t);
   }
   // False when no node has type t (true may also mean one had it before a later Set).
   bool MayHold(Type t) const { return (recorded_ >> static_cast<unsigned>(t)) & 1u; }
-  size_t size() const { return types_.size(); }
+  size_t size() const { return size_; }
 
  private:
-  std::unordered_map<const syntax::Expr*, Type> types_;
+  struct Slot {
+    const syntax::Expr* Key = nullptr;
+    Type Value = Type::Unknown;
+  };
+  static size_t hash(const syntax::Expr* e) {
+    uint64_t h = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(e)) * 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(h ^ (h >> 29));
+  }
+  // The slot of e, or the empty slot where it belongs.
+  Slot& find(const syntax::Expr* e) {
+    const size_t mask = slots_.size() - 1;
+    size_t i = hash(e) & mask;
+    while (slots_[i].Key != nullptr && slots_[i].Key != e)
+      i = (i + 1) & mask;
+    return slots_[i];
+  }
+  void grow() {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(old.empty() ? 256 : old.size() * 2, Slot{});
+    for (const Slot& s : old) {
+      if (s.Key != nullptr)
+        find(s.Key) = s;
+    }
+  }
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half full
+  size_t size_ = 0;
   uint32_t recorded_ = 0;  // bit t is set once a node was given type t
 };
 
