@@ -250,7 +250,17 @@ class Run {
   const std::optional<std::string> wd_ = workingDir();
   utils::TempFile temps_;
   mutable run::SplitCache splits_;
+  // Adds a file's part to the report. The text form is rendered at once: it is the files' parts
+  // in order, and the rendered text takes far less memory than the findings.
+  void keep(utils::FileDiagnostics&& d) {
+    if (textReport())
+      text_ += utils::FormatFileText(d);
+    else
+      files_.push_back(std::move(d));
+  }
+  bool textReport() const { return cfg_.Format.empty() || cfg_.Format == "text"; }
   std::vector<utils::FileDiagnostics> files_;
+  std::string text_;  // the text report so far
   bool phaseError_ = false;
   bool runEnded_ = false;  // a file's outcome ended the run early
   struct QueuedWrite {
@@ -280,7 +290,7 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
     if (out.EndsRun)
       return out.Code;
     if (out.Diagnostics)
-      files_.push_back(std::move(*out.Diagnostics));
+      keep(std::move(*out.Diagnostics));
     code = out.Code;
   } else {
     std::vector<std::string> files = args;
@@ -311,8 +321,9 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
     }
   }
 
-  utils::Diagnostics diagnostics = utils::NewDiagnostics(std::move(files_));
-  std::string report = diagnostics.Format(cfg_.Format, cfg_.Verbose);
+  std::string report = textReport() ? std::move(text_)
+                                     : utils::NewDiagnostics(std::move(files_))
+                                           .Format(cfg_.Format, cfg_.Verbose);
   if (!cfg_.Format.empty()) {
     writeOut(report);
     code = ExitCode::kSuccess;
@@ -434,7 +445,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
       pool->Wait(&*j.Work);
       FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1);
       if (out.Diagnostics)
-        files_.push_back(std::move(*out.Diagnostics));
+        keep(std::move(*out.Diagnostics));
       if (out.Code != ExitCode::kSuccess)
         code = out.Code;
       if (out.EndsRun)
@@ -460,7 +471,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
       }
       FileOutcome out = processFile(r->Name, r->Data, n > 1);
       if (out.Diagnostics)
-        files_.push_back(std::move(*out.Diagnostics));
+        keep(std::move(*out.Diagnostics));
       if (out.Code != ExitCode::kSuccess)
         code = out.Code;
       if (out.EndsRun) {
@@ -493,7 +504,7 @@ ExitCode Run::readFailed(const ReadResult& r) {
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
   if (!cfg_.Format.empty()) {
-    files_.push_back({.Filename = r.Name, .Formatted = false, .Valid = false, .Warnings = {}});
+    keep({.Filename = r.Name, .Formatted = false, .Valid = false, .Warnings = {}});
   }
   return ExitCode::kRunTime;
 }
@@ -664,7 +675,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
     fm.LintError = linted.error().Message();
     return fm;
   }
-  const std::vector<warn::Finding>& findings = linted.value();
+  std::vector<warn::Finding>& findings = linted.value();
 
   fm.Text = format::Format(f);
   // A fix's offsets hold for the file only when the printed unfixed file is what the file holds
@@ -674,14 +685,15 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   utils::FileDiagnostics& diag = fm.Diagnostics;
   diag = {
       .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
-  for (const warn::Finding& w : findings) {
+  diag.Warnings.reserve(findings.size());
+  for (warn::Finding& w : findings) {
     diag.Warnings.push_back({.Start = {w.Start.Line, w.Start.LineRune},
                              .End = {w.End.Line, w.End.LineRune},
-                             .Category = w.Category,
+                             .Category = std::move(w.Category),
                              .Actionable = w.Actionable,
                              .AutoFixable = w.AutoFixable,
-                             .Message = w.Message,
-                             .URL = w.URL,
+                             .Message = std::move(w.Message),
+                             .URL = std::move(w.URL),
                              .Fix = std::nullopt});
     if (offerFixes && w.Replacement) {
       const warn::Replacement& r = *w.Replacement;

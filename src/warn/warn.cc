@@ -130,21 +130,21 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
   for (LinterFinding& lf : found) {
     if (suppressions.Disabled(lf.Start.Line, category))
       continue;
+    if (!lf.Replacement.empty() && mode == LintModeFix) {
+      applyFix(lf.Replacement, category);
+      shares.Invalidate();
+      continue;  // a fixed finding is not returned
+    }
     Finding w;
     w.File = f;
     w.Start = lf.Start;
     w.End = lf.End;
     w.Category = std::string(category);
-    w.Message = lf.Message;
-    w.URL = lf.URL.empty() ? docURL(category) : lf.URL;
+    w.Message = std::move(lf.Message);
+    w.URL = lf.URL.empty() ? docURL(category) : std::move(lf.URL);
     w.Actionable = true;
     w.AutoFixable = !lf.Replacement.empty();
     if (w.AutoFixable) {
-      if (mode == LintModeFix) {
-        applyFix(lf.Replacement, category);
-        shares.Invalidate();
-        continue;  // a fixed finding is not returned
-      }
       if (mode == LintModeSuggest) {
         std::string fixed = formatWithFix(f, lf.Replacement);
         Difference d = calculateDifference(formatted, fixed);

@@ -490,6 +490,12 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
 // Finds calls of the deprecated global function FileType. For example `FileType([".cc"])`.
 std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
+  bool any = false;
+  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+    any = any || calleeName(call) == "FileType";
+  });
+  if (!any)
+    return out;
   Environment env = NewEnvironment();
   Expr* root = f;
   WalkWithEnvironment(root, env, [&](Expr*& slot, Environment& e) {
@@ -613,6 +619,10 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
     return d != nullptr && memberOf(d->X, "ctx") == "attr" ? d : nullptr;
   };
   std::vector<LinterFinding> out;
+  bool any = false;
+  ForEachOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { any = any || dependency(d) != nullptr; });
+  if (!any)
+    return out;
   syntax::Arena& arena = *f->arena;
   auto provider = [&](syntax::DotExpr* d) {
     auto* index = arena.New<syntax::IndexExpr>();
@@ -696,6 +706,10 @@ namespace {
 std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_view name,
                                                  std::string_view replacement) {
   std::vector<LinterFinding> out;
+  bool any = false;
+  ForEachOf<Ident>(f, [&](Ident* id) { any = any || id->Name == name; });
+  if (!any)
+    return out;
   std::unordered_set<const Expr*> typePositions;
   Environment env = NewEnvironment();
   Expr* root = f;

@@ -52,17 +52,22 @@ std::string Diagnostics::Format(std::string_view format, bool verbose) const {
   return "";
 }
 
+std::string FormatFileText(const FileDiagnostics& f) {
+  std::string out;
+  for (const Warning& w : f.Warnings) {
+    // Actionable findings show their link in parentheses, the others in brackets.
+    out += f.Filename + ":" + std::to_string(w.Start.Line) + ": " + w.Category + ": " +
+           w.Message + (w.Actionable ? " (" + w.URL + ")\n" : " [" + w.URL + "]\n");
+  }
+  if (!f.Formatted)
+    out += f.Filename + " # reformat\n";
+  return out;
+}
+
 std::string FormatText(const Diagnostics& d) {
   std::string out;
-  for (const FileDiagnostics& f : d.Files) {
-    for (const Warning& w : f.Warnings) {
-      // Actionable findings show their link in parentheses, the others in brackets.
-      out += f.Filename + ":" + std::to_string(w.Start.Line) + ": " + w.Category + ": " +
-             w.Message + (w.Actionable ? " (" + w.URL + ")\n" : " [" + w.URL + "]\n");
-    }
-    if (!f.Formatted)
-      out += f.Filename + " # reformat\n";
-  }
+  for (const FileDiagnostics& f : d.Files)
+    out += FormatFileText(f);
   return out;
 }
 

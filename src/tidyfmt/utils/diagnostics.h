@@ -70,6 +70,8 @@ Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files);
 
 // The renderings one by one.
 std::string FormatText(const Diagnostics& d);
+// The text form of one file's part of the report; FormatText is these parts in file order.
+std::string FormatFileText(const FileDiagnostics& f);
 std::string FormatJSON(const Diagnostics& d, bool verbose);
 std::string FormatSARIF(const Diagnostics& d, bool verbose);
 
