@@ -11,18 +11,6 @@ NodeIndex::NodeIndex(syntax::Expr* root) {
   });
 }
 
-void NodeIndex::Walk(const std::function<void(syntax::Expr* x, syntax::Stack stack)>& f) const {
-  // In pre-order the enclosing nodes of an entry at depth d are the last node seen at each depth
-  // below d.
-  std::vector<syntax::Expr*> stack;
-  stack.reserve(32);
-  for (const Entry& e : all_) {
-    stack.resize(e.Depth);
-    f(e.Node, syntax::Stack(stack.data(), stack.size()));
-    stack.push_back(e.Node);
-  }
-}
-
 bool NodeIndex::Matches(syntax::Expr* root) const {
   size_t i = 0;
   bool same = true;
@@ -59,14 +47,6 @@ const NodeIndex* SharedNodes(syntax::File* f) {
 #endif
   }
   return &*tShare->nodes_;
-}
-
-void WalkFile(syntax::File* f, const std::function<void(syntax::Expr* x, syntax::Stack)>& fn) {
-  if (const NodeIndex* nodes = SharedNodes(f)) {
-    nodes->Walk(fn);
-    return;
-  }
-  syntax::Walk(f, fn);
 }
 
 }  // namespace quendel::warn

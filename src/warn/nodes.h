@@ -42,7 +42,18 @@ class NodeIndex {
   }
   // Calls f for every node in walk order with its enclosing nodes (the root first), exactly as
   // syntax::Walk over the recorded tree would.
-  void Walk(const std::function<void(syntax::Expr* x, syntax::Stack stack)>& f) const;
+  template <typename F>
+  void Walk(F&& f) const {
+    // In pre-order the enclosing nodes of an entry at depth d are the last node seen at each
+    // depth below d.
+    std::vector<syntax::Expr*> stack;
+    stack.reserve(32);
+    for (const Entry& e : all_) {
+      stack.resize(e.Depth);
+      f(e.Node, syntax::Stack(stack.data(), stack.size()));
+      stack.push_back(e.Node);
+    }
+  }
   // Tells whether the record is what a walk of root gives now.
   bool Matches(syntax::Expr* root) const;
 
@@ -74,7 +85,26 @@ const NodeIndex* SharedNodes(syntax::File* f);
 
 // Visits every node of f in walk order with its enclosing nodes, like syntax::Walk(f, fn), from
 // the shared record when there is one. fn must not change the tree.
-void WalkFile(syntax::File* f, const std::function<void(syntax::Expr* x, syntax::Stack)>& fn);
+template <typename F>
+void WalkFile(syntax::File* f, F&& fn) {
+  if (const NodeIndex* nodes = SharedNodes(f)) {
+    nodes->Walk(fn);
+    return;
+  }
+  syntax::Walk(f, fn);
+}
+
+// Calls fn for every node of f in walk order, from the shared record when there is one. fn must
+// not change the tree.
+template <typename F>
+void ForEachNode(syntax::File* f, F&& fn) {
+  if (const NodeIndex* nodes = SharedNodes(f)) {
+    for (const NodeIndex::Entry& e : nodes->All())
+      fn(e.Node);
+    return;
+  }
+  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) { fn(x); });
+}
 
 // Calls fn for the nodes of f of type T (a node struct) in walk order, from the shared record
 // when there is one. fn must not change the tree.

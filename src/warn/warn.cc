@@ -82,7 +82,7 @@ class Suppressions {
  private:
   void collect() {
     nodes_.clear();
-    WalkFile(file_, [&](syntax::Expr* x, syntax::Stack) {
+    ForEachNode(file_, [&](syntax::Expr* x) {
       if (hasDisableMarker(x))
         nodes_.emplace_back(x, lineRange(x));
     });

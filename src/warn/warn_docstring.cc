@@ -147,6 +147,18 @@ bool pellowComments(syntax::Arena& arena, syntax::Slice<syntax::Comment>& list,
   return any;
 }
 
+// Whether pellowComments would change some comment of the lists.
+bool hasPellowComment(const syntax::Comments& comments) {
+  for (const auto* list : {&comments.Before(), &comments.Suffix(), &comments.After()}) {
+    for (const syntax::Comment& c : *list) {
+      if (c.Token.find("disable=pellow-docstring") == std::string_view::npos &&
+          replacePellow(c.Token).second)
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 Expr** docstringSlot(syntax::Slice<Expr*>& stmts) {
@@ -482,8 +494,8 @@ std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f) {
 std::vector<LinterFinding> pellowCommentWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  WalkFile(f, [&](Expr* x, syntax::Stack) {
-    if (x->Comments.empty())
+  ForEachNode(f, [&](Expr* x) {
+    if (x->Comments.empty() || !hasPellowComment(x->Comments))
       return;
     syntax::Comments fixed = x->Comments.Clone(arena);
     syntax::CommentLists& lists = fixed.Mut(arena);

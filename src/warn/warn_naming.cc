@@ -160,7 +160,7 @@ std::vector<LinterFinding> nameConventionsWarning(syntax::File* f) {
 std::vector<LinterFinding> confusingNameWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   checkBoundVariables(f->Stmt, out);
-  WalkFile(f, [&](Expr* x, syntax::Stack) {
+  ForEachNode(f, [&](Expr* x) {
     if (auto* def = As<syntax::DefStmt>(x)) {
       if (isConfusing(def->Name))
         out.push_back(FindingOver(def, std::string(kConfusingMessage)));

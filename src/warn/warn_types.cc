@@ -108,7 +108,7 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
   };
-  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
+  ForEachNode(f, [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
         out.push_back(FindingOver(node, kMessage));
@@ -134,7 +134,7 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
   };
-  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
+  ForEachNode(f, [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if (bin->Op == "+" && either(bin->X, bin->Y))
         out.push_back(FindingOver(node, kMessage));
@@ -171,7 +171,13 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
 std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::Int))
+  bool any = false;
+  ForEachNode(f, [&](syntax::Expr* x) {
+    auto* bin = As<syntax::BinaryExpr>(x);
+    auto* assign = As<syntax::AssignExpr>(x);
+    any = any || (bin != nullptr && bin->Op == "/") || (assign != nullptr && assign->Op == "/=");
+  });
+  if (!any || !types.MayHold(Type::Int))
     return out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
@@ -245,7 +251,7 @@ std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
     if (e != nullptr && types.Of(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
   };
-  WalkFile(f, [&](syntax::Expr* node, syntax::Stack) {
+  ForEachNode(f, [&](syntax::Expr* node) {
     if (syntax::Expr** it = iteratedSlot(node)) {
       check(*it);
       return;
