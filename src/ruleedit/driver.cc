@@ -6,6 +6,7 @@
 // standard input.
 #include "ruleedit/driver.h"
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
@@ -517,8 +518,11 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
   bool anyModified = false;
   std::vector<Record> records;
   {
-    // More workers than files would only wait.
-    size_t workers = std::min(static_cast<size_t>(options.NumIO), std::max<size_t>(jobs.size(), 1));
+    // NumIO bounds how many files are edited at once. Editing a file is processor work (reading it
+    // is a small part), so more threads than processors, or than files, would only wait and hold
+    // trees in memory.
+    size_t workers = std::min({static_cast<size_t>(options.NumIO), std::max<size_t>(jobs.size(), 1),
+                               run::HardwareThreads(static_cast<size_t>(options.NumIO))});
     run::WorkerPool pool(workers);
     for (const commandsForFile& job : jobs) {
       tasks.push_back(std::make_unique<run::Task>([&options, &job, &shared, &results] {
