@@ -205,16 +205,16 @@ const Check* Catalogue::Find(std::string_view name) const {
 }
 
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check) {
-  return [check](syntax::File* f, std::string_view, FileReader*) { return check(f); };
+  return [&check](syntax::File* f, std::string_view, FileReader*) { return check(f); };
 }
 
 WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check) {
   return
-      [check](syntax::File* f, std::string_view, FileReader* reader) { return check(f, reader); };
+      [&check](syntax::File* f, std::string_view, FileReader* reader) { return check(f, reader); };
 }
 
 WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
-  return [check](syntax::File* f, std::string_view pkg, FileReader*) {
+  return [&check](syntax::File* f, std::string_view pkg, FileReader*) {
     std::vector<LinterFinding> out;
     if (f->Type != syntax::FileTypeBuild)
       return out;

@@ -534,8 +534,19 @@ std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
 std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
   constexpr std::string_view kMarker = "@unsorted-dict-items";
   std::vector<LinterFinding> out;
+  // Only a dictionary with string keys out of order is reported.
   bool candidates = false;
-  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* d) { candidates |= d->List.size() >= 2; });
+  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* d) {
+    const syntax::StringExpr* previous = nullptr;
+    for (const syntax::KeyValueExpr* entry : d->List) {
+      auto* key = As<syntax::StringExpr>(entry->Key);
+      if (key == nullptr)
+        continue;
+      if (previous != nullptr && dictKeyLess(key->Value, previous->Value))
+        candidates = true;
+      previous = key;
+    }
+  });
   if (!candidates)
     return out;
   Expr* root = f;

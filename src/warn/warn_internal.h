@@ -28,6 +28,10 @@ inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfm
 using WarningsFunction = std::function<std::vector<LinterFinding>(
     syntax::File* f, std::string_view pkg, FileReader* reader)>;
 
+// The wrappers refer to the check they are given, which must outlive them (the checks of a
+// catalogue do): a lint run wraps every check for every file, and a copy would copy what each
+// check holds.
+//
 // Calls a single-file check with the file.
 WarningsFunction fileWarningWrapper(const SingleFileCheck& check);
 // Calls a cross-file check with the file and the reader.

@@ -56,8 +56,9 @@ std::string FormatFileText(const FileDiagnostics& f) {
   std::string out;
   for (const Warning& w : f.Warnings) {
     // Actionable findings show their link in parentheses, the others in brackets.
-    out += f.Filename + ":" + std::to_string(w.Start.Line) + ": " + w.Category + ": " +
-           w.Message + (w.Actionable ? " (" + w.URL + ")\n" : " [" + w.URL + "]\n");
+    out.append(f.Filename).append(":").append(std::to_string(w.Start.Line)).append(": ");
+    out.append(w.Category).append(": ").append(w.Message);
+    out.append(w.Actionable ? " (" : " [").append(w.URL).append(w.Actionable ? ")\n" : "]\n");
   }
   if (!f.Formatted)
     out += f.Filename + " # reformat\n";
