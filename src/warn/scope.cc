@@ -9,6 +9,7 @@
 
 #include "base/check.h"
 #include "syntax/rule.h"
+#include "warn/nodes.h"
 
 namespace quendel::warn {
 namespace {
@@ -271,6 +272,46 @@ void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
     if (slot != nullptr)
       entered.push_back({slot, enterNode(env, slot)});
   });
+  leaveTo(0);
+}
+
+void VisitWithEnvironment(syntax::File* f, Environment& env, const NodeVisit& pre,
+                          const NodeVisit& post) {
+  const NodeIndex* nodes = SharedNodes(f);
+  if (nodes == nullptr) {
+    Expr* root = f;
+    WalkWithEnvironment(
+        root, env,
+        [&](Expr*& slot, Environment& e) {
+          if (pre)
+            pre(slot, e);
+          return syntax::WalkControl::kContinue;
+        },
+        post);
+    return;
+  }
+  // The record lists the nodes in the order of the walk with their depths: the nodes entered and
+  // not yet left are exactly the ones above the next node's depth.
+  struct Entered {
+    Expr* node;
+    int blocks;
+  };
+  std::vector<Entered> entered;
+  auto leaveTo = [&](size_t depth) {
+    while (entered.size() > depth) {
+      Entered e = entered.back();
+      entered.pop_back();
+      exitNode(env, e.node, e.blocks);
+      if (post)
+        post(e.node, env);
+    }
+  };
+  for (const NodeIndex::Entry& e : nodes->All()) {
+    leaveTo(e.Depth);
+    if (pre)
+      pre(e.Node, env);
+    entered.push_back({e.Node, enterNode(env, e.Node)});
+  }
   leaveTo(0);
 }
 

@@ -99,4 +99,12 @@ using PostVisit = std::function<void(syntax::Expr* node, Environment& env)>;
 void WalkWithEnvironment(syntax::Expr*& root, Environment& env, const PreVisit& pre,
                          const PostVisit& post = nullptr);
 
+// The same walk of a whole file for visits that only look: pre (before a node's children) and
+// post (after them) see every node and env exactly as WalkWithEnvironment gives them, but can
+// neither replace a node nor skip its children. Either may be null. Reads the shared record of
+// the file's nodes (nodes.h) when there is one, which costs far less than walking the tree.
+using NodeVisit = std::function<void(syntax::Expr* node, Environment& env)>;
+void VisitWithEnvironment(syntax::File* f, Environment& env, const NodeVisit& pre,
+                          const NodeVisit& post);
+
 }  // namespace quendel::warn

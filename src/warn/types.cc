@@ -73,9 +73,8 @@ class Detector {
  public:
   TypeMap Run(syntax::File* f) {
     Environment env = NewEnvironment();
-    syntax::Expr* root = f;
-    WalkWithEnvironment(root, env, nullptr,
-                        [this](syntax::Expr* node, Environment& e) { visit(node, e); });
+    VisitWithEnvironment(f, env, nullptr,
+                         [this](syntax::Expr* node, Environment& e) { visit(node, e); });
     return std::move(types_);
   }
 
