@@ -321,9 +321,9 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
     }
   }
 
-  std::string report = textReport() ? std::move(text_)
-                                     : utils::NewDiagnostics(std::move(files_))
-                                           .Format(cfg_.Format, cfg_.Verbose);
+  std::string report =
+      textReport() ? std::move(text_)
+                   : utils::NewDiagnostics(std::move(files_)).Format(cfg_.Format, cfg_.Verbose);
   if (!cfg_.Format.empty()) {
     writeOut(report);
     code = ExitCode::kSuccess;

@@ -412,7 +412,8 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
 std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   bool candidates = false;
-  ForEachOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { candidates |= !nativeMember(d).empty(); });
+  ForEachOf<syntax::DotExpr>(f,
+                             [&](syntax::DotExpr* d) { candidates |= !nativeMember(d).empty(); });
   if (!candidates)
     return out;
   Environment env = NewEnvironment();

@@ -491,9 +491,8 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
 std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   bool any = false;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
-    any = any || calleeName(call) == "FileType";
-  });
+  ForEachOf<syntax::CallExpr>(
+      f, [&](syntax::CallExpr* call) { any = any || calleeName(call) == "FileType"; });
   if (!any)
     return out;
   Environment env = NewEnvironment();
@@ -580,7 +579,8 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
       if (classes[i] != kKeyword || !isIdent(kw->LHS, sig->positional[i]))
         continue;
       found.push_back(FindingOver(kw, "Keyword parameter " + quotedName(sig->positional[i]) +
-                                          " for " + quotedName(sig->name) + " should be positional."));
+                                          " for " + quotedName(sig->name) +
+                                          " should be positional."));
       edits.push_back({.Old = &call->List[i], .New = kw->RHS});
       classes[i] = kPositional;
     }

@@ -9,8 +9,8 @@
 #include "syntax/rule.h"
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
-#include "warn/scope.h"
 #include "warn/nodes.h"
+#include "warn/scope.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
 

@@ -58,24 +58,28 @@ NativeUses findUses(syntax::File* f) {
   NativeUses uses{.File = f, .Calls = {}, .Idents = {}, .Natives = {}};
   int seq = 0;
   Environment env = NewEnvironment();
-  VisitWithEnvironment(f, env, [&](syntax::Expr* node, Environment& e) {
-    if (auto* call = As<syntax::CallExpr>(node)) {
-      if (auto* id = As<syntax::Ident>(call->X)) {
-        if (!e.Get(id->Name))
-          uses.Calls[id->Name].push_back({.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
-      } else if (auto* dot = As<syntax::DotExpr>(call->X)) {
-        auto* object = As<syntax::Ident>(dot->X);
-        // A call is never the root of the walk, nor held through a temporary slot.
-        if (object != nullptr && object->Name == "native")
-          uses.Natives[dot->Name].push_back({.seq = seq++,
-                                             .span = syntax::Span(dot),
-                                             .slot = slotOf(e.Stack.back(), call)});
-      }
-    } else if (auto* id = As<syntax::Ident>(node)) {
-      if (!e.Get(id->Name))
-        uses.Idents[id->Name].push_back({.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
-    }
-  }, nullptr);
+  VisitWithEnvironment(
+      f, env,
+      [&](syntax::Expr* node, Environment& e) {
+        if (auto* call = As<syntax::CallExpr>(node)) {
+          if (auto* id = As<syntax::Ident>(call->X)) {
+            if (!e.Get(id->Name))
+              uses.Calls[id->Name].push_back(
+                  {.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
+          } else if (auto* dot = As<syntax::DotExpr>(call->X)) {
+            auto* object = As<syntax::Ident>(dot->X);
+            // A call is never the root of the walk, nor held through a temporary slot.
+            if (object != nullptr && object->Name == "native")
+              uses.Natives[dot->Name].push_back(
+                  {.seq = seq++, .span = syntax::Span(dot), .slot = slotOf(e.Stack.back(), call)});
+          }
+        } else if (auto* id = As<syntax::Ident>(node)) {
+          if (!e.Get(id->Name))
+            uses.Idents[id->Name].push_back(
+                {.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
+        }
+      },
+      nullptr);
   return uses;
 }
 

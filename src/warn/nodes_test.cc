@@ -1,0 +1,243 @@
+// Tests of the shared record of a file's nodes: it must give exactly what walking the tree gives
+// (nodes, order, enclosing nodes, per kind), notice when the tree changed under it, and the
+// environment walk over it must see what the walk over the tree sees.
+#include "warn/nodes.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "reader/parse.h"
+#include "warn/scope.h"
+#include "warn/types.h"
+
+namespace quendel::warn {
+namespace {
+
+using syntax::Expr;
+
+syntax::Tree parse(std::string_view src) {
+  auto r = reader::ParseTvl("x.tvl", src);
+  if (!r.ok()) {
+    ADD_FAILURE() << r.error().Error();
+    return syntax::Tree();
+  }
+  return std::move(r.value());
+}
+
+// A chain of operators and suffixes longer than a recursive walk would like.
+std::string longChain() {
+  std::string s = "z = a";
+  for (int i = 0; i < 500; i++)
+    s += " + a.b(c)[0]";
+  return s + "\n";
+}
+
+// Sources with every way a node holds children: statement bodies, argument lists, dictionary
+// entries and comprehension clauses (handed through temporary slots), load symbols, type
+// parameters, long chains.
+const std::vector<std::string> kSources = {
+    "",
+    "x = 1\n",
+    "load(\":a.tvl\", \"b\", c = \"d\")\n"
+    "def f(a, *, b: int = 2, **kw) -> str:\n"
+    "    \"\"\"Doc.\"\"\"\n"
+    "    for i in a:\n"
+    "        if i:\n"
+    "            return {k: v for k, v in kw.items() if k}\n"
+    "        else:\n"
+    "            pass\n"
+    "    return [x + 1 for x in b][0:2:1]\n",
+    "cc_library(\n    name = \"a\",  # c\n    deps = [\":b\"] + select({\"//c\": [\":d\"]}),\n)\n",
+    "y = lambda a: (a, -a, not a) if a else {1, 2}\ntype T[U] = list[U]\n",
+    longChain(),
+};
+
+struct Visit {
+  Expr* node;
+  std::vector<Expr*> stack;
+  friend bool operator==(const Visit&, const Visit&) = default;
+};
+
+std::vector<Visit> walked(Expr* root) {
+  std::vector<Visit> out;
+  syntax::Walk(root, [&](Expr* x, syntax::Stack stack) {
+    out.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
+  });
+  return out;
+}
+
+TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
+  for (const std::string& src : kSources) {
+    SCOPED_TRACE(src);
+    syntax::Tree tree = parse(src);
+    ASSERT_TRUE(tree);
+    const std::vector<Visit> want = walked(tree.get());
+    ASSERT_FALSE(want.empty());
+    NodeIndex index(tree.get());
+    std::vector<Visit> got;
+    index.Walk([&](Expr* x, syntax::Stack stack) {
+      got.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
+    });
+    EXPECT_EQ(got, want);
+    for (size_t k = 0; k < kKindCount; ++k) {
+      const auto kind = static_cast<syntax::Kind>(k);
+      std::vector<Expr*> ofKind;
+      for (const Visit& v : want) {
+        if (v.node->kind == kind)
+          ofKind.push_back(v.node);
+      }
+      std::span<Expr* const> recorded = index.OfKind(kind);
+      EXPECT_EQ(std::vector<Expr*>(recorded.begin(), recorded.end()), ofKind)
+          << syntax::KindName(kind);
+    }
+    EXPECT_TRUE(index.Matches(tree.get()));
+  }
+}
+
+TEST(NodeIndexTest, ChangedTreeNoLongerMatches) {
+  syntax::Tree tree = parse("x = [1, 2]\ny = f(x)\n");
+  ASSERT_TRUE(tree);
+  syntax::File* f = tree.get();
+  NodeIndex index(f);
+  auto* list = syntax::As<syntax::ListExpr>(syntax::As<syntax::AssignExpr>(f->Stmt[0])->RHS);
+  ASSERT_NE(list, nullptr);
+  // A replaced leaf, a removed element, a dropped statement: each is noticed.
+  Expr* first = list->List[0];
+  list->List[0] = list->List[1];
+  EXPECT_FALSE(index.Matches(f));
+  list->List[0] = first;
+  EXPECT_TRUE(index.Matches(f));
+  list->List.erase(1);
+  EXPECT_FALSE(index.Matches(f));
+  NodeIndex shorter(f);
+  f->Stmt.erase(1);
+  EXPECT_FALSE(shorter.Matches(f));
+}
+
+TEST(NodeIndexTest, ShareRecordsOnceUntilInvalidated) {
+  syntax::Tree tree = parse("x = f(1)\n");
+  ASSERT_TRUE(tree);
+  syntax::File* f = tree.get();
+  EXPECT_EQ(SharedNodes(f), nullptr);  // no share: every helper walks the tree itself
+  auto calls = [&] {
+    std::vector<Expr*> out;
+    ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* c) { out.push_back(c); });
+    return out;
+  };
+  auto all = [&] {
+    std::vector<Expr*> out;
+    ForEachNode(f, [&](Expr* x) { out.push_back(x); });
+    return out;
+  };
+  const std::vector<Expr*> callsBefore = calls();
+  const std::vector<Expr*> allBefore = all();
+  ASSERT_EQ(callsBefore.size(), 1u);
+  {
+    NodesShare share(f);
+    const NodeIndex* first = SharedNodes(f);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(SharedNodes(f), first);
+    EXPECT_EQ(calls(), callsBefore);
+    EXPECT_EQ(all(), allBefore);
+    std::vector<Visit> viaShare;
+    WalkFile(f, [&](Expr* x, syntax::Stack stack) {
+      viaShare.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
+    });
+    EXPECT_EQ(viaShare, walked(f));
+
+    // After a fix the record is dropped and made again from the changed tree.
+    auto* assign = syntax::As<syntax::AssignExpr>(f->Stmt[0]);
+    assign->RHS = syntax::As<syntax::CallExpr>(assign->RHS)->List[0];
+    share.Invalidate();
+    EXPECT_TRUE(calls().empty());
+    EXPECT_EQ(all().size(), allBefore.size() - 2);  // the call and its callee are gone
+  }
+  EXPECT_EQ(SharedNodes(f), nullptr);
+}
+
+// Logs every visit of an environment walk with what the environment holds then.
+struct EnvLog {
+  std::vector<std::string> lines;
+  void add(std::string_view what, Expr* node, const Environment& env) {
+    std::string line = std::string(what) + " " + std::string(syntax::KindName(node->kind));
+    if (auto* id = syntax::As<syntax::Ident>(node)) {
+      std::optional<NameInfo> info = env.Get(id->Name);
+      line += " " + std::string(id->Name) + "=" +
+              (info ? std::to_string(info->ID) + "/" + std::to_string(info->Kind) : "-");
+    }
+    line += " blocks=" + std::to_string(env.Blocks.size()) +
+            " stack=" + std::to_string(env.Stack.size()) +
+            " fn=" + (env.Function ? std::string(env.Function->Name) : "-");
+    lines.push_back(line);
+  }
+};
+
+TEST(NodeIndexTest, EnvironmentVisitSeesWhatTheEnvironmentWalkSees) {
+  for (const std::string& src : kSources) {
+    SCOPED_TRACE(src);
+    syntax::Tree tree = parse(src);
+    ASSERT_TRUE(tree);
+    syntax::File* f = tree.get();
+    EnvLog want;
+    {
+      Environment env = NewEnvironment();
+      Expr* root = f;
+      WalkWithEnvironment(
+          root, env,
+          [&](Expr*& slot, Environment& e) {
+            want.add("pre", slot, e);
+            return syntax::WalkControl::kContinue;
+          },
+          [&](Expr* node, Environment& e) { want.add("post", node, e); });
+    }
+    ASSERT_FALSE(want.lines.empty());
+    for (bool shared : {false, true}) {
+      SCOPED_TRACE(shared ? "over the record" : "over the tree");
+      std::optional<NodesShare> share;
+      if (shared)
+        share.emplace(f);
+      EnvLog got;
+      Environment env = NewEnvironment();
+      VisitWithEnvironment(
+          f, env, [&](Expr* node, Environment& e) { got.add("pre", node, e); },
+          [&](Expr* node, Environment& e) { got.add("post", node, e); });
+      EXPECT_EQ(got.lines, want.lines);
+      EXPECT_EQ(env.Blocks.size(), 1u);
+      EXPECT_TRUE(env.Stack.empty());
+    }
+  }
+}
+
+TEST(TypeMapTest, RecordsReplacesAndGrows) {
+  // Nodes of a real tree as keys: enough of them to make the table grow several times.
+  std::string src;
+  for (int i = 0; i < 700; i++)
+    src += "x" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+  syntax::Tree tree = parse(src);
+  ASSERT_TRUE(tree);
+  std::vector<Expr*> nodes;
+  syntax::Walk(tree.get(), [&](Expr* x, syntax::Stack) { nodes.push_back(x); });
+  ASSERT_GT(nodes.size(), 2000u);
+  TypeMap types;
+  EXPECT_EQ(types.Of(nodes[0]), Type::Unknown);
+  EXPECT_EQ(types.Of(nullptr), Type::Unknown);
+  EXPECT_FALSE(types.MayHold(Type::Int));
+  for (size_t i = 0; i < nodes.size(); i++)
+    types.Set(nodes[i], i % 2 == 0 ? Type::Int : Type::String);
+  types.Set(nodes[1], Type::Unknown);  // not recorded: the earlier type stays
+  types.Set(nodes[2], Type::Depset);   // replaces
+  types.Set(nullptr, Type::Bool);      // ignored
+  EXPECT_EQ(types.size(), nodes.size());
+  for (size_t i = 3; i < nodes.size(); i++)
+    ASSERT_EQ(types.Of(nodes[i]), i % 2 == 0 ? Type::Int : Type::String) << i;
+  EXPECT_EQ(types.Of(nodes[1]), Type::String);
+  EXPECT_EQ(types.Of(nodes[2]), Type::Depset);
+  EXPECT_TRUE(types.MayHold(Type::Depset));
+  EXPECT_FALSE(types.MayHold(Type::Bool));
+  EXPECT_FALSE(types.MayHold(Type::Dict));
+}
+
+}  // namespace
+}  // namespace quendel::warn
