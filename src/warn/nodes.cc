@@ -1,14 +1,28 @@
 #include "warn/nodes.h"
 
+#include <algorithm>
+
 #include "base/check.h"
 
 namespace quendel::warn {
 
 NodeIndex::NodeIndex(syntax::Expr* root) {
+  // Files of one run tend to be alike in size: the last record's size is a good first guess.
+  thread_local size_t lastSize = 0;
+  all_.reserve(lastSize);
+  std::array<uint32_t, kKindCount> counts{};
   syntax::Walk(root, [&](syntax::Expr* x, syntax::Stack stack) {
     all_.push_back({.Node = x, .Depth = static_cast<uint32_t>(stack.size())});
-    byKind_[static_cast<size_t>(x->kind)].push_back(x);
+    counts[static_cast<size_t>(x->kind)]++;
   });
+  lastSize = all_.size();
+  for (size_t k = 0; k < kKindCount; k++)
+    kindStart_[k + 1] = kindStart_[k] + counts[k];
+  byKind_.resize(all_.size());
+  std::array<uint32_t, kKindCount> next;
+  std::copy(kindStart_.begin(), kindStart_.end() - 1, next.begin());
+  for (const Entry& e : all_)
+    byKind_[next[static_cast<size_t>(e.Node->kind)]++] = e.Node;
 }
 
 bool NodeIndex::Matches(syntax::Expr* root) const {

@@ -38,7 +38,9 @@ class NodeIndex {
   std::span<const Entry> All() const { return all_; }
   // The nodes of kind k, in walk order.
   std::span<syntax::Expr* const> OfKind(syntax::Kind k) const {
-    return byKind_[static_cast<size_t>(k)];
+    const size_t i = static_cast<size_t>(k);
+    return std::span<syntax::Expr* const>(byKind_.data() + kindStart_[i],
+                                          kindStart_[i + 1] - kindStart_[i]);
   }
   // Calls f for every node in walk order with its enclosing nodes (the root first), exactly as
   // syntax::Walk over the recorded tree would.
@@ -59,7 +61,10 @@ class NodeIndex {
 
  private:
   std::vector<Entry> all_;
-  std::array<std::vector<syntax::Expr*>, kKindCount> byKind_;
+  // The nodes grouped by kind, each group in walk order: kind k's are byKind_[kindStart_[k]] up
+  // to byKind_[kindStart_[k + 1]].
+  std::vector<syntax::Expr*> byKind_;
+  std::array<uint32_t, kKindCount + 1> kindStart_{};
 };
 
 // Shares one NodeIndex of f among the checks of one lint run, as TypesShare shares the types.

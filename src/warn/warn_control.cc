@@ -620,6 +620,17 @@ std::vector<LinterFinding> uninitializedWarning(syntax::File* f) {
 }
 
 std::vector<LinterFinding> unusedVariableWarning(syntax::File* f) {
+  // Only a name some statement defines can be unused: a file whose statements define nothing
+  // (most build files: calls only) has nothing to report.
+  bool defines = false;
+  std::vector<Expr*> stack;
+  syntax::walkStatements(f, stack, [&](Expr* x, syntax::Stack) {
+    defines = defines || Is<syntax::ForStmt>(x) || Is<syntax::AssignExpr>(x) ||
+              Is<syntax::TypedIdent>(x) || Is<syntax::DefStmt>(x) || Is<syntax::TypeAliasStmt>(x);
+    return defines ? WalkControl::kStopTraversal : WalkControl::kContinue;
+  });
+  if (!defines)
+    return {};
   return analyseScope(f, f).findings;
 }
 
