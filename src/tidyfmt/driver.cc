@@ -250,6 +250,8 @@ class Run {
   const std::optional<std::string> wd_ = workingDir();
   utils::TempFile temps_;
   mutable run::SplitCache splits_;
+  // The other files the linter reads (loaded extension files and the like), parsed once per run.
+  mutable warn::SharedFiles loaded_;
   // Adds a file's part to the report. The text form is rendered at once: it is the files' parts
   // in order, and the rendered text takes far less memory than the findings.
   void keep(utils::FileDiagnostics&& d) {
@@ -670,7 +672,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
       (cfg_.Format == "json" || cfg_.Format == "sarif"))
     printed = printer::FormatString(f);
   Result<std::vector<warn::Finding>> linted =
-      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose, printed);
+      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose, printed, &loaded_);
   if (!linted.ok()) {
     fm.LintError = linted.error().Message();
     return fm;

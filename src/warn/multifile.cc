@@ -21,16 +21,39 @@ syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
     path.append(pkg).append("/").append(name);
   }
   if (auto it = cache.find(path); it != cache.end())
-    return it->second.get();
-  syntax::Tree tree = retrieveFile(path);
-  if (tree) {
-    tree->Pkg = tree.arena().Str(pkg);
-    tree->Label = tree.arena().Str(name);
+    return it->second;
+  auto make = [&] {
+    syntax::Tree tree = retrieveFile(path);
+    if (tree) {
+      tree->Pkg = tree.arena().Str(pkg);
+      tree->Label = tree.arena().Str(name);
+    }
+    return tree;
+  };
+  syntax::File* f = nullptr;
+  if (shared_ != nullptr) {
+    // The package and the name are both part of the key: the file's Pkg and Label follow them.
+    std::string key = scope_;
+    key.append(1, '\0').append(pkg).append(1, '\0').append(name);
+    f = shared_->Get(key, make);
+  } else {
+    owned_.push_back(make());
+    f = owned_.back().get();
   }
-  syntax::File* f = tree.get();
   // A failure is cached too, so a file that cannot be read is asked for only once.
-  cache.emplace(std::move(path), std::move(tree));
+  cache.emplace(std::move(path), f);
   return f;
+}
+
+syntax::File* SharedFiles::Get(const std::string& key, const std::function<syntax::Tree()>& make) {
+  {
+    std::lock_guard<std::mutex> lock(mu_);
+    if (auto it = files_.find(key); it != files_.end())
+      return it->second.get();
+  }
+  syntax::Tree tree = make();
+  std::lock_guard<std::mutex> lock(mu_);
+  return files_.emplace(key, std::move(tree)).first->second.get();
 }
 
 syntax::Tree FileReader::retrieveFile(const std::string& path) {

@@ -4,11 +4,13 @@
 
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "printer/print.h"
+#include "reader/parse.h"
 
 namespace quendel::warn {
 namespace {
@@ -83,6 +85,57 @@ TEST(FileReaderTest, EveryPathIsReadOnceAlsoAfterFailures) {
   EXPECT_EQ(reader.cache.size(), 3u);
   EXPECT_FALSE(reader.cache.at("missing.tvl"));
   EXPECT_FALSE(reader.cache.at("bad.tvl"));
+}
+
+TEST(FileReaderTest, ReadersOfOneRunShareWhatTheyRead) {
+  FakeWorkspace ws;
+  ws.files["a/b/x.tvl"] = "def f():\n    pass\n";
+  ws.files["bad.tvl"] = "def (:\n";
+  SharedFiles shared;
+  FileReader first = ws.Reader();
+  first.Share(&shared, "/ws");
+  FileReader second = ws.Reader();
+  second.Share(&shared, "/ws");
+  syntax::File* x = first.GetFile("a/b", "x.tvl");
+  ASSERT_NE(x, nullptr);
+  EXPECT_EQ(first.GetFile("", "bad.tvl"), nullptr);
+  // The second reader is given the first one's trees: nothing is read again, failures included.
+  EXPECT_EQ(second.GetFile("a/b", "x.tvl"), x);
+  EXPECT_EQ(second.GetFile("", "bad.tvl"), nullptr);
+  EXPECT_EQ(ws.reads, (std::vector<std::string>{"a/b/x.tvl", "bad.tvl"}));
+  // Another split of the same path gives a file whose package and name follow the request, as a
+  // reader of its own would.
+  FileReader third = ws.Reader();
+  third.Share(&shared, "/ws");
+  syntax::File* split = third.GetFile("a", "b/x.tvl");
+  ASSERT_NE(split, nullptr);
+  EXPECT_EQ(split->Pkg, "a");
+  EXPECT_EQ(split->Label, "b/x.tvl");
+  EXPECT_EQ(split->Path, "a/b/x.tvl");
+  // Another workspace reads its own files.
+  FileReader other = ws.Reader();
+  other.Share(&shared, "/other");
+  EXPECT_NE(other.GetFile("a/b", "x.tvl"), x);
+  EXPECT_EQ(ws.reads.size(), 4u);
+}
+
+TEST(FileReaderTest, SharedFilesKeepTheFirstTreeOfARace) {
+  SharedFiles shared;
+  std::vector<syntax::File*> got(8);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < got.size(); i++) {
+    threads.emplace_back([&, i] {
+      got[i] = shared.Get("k", [] {
+        reader::ParseResult r = reader::ParseDefault("k.tvl", "x = 1\n");
+        return std::move(r).value();
+      });
+    });
+  }
+  for (std::thread& t : threads)
+    t.join();
+  ASSERT_NE(got[0], nullptr);
+  for (syntax::File* f : got)
+    EXPECT_EQ(f, got[0]);
 }
 
 TEST(FileReaderTest, ReaderWithoutReadFunctionFindsNothing) {

@@ -12,7 +12,8 @@ namespace quendel::tidyfmt::utils {
 
 Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
                                         const std::vector<std::string>& categories, bool verbose,
-                                        std::optional<std::string_view> suggestFrom) {
+                                        std::optional<std::string_view> suggestFrom,
+                                        warn::SharedFiles* shared) {
   if (lintMode == config::LintMode::kOff)
     return std::vector<warn::Finding>();
   std::optional<warn::FileReader> reader;
@@ -24,6 +25,8 @@ Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMo
         return c.error().ToError();
       return std::move(c.value().Data);
     }));
+    if (shared != nullptr)
+      reader->Share(shared, root);
   }
   warn::FileReader* r = reader ? &*reader : nullptr;
   if (lintMode == config::LintMode::kFix) {

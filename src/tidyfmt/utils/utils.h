@@ -18,10 +18,11 @@ namespace quendel::tidyfmt::utils {
 // the tree in place and returns nothing; kWarn returns the findings, and with suggestFrom (the
 // printed unfixed file) each fixable finding also carries its fix as an edit of that text;
 // kOff returns nothing. Files with a workspace root get a reader of the workspace's other
-// files. Fails, in the two linting modes only, when a category names no check: "unexpected
-// warning %q".
+// files, which takes them from shared when given (one store for a whole run). Fails, in the two
+// linting modes only, when a category names no check: "unexpected warning %q".
 Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
                                         const std::vector<std::string>& categories, bool verbose,
-                                        std::optional<std::string_view> suggestFrom = std::nullopt);
+                                        std::optional<std::string_view> suggestFrom = std::nullopt,
+                                        warn::SharedFiles* shared = nullptr);
 
 }  // namespace quendel::tidyfmt::utils
