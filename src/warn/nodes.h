@@ -3,9 +3,9 @@
 // Most checks look at every node of the file, or at every node of one kind, without changing the
 // tree. Walking the tree afresh for each of them costs more than the checks themselves, so the
 // first check to ask records the file's nodes in one walk (depth-first pre-order, with each
-// node's depth and the end of its subtree) and every later check reads that record: all of it,
-// with the enclosing nodes as a walk would give them, or only the nodes of one kind. A fix that
-// changes the tree drops the record (NodesShare::Invalidate); the next check records it again.
+// node's depth) and every later check reads that record: all of it, with the enclosing nodes as
+// a walk would give them, or only the nodes of one kind. A fix that changes the tree drops the
+// record (NodesShare::Invalidate); the next check records it again.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@
 
 namespace quendel::warn {
 
+// The number of node kinds.
 inline constexpr size_t kKindCount = 0
 #define NODE_KIND(Name) +1
 #include "syntax/node_kinds.def"
