@@ -237,24 +237,41 @@ void WalkOnceWithEnvironment(Expr* node, Environment& env, const EnvironmentCall
   exitNode(env, node, blocks);
 }
 
-void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
-                         const PostVisit& post) {
-  // The nodes entered and not yet left, in step with the enclosing nodes of WalkPointers: the
-  // nodes the next visit is not inside are left (post-order) before it is visited.
+namespace {
+
+// The nodes a whole-tree walk has entered and not yet left, outermost first, in step with the
+// enclosing nodes of the walk: the nodes the next visit is not inside are left (post-order)
+// before it is visited.
+class EnteredNodes {
+ public:
+  EnteredNodes(Environment& env, const PostVisit& post) : env_(env), post_(post) {}
+  void Enter(Expr* node) { entered_.push_back({node, enterNode(env_, node)}); }
+  // Leaves all but the outermost depth nodes, the innermost first, calling post after each.
+  void LeaveTo(size_t depth) {
+    while (entered_.size() > depth) {
+      Entered e = entered_.back();
+      entered_.pop_back();
+      exitNode(env_, e.node, e.blocks);
+      if (post_)
+        post_(e.node, env_);
+    }
+  }
+
+ private:
   struct Entered {
     Expr* node;
     int blocks;
   };
-  std::vector<Entered> entered;
-  auto leaveTo = [&](size_t depth) {
-    while (entered.size() > depth) {
-      Entered e = entered.back();
-      entered.pop_back();
-      exitNode(env, e.node, e.blocks);
-      if (post)
-        post(e.node, env);
-    }
-  };
+  Environment& env_;
+  const PostVisit& post_;
+  std::vector<Entered> entered_;
+};
+
+}  // namespace
+
+void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
+                         const PostVisit& post) {
+  EnteredNodes entered(env, post);
   // While pre has stopped at a node, its descendants (visited deeper than it) are passed over.
   constexpr size_t kNotSkipping = std::numeric_limits<size_t>::max();
   size_t skipDeeperThan = kNotSkipping;
@@ -262,7 +279,7 @@ void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
     if (stack.size() > skipDeeperThan)
       return;
     skipDeeperThan = kNotSkipping;
-    leaveTo(stack.size());
+    entered.LeaveTo(stack.size());
     if (pre && pre(slot, env) == syntax::WalkControl::kStopTraversal) {
       skipDeeperThan = stack.size();
       if (post && slot != nullptr)
@@ -270,13 +287,13 @@ void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
       return;
     }
     if (slot != nullptr)
-      entered.push_back({slot, enterNode(env, slot)});
+      entered.Enter(slot);
   });
-  leaveTo(0);
+  entered.LeaveTo(0);
 }
 
-void VisitWithEnvironment(syntax::File* f, Environment& env, const NodeVisit& pre,
-                          const NodeVisit& post) {
+void VisitWithEnvironment(syntax::File* f, Environment& env, const PostVisit& pre,
+                          const PostVisit& post) {
   const NodeIndex* nodes = SharedNodes(f);
   if (nodes == nullptr) {
     Expr* root = f;
@@ -292,27 +309,14 @@ void VisitWithEnvironment(syntax::File* f, Environment& env, const NodeVisit& pr
   }
   // The record lists the nodes in the order of the walk with their depths: the nodes entered and
   // not yet left are exactly the ones above the next node's depth.
-  struct Entered {
-    Expr* node;
-    int blocks;
-  };
-  std::vector<Entered> entered;
-  auto leaveTo = [&](size_t depth) {
-    while (entered.size() > depth) {
-      Entered e = entered.back();
-      entered.pop_back();
-      exitNode(env, e.node, e.blocks);
-      if (post)
-        post(e.node, env);
-    }
-  };
+  EnteredNodes entered(env, post);
   for (const NodeIndex::Entry& e : nodes->All()) {
-    leaveTo(e.Depth);
+    entered.LeaveTo(e.Depth);
     if (pre)
       pre(e.Node, env);
-    entered.push_back({e.Node, enterNode(env, e.Node)});
+    entered.Enter(e.Node);
   }
-  leaveTo(0);
+  entered.LeaveTo(0);
 }
 
 }  // namespace quendel::warn

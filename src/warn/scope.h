@@ -103,8 +103,7 @@ void WalkWithEnvironment(syntax::Expr*& root, Environment& env, const PreVisit& 
 // post (after them) see every node and env exactly as WalkWithEnvironment gives them, but can
 // neither replace a node nor skip its children. Either may be null. Reads the shared record of
 // the file's nodes (nodes.h) when there is one, which costs far less than walking the tree.
-using NodeVisit = std::function<void(syntax::Expr* node, Environment& env)>;
-void VisitWithEnvironment(syntax::File* f, Environment& env, const NodeVisit& pre,
-                          const NodeVisit& post);
+void VisitWithEnvironment(syntax::File* f, Environment& env, const PostVisit& pre,
+                          const PostVisit& post);
 
 }  // namespace quendel::warn
