@@ -30,30 +30,39 @@ syntax::File* FileReader::GetFile(std::string_view pkg, std::string_view name) {
     }
     return tree;
   };
-  syntax::File* f = nullptr;
   if (shared_ != nullptr) {
     // The package and the name are both part of the key: the file's Pkg and Label follow them.
     std::string key = scope_;
     key.append(1, '\0').append(pkg).append(1, '\0').append(name);
-    f = shared_->Get(key, make);
+    held_.push_back(shared_->Get(key, make));
   } else {
-    owned_.push_back(make());
-    f = owned_.back().get();
+    held_.push_back(std::make_shared<const syntax::Tree>(make()));
   }
+  syntax::File* f = held_.back()->get();
   // A failure is cached too, so a file that cannot be read is asked for only once.
   cache.emplace(std::move(path), f);
   return f;
 }
 
-syntax::File* SharedFiles::Get(const std::string& key, const std::function<syntax::Tree()>& make) {
+std::shared_ptr<const syntax::Tree> SharedFiles::Get(const std::string& key,
+                                                     const std::function<syntax::Tree()>& make) {
   {
     std::lock_guard<std::mutex> lock(mu_);
     if (auto it = files_.find(key); it != files_.end())
-      return it->second.get();
+      return it->second;
   }
-  syntax::Tree tree = make();
+  auto tree = std::make_shared<const syntax::Tree>(make());
+  const size_t bytes = *tree ? tree->arena().BytesUsed() : 0;
   std::lock_guard<std::mutex> lock(mu_);
-  return files_.emplace(key, std::move(tree)).first->second.get();
+  if (auto it = files_.find(key); it != files_.end())
+    return it->second;
+  if (bytes_ + bytes > limit_) {
+    files_.clear();
+    bytes_ = 0;
+  }
+  bytes_ += bytes;
+  files_.emplace(key, tree);
+  return tree;
 }
 
 syntax::Tree FileReader::retrieveFile(const std::string& path) {

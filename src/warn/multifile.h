@@ -28,18 +28,27 @@ using ReadFileFunc = std::function<Result<std::string>(std::string_view path)>;
 
 struct NativeUses;
 
-// Parsed files kept for a whole run and shared by its readers and threads. A stored tree is never
-// changed or removed until the store goes, so the files it hands out stay valid that long.
+// Parsed files kept for a whole run and shared by its readers and threads. The files a reader
+// was given stay valid as long as the reader, even when the store lets them go: a store that has
+// reached its size limit starts again empty rather than grow without end over a large workspace.
 class SharedFiles {
  public:
-  // The file stored under key; when there is none yet, make's tree (built outside the lock; an
-  // empty tree stands for a file that cannot be read or parsed, and gives null) is stored first.
-  // When two threads make the same key at once, the first tree stored is kept.
-  syntax::File* Get(const std::string& key, const std::function<syntax::Tree()>& make);
+  // limitBytes bounds the trees kept (their arenas' sizes).
+  explicit SharedFiles(size_t limitBytes = kDefaultLimitBytes) : limit_(limitBytes) {}
+
+  // The tree stored under key; when there is none, make's tree (built outside the lock; an empty
+  // tree stands for a file that cannot be read or parsed) is stored first. When two threads make
+  // the same key at once, the first tree stored is kept. Never null.
+  std::shared_ptr<const syntax::Tree> Get(const std::string& key,
+                                          const std::function<syntax::Tree()>& make);
+
+  static constexpr size_t kDefaultLimitBytes = size_t{64} << 20;
 
  private:
+  const size_t limit_;
   std::mutex mu_;
-  std::map<std::string, syntax::Tree, std::less<>> files_;
+  std::map<std::string, std::shared_ptr<const syntax::Tree>, std::less<>> files_;
+  size_t bytes_ = 0;  // the arena sizes of the stored trees
 };
 
 class FileReader {
@@ -72,7 +81,7 @@ class FileReader {
   // tree on any failure.
   syntax::Tree retrieveFile(const std::string& path);
 
-  std::vector<syntax::Tree> owned_;  // the trees this reader made itself
+  std::vector<std::shared_ptr<const syntax::Tree>> held_;  // the trees of the files in cache
   SharedFiles* shared_ = nullptr;
   std::string scope_;
 };

@@ -125,10 +125,13 @@ TEST(FileReaderTest, SharedFilesKeepTheFirstTreeOfARace) {
   std::vector<std::thread> threads;
   for (size_t i = 0; i < got.size(); i++) {
     threads.emplace_back([&, i] {
-      got[i] = shared.Get("k", [] {
-        reader::ParseResult r = reader::ParseDefault("k.tvl", "x = 1\n");
-        return std::move(r).value();
-      });
+      got[i] = shared
+                   .Get("k",
+                        [] {
+                          reader::ParseResult r = reader::ParseDefault("k.tvl", "x = 1\n");
+                          return std::move(r).value();
+                        })
+                   ->get();
     });
   }
   for (std::thread& t : threads)
@@ -136,6 +139,28 @@ TEST(FileReaderTest, SharedFilesKeepTheFirstTreeOfARace) {
   ASSERT_NE(got[0], nullptr);
   for (syntax::File* f : got)
     EXPECT_EQ(f, got[0]);
+}
+
+TEST(FileReaderTest, FullStoreStartsAgainAndReadersKeepTheirFiles) {
+  FakeWorkspace ws;
+  for (std::string name : {"a.tvl", "b.tvl", "c.tvl"})
+    ws.files[name] = "def f():\n    \"\"\"Doc.\"\"\"\n    return [1, 2, 3]\n";
+  // Room for about one tree: each new file lets the earlier ones go.
+  SharedFiles shared(1);
+  FileReader first = ws.Reader();
+  first.Share(&shared, "/ws");
+  syntax::File* a = first.GetFile("", "a.tvl");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(first.GetFile("", "b.tvl"), nullptr);
+  ASSERT_NE(first.GetFile("", "c.tvl"), nullptr);
+  // The first reader's files are still whole: it holds them itself.
+  EXPECT_EQ(printer::FormatString(a), ws.files["a.tvl"]);
+  EXPECT_EQ(first.GetFile("", "a.tvl"), a);
+  // A later reader reads a let-go file again.
+  FileReader second = ws.Reader();
+  second.Share(&shared, "/ws");
+  ASSERT_NE(second.GetFile("", "a.tvl"), nullptr);
+  EXPECT_EQ(ws.reads, (std::vector<std::string>{"a.tvl", "b.tvl", "c.tvl", "a.tvl"}));
 }
 
 TEST(FileReaderTest, ReaderWithoutReadFunctionFindsNothing) {
