@@ -36,10 +36,10 @@
 #include "rewrite/rewrite.h"
 #include "run/discover.h"
 #include "run/pool.h"
+#include "run/signals.h"
 #include "run/split_cache.h"
 #include "tidyfmt/config/config.h"
 #include "tidyfmt/utils/diagnostics.h"
-#include "tidyfmt/utils/signals.h"
 #include "tidyfmt/utils/tempfile.h"
 #include "tidyfmt/utils/utils.h"
 #include "warn/warn.h"
@@ -588,7 +588,7 @@ ExitCode Run::startWrites() {
   auto write = [this] {
     // The batch keeps a temporary file beside each target until its rename: a terminating
     // signal waits for the batch to end, so that none is left behind.
-    utils::SignalDeferral hold;
+    run::SignalDeferral hold;
     // Crash-safe writes: an original stays intact on any failure, keeps its owner and
     // attributes, and a symbolic link is followed so that its target is replaced. A new file
     // gets 0666 less the file-creation mask.
@@ -915,7 +915,7 @@ ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
   // A closed pipe on standard output is then a write error (EPIPE) like any other.
   std::signal(SIGPIPE, SIG_IGN);
   // A terminating signal removes the run's temporary files before it ends the process.
-  utils::InstallSignalCleanup();
+  run::InstallSignalCleanup();
   ExitCode code;
   // An exception ends the run here, once the run's own objects are gone: the temporary files of
   // diff mode are removed, and a file being fixed is either replaced whole or left as it was.

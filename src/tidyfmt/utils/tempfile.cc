@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "platform/fs.h"
-#include "tidyfmt/utils/signals.h"
+#include "run/signals.h"
 
 namespace quendel::tidyfmt::utils {
 namespace {
@@ -28,7 +28,7 @@ TempFile::~TempFile() {
   for (const std::string& f : files_)
     unlink(f.c_str());
   for (int slot : slots_)
-    UnregisterTemp(slot);
+    run::UnregisterTemp(slot);
 }
 
 Result<std::string> TempFile::WriteTemp(std::string_view data) {
@@ -37,11 +37,11 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
   int slot = -1;
   {
     // A signal between creating the file and recording it would leave the file behind.
-    SignalDeferral hold;
+    run::SignalDeferral hold;
     fd = mkstemp(name.data());
     if (fd < 0)
       return Error{"creating temporary file: " + errnoText(errno)};
-    slot = RegisterTemp(name.c_str());
+    slot = run::RegisterTemp(name.c_str());
   }
   size_t done = 0;
   while (done < data.size()) {
@@ -52,7 +52,7 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
       int err = n < 0 ? errno : EIO;
       close(fd);
       unlink(name.c_str());  // a half-written file is of no use and must not be left behind
-      UnregisterTemp(slot);
+      run::UnregisterTemp(slot);
       return Error{"writing temporary file: write " + name + ": " + errnoText(err)};
     }
     done += static_cast<size_t>(n);
@@ -71,14 +71,14 @@ Status<> TempFile::Clean() {
       int err = errno;
       files_.erase(files_.begin(), files_.begin() + static_cast<std::ptrdiff_t>(removed));
       for (size_t i = 0; i < removed; ++i)
-        UnregisterTemp(slots_[i]);
+        run::UnregisterTemp(slots_[i]);
       slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(removed));
       return Error{"remove " + files_.front() + ": " + errnoText(err)};
     }
   }
   files_.clear();
   for (int slot : slots_)
-    UnregisterTemp(slot);
+    run::UnregisterTemp(slot);
   slots_.clear();
   return {};
 }

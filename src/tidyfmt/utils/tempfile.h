@@ -2,7 +2,7 @@
 // and for standard input the old text too). Every file is removed at the end of the run by
 // Clean, and, should a run end any other way, by the destructor; a file whose write fails
 // midway is removed at once, so no temporary file outlives the run. Each file is also recorded
-// for removal on a terminating signal (signals.h).
+// for removal on a terminating signal (run/signals.h).
 #pragma once
 
 #include <string>
@@ -33,7 +33,7 @@ class TempFile {
 
  private:
   std::vector<std::string> files_;
-  std::vector<int> slots_;  // each file's slot in the signal cleanup registry (signals.h)
+  std::vector<int> slots_;  // each file's slot in the signal cleanup registry (run/signals.h)
 };
 
 }  // namespace quendel::tidyfmt::utils

@@ -1,6 +1,6 @@
 // The registry is a static array of fixed-size path buffers with an atomic "in use" flag each;
 // the handler only reads them and calls unlink, signal and raise, which are async-signal-safe.
-#include "tidyfmt/utils/signals.h"
+#include "run/signals.h"
 
 #include <atomic>
 #include <csignal>
@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::run {
 namespace {
 
 constexpr int kSlots = 1024;
@@ -93,4 +93,4 @@ SignalDeferral::~SignalDeferral() {
   }
 }
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::run

@@ -4,7 +4,7 @@
 // ignored, so that a write past the file size limit fails as an error and is cleaned up.
 #pragma once
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::run {
 
 // Installs the handlers (once per process).
 void InstallSignalCleanup();
@@ -26,4 +26,4 @@ class SignalDeferral {
   SignalDeferral& operator=(const SignalDeferral&) = delete;
 };
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::run
