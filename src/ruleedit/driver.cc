@@ -30,6 +30,7 @@
 #include "platform/process.h"
 #include "reader/parse.h"
 #include "run/pool.h"
+#include "run/signals.h"
 #include "run/split_cache.h"
 #include "syntax/syntax.h"
 #include "wspace/wspace.h"
@@ -453,8 +454,13 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
     return result;
   }
   // Crash-safe: the new text goes to a temporary file beside the original and replaces it by
-  // rename, keeping the permission bits; a symbolic link is followed and stays a link.
-  Status<file::PathError> st = file::WriteFileMode(name, *text, 0666);
+  // rename, keeping the permission bits; a symbolic link is followed and stays a link. A
+  // terminating signal waits for the write to end, so that no temporary file is left behind.
+  Status<file::PathError> st;
+  {
+    run::SignalDeferral hold;
+    st = file::WriteFileMode(name, *text, 0666);
+  }
   if (!st.ok()) {
     result.errs = {Error{st.error().Message()}};
     return result;
@@ -499,6 +505,7 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
   }
 
   std::vector<commandsForFile> jobs = jobsOf(work);
+  run::InstallSignalCleanup();
   ProcessorLimit limit(options.Parallelism);
   Shared shared;
   if (options.Parallelism > 0)
@@ -549,7 +556,13 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
       batch.reserve(waiting.size());
       for (const rewriteResult& r : waiting)
         batch.push_back({.Name = r.file, .Data = *r.toWrite, .Mode = 0666});
-      std::vector<Status<file::PathError>> written = file::WriteFiles(batch);
+      // The batch keeps a temporary file beside each target until its rename: a terminating
+      // signal waits for the batch to end, so that none is left behind.
+      std::vector<Status<file::PathError>> written;
+      {
+        run::SignalDeferral hold;
+        written = file::WriteFiles(batch);
+      }
       for (size_t k = 0; k < waiting.size(); ++k) {
         if (written[k].ok())
           waiting[k].modified = true;
