@@ -175,6 +175,17 @@ LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
   return f;
 }
 
+std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f) {
+  std::vector<syntax::DefStmt*> defs;
+  std::vector<syntax::Expr*> stack;
+  syntax::walkStatements(f, stack, [&](syntax::Expr* x, syntax::Stack) {
+    if (auto* d = syntax::As<syntax::DefStmt>(x))
+      defs.push_back(d);
+    return syntax::WalkControl::kContinue;
+  });
+  return defs;
+}
+
 std::string QuotedName(std::string_view name) {
   return "\"" + std::string(name) + "\"";
 }

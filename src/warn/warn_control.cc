@@ -50,18 +50,6 @@ bool isBreakOrContinue(const Expr* stmt) {
   return b != nullptr && b->Token != "pass";
 }
 
-// Every definition of the file, at any depth, in source order.
-std::vector<syntax::DefStmt*> allDefinitions(syntax::File* f) {
-  std::vector<syntax::DefStmt*> defs;
-  std::vector<Expr*> stack;
-  syntax::walkStatements(f, stack, [&](Expr* x, syntax::Stack) {
-    if (auto* d = As<syntax::DefStmt>(x))
-      defs.push_back(d);
-    return WalkControl::kContinue;
-  });
-  return defs;
-}
-
 // Calls f with every statement of the definition's body, searching into if branches and for
 // bodies but not into nested definitions.
 void bodyStatements(syntax::DefStmt* def, const std::function<void(Expr*)>& f) {
@@ -509,7 +497,7 @@ enum class Defined { kDeclaredOnly, kVariable, kType };
 
 std::vector<LinterFinding> unreachableWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : allDefinitions(f))
+  for (syntax::DefStmt* d : AllDefinitions(f))
     unreachableList(d->Function.Body, out);
   return out;
 }
@@ -576,7 +564,7 @@ std::vector<LinterFinding> noEffectWarning(syntax::File* f) {
 
 std::vector<LinterFinding> returnValueWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : allDefinitions(f)) {
+  for (syntax::DefStmt* d : AllDefinitions(f)) {
     bool returnsValue = false;
     bodyStatements(d, [&](Expr* s) {
       if (auto* r = As<syntax::ReturnStmt>(s); r != nullptr && r->Result != nullptr)
@@ -596,7 +584,7 @@ std::vector<LinterFinding> returnValueWarning(syntax::File* f) {
 
 std::vector<LinterFinding> uninitializedWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : allDefinitions(f)) {
+  for (syntax::DefStmt* d : AllDefinitions(f)) {
     NameSet locals;
     bodyStatements(d, [&](Expr* s) {
       if (auto* a = As<syntax::AssignExpr>(s)) {

@@ -82,18 +82,6 @@ int stmtsCount(const syntax::Slice<Expr*>& stmts) {
   return count;
 }
 
-// Every definition of the file, at any depth, in source order.
-std::vector<syntax::DefStmt*> allDefinitions(syntax::File* f) {
-  std::vector<syntax::DefStmt*> defs;
-  std::vector<Expr*> stack;
-  syntax::walkStatements(f, stack, [&](Expr* x, syntax::Stack) {
-    if (auto* d = As<syntax::DefStmt>(x))
-      defs.push_back(d);
-    return WalkControl::kContinue;
-  });
-  return defs;
-}
-
 // Whether the definition returns a value somewhere in its body, nested definitions aside.
 bool returnsValue(syntax::DefStmt* def) {
   bool found = false;
@@ -334,7 +322,7 @@ std::vector<LinterFinding> functionDocstringWarning(syntax::File* f) {
 //   of the package."""
 std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : allDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr || parseFunctionDocstring(As<syntax::StringExpr>(*slot)).header)
       continue;
@@ -358,7 +346,7 @@ std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f) {
 //       """
 std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : allDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr)
       continue;
@@ -456,7 +444,7 @@ std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
 //       """Counts the widgets."""    # Bad when the body is long: "Returns:" is missing
 std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : allDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr || !isDocstringRequired(def) || !returnsValue(def))
       continue;

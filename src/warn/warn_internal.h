@@ -19,6 +19,8 @@ LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
                           std::vector<LinterReplacement> fix = {});
 // A name between double quotes, for messages; names need no escaping.
 std::string QuotedName(std::string_view name);
+// Every definition of the file, at any depth, in source order.
+std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);
 
 // The address of the warnings documentation page (docs/warnings.md of the source tree); docURL adds
 // "#" and the category.
