@@ -127,4 +127,20 @@ void ForEachOf(syntax::File* f, F&& fn) {
   });
 }
 
+// Whether some node of f of type T satisfies pred: checks look first whether anything in the file
+// can give a finding before they walk it.
+template <typename T, typename P>
+bool AnyOf(syntax::File* f, P&& pred) {
+  if (const NodeIndex* nodes = SharedNodes(f)) {
+    for (syntax::Expr* x : nodes->OfKind(T::kKind)) {
+      if (pred(static_cast<T*>(x)))
+        return true;
+    }
+    return false;
+  }
+  bool any = false;
+  ForEachOf<T>(f, [&](T* x) { any = any || pred(x); });
+  return any;
+}
+
 }  // namespace quendel::warn

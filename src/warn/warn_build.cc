@@ -411,10 +411,7 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
 // itself (a load or a variable), the bare name would mean that definition: no fix then.
 std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  bool candidates = false;
-  ForEachOf<syntax::DotExpr>(f,
-                             [&](syntax::DotExpr* d) { candidates |= !nativeMember(d).empty(); });
-  if (!candidates)
+  if (!AnyOf<syntax::DotExpr>(f, [](syntax::DotExpr* d) { return !nativeMember(d).empty(); }))
     return out;
   Environment env = NewEnvironment();
   Expr* root = f;
@@ -536,19 +533,19 @@ std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
   constexpr std::string_view kMarker = "@unsorted-dict-items";
   std::vector<LinterFinding> out;
   // Only a dictionary with string keys out of order is reported.
-  bool candidates = false;
-  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* d) {
+  auto outOfOrder = [](syntax::DictExpr* d) {
     const syntax::StringExpr* previous = nullptr;
     for (const syntax::KeyValueExpr* entry : d->List) {
       auto* key = As<syntax::StringExpr>(entry->Key);
       if (key == nullptr)
         continue;
       if (previous != nullptr && dictKeyLess(key->Value, previous->Value))
-        candidates = true;
+        return true;
       previous = key;
     }
-  });
-  if (!candidates)
+    return false;
+  };
+  if (!AnyOf<syntax::DictExpr>(f, outOfOrder))
     return out;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {

@@ -138,9 +138,7 @@ Expr* negate(syntax::Arena& arena, Expr* e) {
 // whether fn may report a call: a file without such a call is not walked.
 template <typename W, typename F>
 void forEachCallSlot(syntax::File* f, W&& wanted, F&& fn) {
-  bool any = false;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) { any = any || wanted(call); });
-  if (!any)
+  if (!AnyOf<syntax::CallExpr>(f, wanted))
     return;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {
@@ -490,10 +488,8 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
 // Finds calls of the deprecated global function FileType. For example `FileType([".cc"])`.
 std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  bool any = false;
-  ForEachOf<syntax::CallExpr>(
-      f, [&](syntax::CallExpr* call) { any = any || calleeName(call) == "FileType"; });
-  if (!any)
+  if (!AnyOf<syntax::CallExpr>(
+          f, [](syntax::CallExpr* call) { return calleeName(call) == "FileType"; }))
     return out;
   Environment env = NewEnvironment();
   Expr* root = f;
@@ -619,9 +615,7 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
     return d != nullptr && memberOf(d->X, "ctx") == "attr" ? d : nullptr;
   };
   std::vector<LinterFinding> out;
-  bool any = false;
-  ForEachOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { any = any || dependency(d) != nullptr; });
-  if (!any)
+  if (!AnyOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { return dependency(d) != nullptr; }))
     return out;
   syntax::Arena& arena = *f->arena;
   auto provider = [&](syntax::DotExpr* d) {
@@ -706,9 +700,7 @@ namespace {
 std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_view name,
                                                  std::string_view replacement) {
   std::vector<LinterFinding> out;
-  bool any = false;
-  ForEachOf<Ident>(f, [&](Ident* id) { any = any || id->Name == name; });
-  if (!any)
+  if (!AnyOf<Ident>(f, [&](Ident* id) { return id->Name == name; }))
     return out;
   std::unordered_set<const Expr*> typePositions;
   Environment env = NewEnvironment();

@@ -171,13 +171,10 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
 std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
   const TypeMap& types = SharedTypes(f);
   std::vector<LinterFinding> out;
-  bool any = false;
-  ForEachNode(f, [&](syntax::Expr* x) {
-    auto* bin = As<syntax::BinaryExpr>(x);
-    auto* assign = As<syntax::AssignExpr>(x);
-    any = any || (bin != nullptr && bin->Op == "/") || (assign != nullptr && assign->Op == "/=");
-  });
-  if (!any || !types.MayHold(Type::Int))
+  const bool divides =
+      AnyOf<syntax::BinaryExpr>(f, [](syntax::BinaryExpr* b) { return b->Op == "/"; }) ||
+      AnyOf<syntax::AssignExpr>(f, [](syntax::AssignExpr* a) { return a->Op == "/="; });
+  if (!divides || !types.MayHold(Type::Int))
     return out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
@@ -210,12 +207,10 @@ std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
       "Prefer using \".append()\" to adding a single element list. NOTE: This does not work if "
       "the target is a select, hence this warning can safely be ignored or suppressed.";
   std::vector<LinterFinding> out;
-  bool candidates = false;
-  ForEachOf<syntax::AssignExpr>(f, [&](syntax::AssignExpr* a) {
-    auto* list = As<syntax::ListExpr>(a->RHS);
-    candidates |= list != nullptr && a->Op == "+=" && list->List.size() == 1;
-  });
-  if (!candidates)
+  if (!AnyOf<syntax::AssignExpr>(f, [](syntax::AssignExpr* a) {
+        auto* list = As<syntax::ListExpr>(a->RHS);
+        return list != nullptr && a->Op == "+=" && list->List.size() == 1;
+      }))
     return out;
   syntax::Expr* root = f;
   syntax::WalkPointers(root, [&](syntax::Expr*& slot, syntax::Stack) {
