@@ -5,9 +5,43 @@
 #include <charconv>
 #include <limits>
 
+#include "base/ascii.h"
 #include "base/check.h"
 
 namespace quendel::platform {
+
+std::vector<std::string> SplitList(std::string_view value) {
+  std::vector<std::string> parts;
+  if (value.empty())
+    return parts;
+  for (;;) {
+    size_t comma = value.find(',');
+    parts.emplace_back(TrimAsciiSpace(value.substr(0, comma)));
+    if (comma == std::string_view::npos)
+      return parts;
+    value.remove_prefix(comma + 1);
+  }
+}
+
+std::string JoinList(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& p : parts) {
+    if (!out.empty())
+      out += ",";
+    out += p;
+  }
+  return out;
+}
+
+void FlagSet::List(std::string name, std::vector<std::string>* field, std::string help) {
+  Var(
+      std::move(name), [field] { return JoinList(*field); },
+      [field](std::string_view v) -> Status<> {
+        *field = SplitList(v);
+        return {};
+      },
+      std::move(help));
+}
 namespace {
 
 std::string quote(std::string_view s) {

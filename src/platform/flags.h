@@ -24,6 +24,12 @@ struct FlagError {
   const std::string& Message() const { return message; }
 };
 
+// Splits a comma-separated value into its parts, each trimmed of white space; an empty value is
+// an empty list.
+std::vector<std::string> SplitList(std::string_view value);
+// Joins parts with ",".
+std::string JoinList(const std::vector<std::string>& parts);
+
 class FlagSet {
  public:
   explicit FlagSet(std::string name) : name_(std::move(name)) {}
@@ -36,6 +42,9 @@ class FlagSet {
   // A repeatable flag: each occurrence appends its value verbatim as one entry. Its text form,
   // shown as the default, is the entries joined with ",".
   void Strings(std::string name, std::vector<std::string>* field, std::string help);
+  // A comma-separated list: each occurrence replaces *field with its value split at every ","
+  // and each part trimmed of white space (SplitList); shown joined with ",".
+  void List(std::string name, std::vector<std::string>* field, std::string help);
   // A flag of any other kind: get gives the text form (read once, as the default), set parses
   // one value. typeName is shown in the listing ("value" when empty).
   void Var(std::string name, std::function<std::string()> get,

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include <errno.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,6 +143,21 @@ std::optional<std::string> RelPath(std::string_view base, std::string_view targe
     out += te[i];
   }
   return out.empty() ? "." : out;
+}
+
+std::optional<std::string> AbsolutePath(std::string_view path, std::string_view wd) {
+  if (path.starts_with('/'))
+    return CleanPath(path);
+  if (wd.empty())
+    return std::nullopt;
+  return JoinPath(wd, path);
+}
+
+std::optional<std::string> RealPath(const std::string& path) {
+  char buf[PATH_MAX];
+  if (::realpath(path.c_str(), buf) == nullptr)
+    return std::nullopt;
+  return std::string(buf);
 }
 
 bool IsRegularFile(std::string_view path) {

@@ -26,6 +26,12 @@ std::string BaseName(std::string_view path);
 // path is absolute and the other not, or base would have to climb out through "..".
 std::optional<std::string> RelPath(std::string_view base, std::string_view target);
 
+// Returns path made absolute against the working directory wd and cleaned, or nothing for a
+// relative path when wd is empty.
+std::optional<std::string> AbsolutePath(std::string_view path, std::string_view wd);
+// Returns path with every symbolic link resolved (realpath), or nothing when it cannot be.
+std::optional<std::string> RealPath(const std::string& path);
+
 // Whether path, after following symbolic links, names a regular file; failures give false.
 bool IsRegularFile(std::string_view path);
 

@@ -26,13 +26,19 @@
 #include "format/format.h"
 #include "labels/labels.h"
 #include "platform/channel.h"
+#include "platform/flags.h"
 #include "platform/fs.h"
 #include "platform/process.h"
 #include "reader/parse.h"
+#include "rewrite/rewrite.h"
+#include "run/batch_writer.h"
+#include "run/cpus.h"
 #include "run/pool.h"
 #include "run/signals.h"
 #include "run/split_cache.h"
+#include "run/version.h"
 #include "syntax/syntax.h"
+#include "tables/jsonparser.h"
 #include "wspace/wspace.h"
 
 namespace quendel::ruleedit {
@@ -41,7 +47,6 @@ namespace {
 using edit::Command;
 using edit::commandsForFile;
 using edit::commandsForTarget;
-using edit::Options;
 using edit::Record;
 using syntax::As;
 using syntax::CallExpr;
@@ -71,46 +76,40 @@ class ProcessorLimit {
   int free_;
 };
 
-// What the workers of one run share: the processor limit (null without -P), the lock that keeps
-// each write of a whole file to the out writer in one piece, the workspace splits of the files,
-// and where each target of the run lies (filled before the workers start, then only read). The
-// workers of a run leave the writing of edited files to the thread that collects their results,
-// which writes them in batches that share their flushes to disk.
+// What the workers of one run share: the processor limit (null without -P), the outputs, the
+// workspace splits of the files, and where each target of the run lies (filled before the
+// workers start, then only read). The workers of a run leave the writing of edited files to the
+// thread that collects their results, which writes them in batches that share their flushes to
+// disk.
 struct Shared {
-  std::mutex outMu;
   ProcessorLimit* limit = nullptr;
+  run::Console* io = nullptr;
   run::SplitCache splits;
   std::unordered_map<std::string, edit::TargetLocation> locations;
 };
 
-// A batch of edited files is written when it holds this many files or bytes.
-constexpr size_t kWriteBatchFiles = 256;
-constexpr size_t kWriteBatchBytes = size_t{32} << 20;
-
-// The shared state of the run a worker thread is serving, set around each job. rewrite called
-// outside a run (a single file) has none: no limit, and nothing else writes to the out writer.
-thread_local Shared* tShared = nullptr;
-
 // Where a target lies, as the run found it before its workers started.
-edit::TargetLocation locationOf(const Options& options, const std::string& target) {
-  if (tShared != nullptr) {
-    if (auto it = tShared->locations.find(target); it != tShared->locations.end())
+edit::TargetLocation locationOf(const edit::Options& options, const Shared* shared,
+                                const std::string& target) {
+  if (shared != nullptr) {
+    if (auto it = shared->locations.find(target); it != shared->locations.end())
       return it->second;
   }
   return edit::InterpretLabelForWorkspaceLocation(options.RootDir, target);
 }
 
 // The workspace split of a build file, each directory looked at once per run.
-wspace::FilePath splitOf(const std::string& name) {
-  if (tShared != nullptr && name.starts_with('/'))
-    return tShared->splits.Split(platform::CleanPath(name));
+wspace::FilePath splitOf(Shared* shared, const std::string& name) {
+  if (shared != nullptr && name.starts_with('/'))
+    return shared->splits.Split(platform::CleanPath(name));
   return wspace::SplitFilePath(name);
 }
 
 // Holds one of the run's processor slots for as long as it lives.
 class ProcessorSlot {
  public:
-  ProcessorSlot() : limit_(tShared != nullptr ? tShared->limit : nullptr) {
+  explicit ProcessorSlot(const Shared* shared)
+      : limit_(shared != nullptr ? shared->limit : nullptr) {
     if (limit_ != nullptr)
       limit_->Acquire();
   }
@@ -125,49 +124,20 @@ class ProcessorSlot {
   ProcessorLimit* limit_;
 };
 
-std::ostream& outWriter(const Options& options) {
-  return options.OutWriter != nullptr ? *options.OutWriter : std::cout;
-}
-std::ostream& errWriter(const Options& options) {
-  return options.ErrWriter != nullptr ? *options.ErrWriter : std::cerr;
-}
-
-// Writes a whole file's text to the out writer in one piece, whatever other workers do.
-void writeOut(const Options& options, std::string_view text) {
-  std::ostream& out = outWriter(options);
-  if (tShared != nullptr) {
-    std::lock_guard<std::mutex> lock(tShared->outMu);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.flush();
-    return;
+// Writes a whole file's text to standard output in one piece, whatever other workers do.
+// Returns false when standard output failed.
+bool writeOut(const edit::Options& options, Shared* shared, std::string_view text) {
+  if (shared != nullptr) {
+    shared->io->Out.Write(text);
+    return !shared->io->Out.Flush();
   }
+  std::ostream& out = options.OutWriter != nullptr ? *options.OutWriter : std::cout;
   out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
-// Returns the path with every symbolic link resolved, or nothing when it does not exist.
-std::optional<std::string> realPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf) == nullptr)
-    return std::nullopt;
-  return std::string(buf);
-}
-
-// A file is written through a symbolic link only when the link's target lies inside the
-// workspace that holds the link: a link into another tree is not the workspace's to rewrite.
-// Files outside any workspace, and files that are not links, are written as they are. root is
-// the workspace root of the file's directory ("" for none).
-std::optional<Error> symlinkSafety(const std::string& name, const std::string& root) {
-  std::optional<std::string> target = realPath(name);
-  if (!target || root.empty())
-    return std::nullopt;
-  std::optional<std::string> realRoot = realPath(root);
-  if (!realRoot || *realRoot == "/" || *target == *realRoot || target->starts_with(*realRoot + "/"))
-    return std::nullopt;
-  return Error{"not writing through a symbolic link that points outside the workspace: " + *target};
+  return static_cast<bool>(out);
 }
 
 // Reads standard input (or options.InReader) whole.
-Result<std::string> readInput(const Options& options) {
+Result<std::string> readInput(const edit::Options& options) {
   std::istream& in = options.InReader != nullptr ? *options.InReader : std::cin;
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad())
@@ -200,15 +170,15 @@ Result<std::string> runTidyfmt(const std::string& program, std::string text) {
 }
 
 // Reports a command-reading error the way its kind is meant to be shown.
-void reportCommandError(const Options& options, const edit::CommandError& err) {
+void reportCommandError(run::Console& io, const edit::CommandError& err) {
   switch (err.Kind) {
     case edit::CommandErrorKind::ArgumentCount:
     case edit::CommandErrorKind::CommandFileOpen:
-      errWriter(options) << err.Message() << "\n";
+      io.Err.Write(err.Message() + "\n");
       return;
     case edit::CommandErrorKind::EmptyCommandList:
     case edit::CommandErrorKind::CommandFileRead:
-      errWriter(options) << "error: " << err.Message() << "\n";
+      io.Err.Write("error: " + err.Message() + "\n");
       return;
   }
 }
@@ -223,7 +193,7 @@ std::vector<commandsForFile> jobsOf(const edit::WorkMap& work) {
   for (const auto& [key, targets] : work) {
     std::optional<std::string> real;
     if (key != "-" && !key.empty())
-      real = realPath(ServeKey(key));
+      real = platform::RealPath(ServeKey(key));
     if (real) {
       auto [it, added] = byRealPath.try_emplace(*real, jobs.size());
       if (!added) {
@@ -236,6 +206,9 @@ std::vector<commandsForFile> jobsOf(const edit::WorkMap& work) {
   }
   return jobs;
 }
+
+// Edits one build file; within a run (shared set) the edited text is handed back to be written.
+rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job, Shared* shared);
 
 }  // namespace
 
@@ -274,10 +247,11 @@ edit::VarMap getGlobalVariables(std::span<Expr* const> statements) {
   return vars;
 }
 
-Result<File*> executeCommandsInFile(const Options& options, File* file, std::string_view target,
-                                    std::span<const Command> commands, std::vector<Record>& records,
-                                    const edit::VarMap& vars, std::span<syntax::Rule> rules,
-                                    std::string_view pkg, std::vector<Error>& errs) {
+Result<File*> executeCommandsInFile(const edit::Options& options, File* file,
+                                    std::string_view target, std::span<const Command> commands,
+                                    std::vector<Record>& records, const edit::VarMap& vars,
+                                    std::span<syntax::Rule> rules, std::string_view pkg,
+                                    std::vector<Error>& errs) {
   File* current = file;
   bool replaced = false;
   for (const Command& command : commands) {
@@ -319,7 +293,7 @@ Result<File*> executeCommandsInFile(const Options& options, File* file, std::str
   return replaced ? current : nullptr;
 }
 
-Result<std::string> cleanAndTidify(const Options& options, File* file) {
+Result<std::string> cleanAndTidify(const edit::Options& options, File* file) {
   syntax::Arena& arena = *file->arena;
   File* clean = arena.New<File>();
   clean->Path = file->Path;
@@ -347,7 +321,13 @@ Result<std::string> cleanAndTidify(const Options& options, File* file) {
   return format::Format(again.value().get());
 }
 
-rewriteResult rewrite(const Options& options, const commandsForFile& job) {
+rewriteResult rewrite(const edit::Options& options, const commandsForFile& job) {
+  return rewriteIn(options, job, nullptr);
+}
+
+namespace {
+
+rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job, Shared* shared) {
   rewriteResult result;
   result.file = job.file;
   if (job.file.empty()) {
@@ -375,9 +355,8 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
   result.file = name;
 
   std::optional<std::string> text;
-  std::string root;  // the file's workspace root
   {
-    ProcessorSlot slot;
+    ProcessorSlot slot(shared);
     reader::ParseResult parsed = reader::Parse(name, data);
     if (!parsed.ok()) {
       result.errs.push_back(Error{parsed.error().Error()});
@@ -387,8 +366,7 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
     File* f = tree.get();
     if (f->Type == syntax::FileTypeDefault)
       f->Type = syntax::FileTypeBuild;
-    wspace::FilePath where = splitOf(name);
-    root = where.WorkspaceRoot;
+    wspace::FilePath where = splitOf(shared, name);
     f->WorkspaceRoot = f->arena->Str(where.WorkspaceRoot);
     f->Pkg = f->arena->Str(where.Pkg);
     f->Label = f->arena->Str(where.Label);
@@ -398,7 +376,7 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
 
     bool touched = false;
     for (const commandsForTarget& ct : job.commands) {
-      edit::TargetLocation loc = locationOf(options, ct.target);
+      edit::TargetLocation loc = locationOf(options, shared, ct.target);
       std::string pkg = loc.Package;
       if (labels::Parse(ct.target).Package == "-")
         pkg = "-";
@@ -437,21 +415,22 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
   }
 
   if (options.Stdout || job.file == "-") {
-    writeOut(options, *text);
-    result.modified = *text != data;
+    // A file that did not reach standard output was not printed.
+    result.modified = writeOut(options, shared, *text) && *text != data;
     return result;
   }
   if (*text == data)
     return result;
+  if (shared != nullptr) {
+    result.toWrite = std::move(text);
+    return result;
+  }
   if (!options.DisableSymlinkSafety) {
-    if (std::optional<Error> refused = symlinkSafety(name, root)) {
+    Result<std::string> wd = platform::Getwd();
+    if (std::optional<Error> refused = run::CheckSymlinkSafety(name, wd.ok() ? *wd : "")) {
       result.errs = {*refused};
       return result;
     }
-  }
-  if (tShared != nullptr) {
-    result.toWrite = std::move(text);
-    return result;
   }
   // Crash-safe: the new text goes to a temporary file beside the original and replaces it by
   // rename, keeping the permission bits; a symbolic link is followed and stays a link. A
@@ -469,7 +448,15 @@ rewriteResult rewrite(const Options& options, const commandsForFile& job) {
   return result;
 }
 
-ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments) {
+}  // namespace
+
+ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> arguments,
+                  run::Console& io) {
+  // The edit library writes its messages and records through the options' streams, which go
+  // through the run's checked outputs.
+  edit::Options options = given;
+  options.OutWriter = &io.Out.Stream();
+  options.ErrWriter = &io.Err.Stream();
   edit::WorkMap work;
   std::optional<Error> resolveError;
   edit::TargetResolver resolve = [&](std::string_view target) -> std::vector<std::string> {
@@ -491,23 +478,23 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
     read = edit::appendCommands(work, arguments, resolve);
   }
   if (!read.ok()) {
-    reportCommandError(options, read.error());
+    reportCommandError(io, read.error());
     return ExitCode::kSetup;
   }
   if (resolveError) {
-    errWriter(options) << resolveError->message << "\n";
+    io.Err.Write(resolveError->message + "\n");
     return ExitCode::kSetup;
   }
   if (options.NumIO < 1) {
-    errWriter(options) << "NumIO must be at least 1; got " << options.NumIO
-                       << " (are you using `NewOpts`?)\n";
+    io.Err.Write("NumIO must be at least 1; got " + std::to_string(options.NumIO) +
+                 " (are you using `NewOpts`?)\n");
     return ExitCode::kSetup;
   }
 
   std::vector<commandsForFile> jobs = jobsOf(work);
-  run::InstallSignalCleanup();
   ProcessorLimit limit(options.Parallelism);
   Shared shared;
+  shared.io = &io;
   if (options.Parallelism > 0)
     shared.limit = &limit;
   for (const commandsForFile& job : jobs) {
@@ -518,84 +505,78 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
       }
     }
   }
-  platform::Channel<rewriteResult> results(jobs.size());
-  std::vector<std::unique_ptr<run::Task>> tasks;
-  tasks.reserve(jobs.size());
   bool anyErrors = false;
   bool anyModified = false;
   std::vector<Record> records;
+  auto report = [&](rewriteResult& r) {
+    std::string text;
+    for (const Error& e : r.errs)
+      text += r.file + ": " + e.message + "\n";
+    if (r.modified && !options.Quiet)
+      text += "fixed " + r.file + "\n";
+    io.Err.Write(text);
+    anyErrors = anyErrors || !r.errs.empty();
+    anyModified = anyModified || r.modified;
+  };
   {
-    // NumIO bounds how many files are edited at once. Editing a file is processor work (reading it
-    // is a small part), so more threads than processors, or than files, would only wait and hold
-    // trees in memory.
-    size_t workers = std::min({static_cast<size_t>(options.NumIO), std::max<size_t>(jobs.size(), 1),
-                               run::HardwareThreads(static_cast<size_t>(options.NumIO))});
+    // Edited files wait in the writer to be written a batch at a time; each is reported once
+    // written. Declared before the workers, so that a run that fails (a worker out of memory)
+    // still writes the files edited whole before the failure.
+    std::unordered_map<size_t, rewriteResult> waiting;
+    size_t nextTag = 0;
+    Result<std::string> wd = platform::Getwd();
+    run::BatchWriter writer({.Background = false,
+                             .SymlinkSafety = !options.DisableSymlinkSafety,
+                             .WorkingDir = wd.ok() ? *wd : ""},
+                            [&](size_t tag, const Status<file::PathError>& st) {
+                              auto it = waiting.find(tag);
+                              rewriteResult& r = it->second;
+                              if (st.ok())
+                                r.modified = true;
+                              else
+                                r.errs = {Error{st.error().Message()}};
+                              report(r);
+                              waiting.erase(it);
+                            });
+    // NumIO bounds how many files are edited at once. Editing a file is processor work (reading
+    // it is a small part), so more threads than processors, or than files, would only wait and
+    // hold trees in memory.
+    const size_t workers =
+        std::min({static_cast<size_t>(options.NumIO), std::max<size_t>(jobs.size(), 1),
+                  run::Cpus(static_cast<size_t>(options.NumIO))});
     run::WorkerPool pool(workers);
-    for (const commandsForFile& job : jobs) {
-      tasks.push_back(std::make_unique<run::Task>([&options, &job, &shared, &results] {
-        tShared = &shared;
-        results.Send(rewrite(options, job));
-        tShared = nullptr;
-      }));
-      pool.Submit(tasks.back().get());
-    }
-    std::ostream& err = errWriter(options);
-    // Edited files wait here to be written a batch at a time; a batch is reported once written.
-    std::vector<rewriteResult> waiting;
-    size_t waitingBytes = 0;
-    auto report = [&](rewriteResult& r) {
-      for (const Error& e : r.errs)
-        err << r.file << ": " << e.message << "\n";
-      if (r.modified && !options.Quiet)
-        err << "fixed " << r.file << "\n";
-      anyErrors = anyErrors || !r.errs.empty();
-      anyModified = anyModified || r.modified;
-    };
-    auto writeWaiting = [&] {
-      std::vector<file::WriteRequest> batch;
-      batch.reserve(waiting.size());
-      for (const rewriteResult& r : waiting)
-        batch.push_back({.Name = r.file, .Data = *r.toWrite, .Mode = 0666});
-      // The batch keeps a temporary file beside each target until its rename: a terminating
-      // signal waits for the batch to end, so that none is left behind.
-      std::vector<Status<file::PathError>> written;
-      {
-        run::SignalDeferral hold;
-        written = file::WriteFiles(batch);
-      }
-      for (size_t k = 0; k < waiting.size(); ++k) {
-        if (written[k].ok())
-          waiting[k].modified = true;
-        else
-          waiting[k].errs = {Error{written[k].error().Message()}};
-        report(waiting[k]);
-      }
-      waiting.clear();
-      waitingBytes = 0;
-    };
+    // A worker's failure reaches this thread through the collector and ends the run here.
+    run::Collector<rewriteResult> results(pool);
+    for (const commandsForFile& job : jobs)
+      results.Submit([&options, &job, &shared] { return rewriteIn(options, job, &shared); });
     for (size_t i = 0; i < jobs.size(); ++i) {
-      std::optional<rewriteResult> r = results.Receive();
-      if (!r)
-        break;
-      std::move(r->records.begin(), r->records.end(), std::back_inserter(records));
-      r->records.clear();
-      if (!r->toWrite) {
-        report(*r);
+      rewriteResult r = results.Next();
+      std::move(r.records.begin(), r.records.end(), std::back_inserter(records));
+      r.records.clear();
+      if (!r.toWrite) {
+        report(r);
         continue;
       }
-      waitingBytes += r->toWrite->size();
-      waiting.push_back(std::move(*r));
-      if (waiting.size() >= kWriteBatchFiles || waitingBytes >= kWriteBatchBytes)
-        writeWaiting();
+      const size_t tag = nextTag++;
+      std::string text = std::move(*r.toWrite);
+      r.toWrite.reset();
+      const std::string name = r.file;
+      waiting.emplace(tag, std::move(r));
+      if (std::optional<Error> refused = writer.Queue(name, std::move(text), tag)) {
+        rewriteResult& failed = waiting.at(tag);
+        failed.errs = {*refused};
+        report(failed);
+        waiting.erase(tag);
+      }
     }
-    writeWaiting();
+    writer.Flush();
   }
 
   edit::RecordEncoding encoding = options.IsPrintingProto  ? edit::RecordEncoding::Proto
                                   : options.IsPrintingJSON ? edit::RecordEncoding::JSON
                                                            : edit::RecordEncoding::Text;
-  if (Status<> st = edit::WriteRecords(outWriter(options), records, encoding); !st.ok()) {
-    errWriter(options) << st.error().message << "\n";
+  if (Status<> st = edit::WriteRecords(io.Out.Stream(), records, encoding); !st.ok()) {
+    io.Err.Write(st.error().message + "\n");
     return ExitCode::kSetup;
   }
   if (anyErrors)
@@ -612,6 +593,97 @@ ExitCode Ruleedit(const Options& options, std::span<const std::string> arguments
     }
   }
   return ExitCode::kSuccess;
+}
+
+namespace {
+
+// Binds every flag of the program to its field of options.
+void registerFlags(platform::FlagSet& fs, Options& o, int64_t& parallelism, int64_t& numIO) {
+  edit::Options& e = o.Edit;
+  fs.Bool("version", &o.Version, "Print the version of ruleedit");
+  fs.Bool("stdout", &e.Stdout, "write changed BUILD file to stdout");
+  fs.String("tidyfmt", &e.Tidyfmt,
+            "format output using a specific tidyfmt binary. If empty, use built-in formatter");
+  fs.Int("P", &parallelism, "number of cores to use for concurrent actions");
+  fs.Int("numio", &numIO, "number of concurrent actions");
+  fs.Bool("k", &e.KeepGoing, "apply all commands, even if there are failures");
+  fs.List("types", &e.FilterRuleTypes,
+          "comma-separated list of rule types to change, the default empty list means all rules");
+  fs.Bool("eol-comments", &e.PreferEOLComments,
+          "when adding a new comment, put it on the same line if possible");
+  fs.String("root_dir", &e.RootDir,
+            "If present, use this folder rather than $PWD to find the root directory.");
+  fs.Bool("quiet", &e.Quiet, "suppress informational messages");
+  fs.Bool("edit-variables", &e.EditVariables,
+          "For attributes that simply assign a variable (e.g. hdrs = LIB_HDRS), edit the build "
+          "variable instead of appending to the attribute.");
+  fs.Bool("output_proto", &e.IsPrintingProto,
+          "output serialized zavivore.ruleedit.Output protos instead of human-readable strings.");
+  fs.Bool("output_json", &e.IsPrintingJSON,
+          "output serialized zavivore.ruleedit.Output json instead of human-readable strings.");
+  fs.String("tables", &o.Tables,
+            "path to JSON file with custom table definitions which will replace the built-in "
+            "tables");
+  fs.String("add_tables", &o.AddTables,
+            "path to JSON file with custom table definitions which will be merged with the "
+            "built-in tables");
+  fs.Bool("shorten_labels", &o.ShortenLabels,
+          "convert added labels to short form, e.g. //foo:bar => :bar");
+  fs.Bool("delete_with_comments", &o.DeleteWithComments,
+          "If a list attribute should be deleted even if there is a comment attached to it");
+  fs.Bool("respect_tovelignore", &e.RespectTovelignore, "use .tovelignore file for ignoring paths");
+  fs.Bool("disable_symlink_safety", &e.DisableSymlinkSafety,
+          "per default Ruleedit will not write to symlinks pointing outside of the Tovel "
+          "workspace. Setting this to true will disable this behavior");
+  fs.Strings("f", &e.CommandsFiles,
+             "file name(s) to read commands from, use '-' for stdin (format:|-separated command "
+             "line arguments to ruleedit, excluding flags)");
+}
+
+int clampToInt(int64_t v) {
+  return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int>(v);
+}
+
+}  // namespace
+
+ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
+  Options opts;
+  int64_t parallelism = opts.Edit.Parallelism;
+  int64_t numIO = opts.Edit.NumIO;
+  platform::FlagSet fs("ruleedit");
+  registerFlags(fs, opts, parallelism, numIO);
+  if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (st.error().Help) {
+      io.Err.Write("Usage of ruleedit:\n" + fs.Defaults());
+      return ExitCode::kSuccess;
+    }
+    io.Err.Write(st.error().Message() + "\nUsage of ruleedit:\n" + fs.Defaults());
+    return ExitCode::kFailed;
+  }
+  if (opts.Version) {
+    io.Out.Write(run::VersionText("ruleedit"));
+    return ExitCode::kSuccess;
+  }
+  const std::pair<const std::string&, bool> tablesFiles[] = {{opts.Tables, false},
+                                                             {opts.AddTables, true}};
+  for (const auto& [path, merge] : tablesFiles) {
+    if (path.empty())
+      continue;
+    if (Status<> st = tables::ParseAndUpdateJSONDefinitions(path, merge); !st.ok()) {
+      io.Error("failed to parse " + path + " for " + (merge ? "-add_tables" : "-tables") + ": " +
+               st.error().message);
+      return ExitCode::kFailed;
+    }
+  }
+  if (!opts.ShortenLabels) {
+    // Formatting then leaves labels as written, like the values the commands insert.
+    rewrite::SetDisableRewrites({"label"});
+  }
+  edit::SetShortenLabels(opts.ShortenLabels);
+  edit::SetDeleteWithComments(opts.DeleteWithComments);
+  opts.Edit.Parallelism = clampToInt(parallelism);
+  opts.Edit.NumIO = clampToInt(numIO);
+  return Ruleedit(opts.Edit, fs.Args(), io);
 }
 
 }  // namespace quendel::ruleedit

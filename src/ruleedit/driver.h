@@ -1,8 +1,8 @@
 // The ruleedit program as functions: the run that reads every command and target into the work
 // map, hands each build file to a pool of workers, and collects their results on the calling
 // thread; the per-file edit (read, parse, apply the commands to the selected rules, clean,
-// format, write or print); and the exit status. main.cc parses the flags into edit::Options and
-// calls Ruleedit.
+// format, write or print); and the exit status. main.cc only supplies the arguments and the
+// outputs.
 #pragma once
 
 #include <optional>
@@ -15,6 +15,7 @@
 #include "edit/command_internal.h"
 #include "edit/edit.h"
 #include "edit/output.h"
+#include "run/output.h"
 #include "syntax/syntax.h"
 
 namespace quendel::ruleedit {
@@ -39,9 +40,27 @@ struct rewriteResult {
   std::optional<std::string> toWrite;
 };
 
+// The program's options: the edit library's, and what only the program's start-up uses.
+struct Options {
+  edit::Options Edit;
+  bool Version = false;
+  std::string Tables;     // replaces the built-in attribute tables
+  std::string AddTables;  // merged into them
+  bool ShortenLabels = true;
+  bool DeleteWithComments = true;
+};
+
+// Runs ruleedit with the command-line arguments after the program name, writing to io: the flags
+// into Options, -version, the tables files and the process-wide switches, then Ruleedit. main.cc
+// runs it under the top-level guard (run/guard.h), after installing the signal policy.
+ExitCode Main(const std::vector<std::string>& args, run::Console& io);
+
 // Runs everything: reads the commands and targets of arguments (and of options.CommandsFiles),
-// edits every build file they concern, writes messages and records, and returns the status.
-ExitCode Ruleedit(const edit::Options& options, std::span<const std::string> arguments);
+// edits every build file they concern, writes messages and records to io, and returns the
+// status. A worker's failure (out of memory) is thrown here once the files edited before it are
+// written.
+ExitCode Ruleedit(const edit::Options& options, std::span<const std::string> arguments,
+                  run::Console& io);
 
 // Returns the file that serves a build-file key: the key itself when it names an existing
 // regular file; otherwise, for a key ending in "/<build-file name>", the first

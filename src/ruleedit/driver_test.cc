@@ -18,6 +18,9 @@
 
 #include "file/file.h"
 #include "reader/parse.h"
+#include "run/guard.h"
+#include "run/output.h"
+#include "run/signals.h"
 
 namespace quendel::ruleedit {
 namespace {
@@ -100,13 +103,14 @@ TEST(SignalTest, TerminatingSignalWaitsForTheBatchBeingWritten) {
         out.insert(out.end(), rest.begin(), rest.end());
         return out;
       };
-      std::ostringstream out, err;
+      run::InstallSignalPolicy();
+      std::string out, err;
+      run::Output outText(&out), errText(&err);
+      run::Console io{.Program = "ruleedit", .Out = outText, .Err = errText};
       edit::Options options;
       options.RootDir = root.string();
-      options.OutWriter = &out;
-      options.ErrWriter = &err;
       const std::vector<std::string> args = {"add deps //x:y", "//...:all"};
-      ExitCode code = Ruleedit(options, args);
+      ExitCode code = Ruleedit(options, args, io);
       _exit(100 + static_cast<int>(code));
     }
     int status = 0;
@@ -123,6 +127,64 @@ TEST(SignalTest, TerminatingSignalWaitsForTheBatchBeingWritten) {
     }
     fs::remove_all(root);
   }
+}
+
+// A worker that fails (out of memory, here on reading one of the files) ends the run with the
+// program's message and the run-time code instead of leaving the collecting thread waiting for
+// its result; the files edited before are written.
+TEST(RuleeditTest, FailingWorkerEndsTheRun) {
+  char tmpl[] = "/tmp/ruleedit_fault_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  std::ofstream(root / "WORKSPACE").flush();
+  for (const char* p : {"a", "b", "c"}) {
+    fs::create_directories(root / p);
+    std::ofstream(root / p / "BUILD") << "cc_library(name = \"x\")\n";
+  }
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(fds[0]);
+    // A run that waits for a result that never comes would hang: end it instead.
+    alarm(30);
+    file::Operations& ops = file::Ops();
+    file::Operations real = ops;
+    ops.readFile = [real](const std::string& name) -> Result<file::Contents, file::PathError> {
+      if (name.ends_with("/b/BUILD"))
+        throw std::bad_alloc();
+      return real.readFile(name);
+    };
+    std::string out, err;
+    run::Output outText(&out), errText(&err);
+    run::Console io{.Program = "ruleedit", .Out = outText, .Err = errText};
+    edit::Options options;
+    options.RootDir = root.string();
+    options.NumIO = 1;  // one worker: the files are edited in order
+    const std::vector<std::string> args = {"add deps //x:y", "//...:all"};
+    ExitCode code = run::Guard(io, ExitCode::kFailed, [&] { return Ruleedit(options, args, io); });
+    if (write(fds[1], err.data(), err.size()) != static_cast<ssize_t>(err.size()))
+      _exit(99);
+    _exit(100 + static_cast<int>(code));
+  }
+  close(fds[1]);
+  std::string err;
+  char buf[4096];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    err.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 100 + static_cast<int>(ExitCode::kFailed))
+      << "wait status " << status;
+  EXPECT_NE(err.find("fixed " + (root / "a" / "BUILD").string() + "\n"), std::string::npos) << err;
+  EXPECT_TRUE(err.ends_with("ruleedit: out of memory\n")) << err;
+  std::ifstream in(root / "a" / "BUILD");
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_NE(text.str().find("//x:y"), std::string::npos) << text.str();
+  fs::remove_all(root);
 }
 
 }  // namespace

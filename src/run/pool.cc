@@ -84,13 +84,6 @@ void WorkerPool::loop() {
   }
 }
 
-size_t HardwareThreads(size_t limit) {
-  unsigned hw = std::thread::hardware_concurrency();
-  if (hw == 0)
-    return 1;
-  return hw > limit ? limit : hw;
-}
-
 std::optional<std::thread> StartThread(std::function<void()> fn) {
   try {
     if (long long left = startsAllowed.load(); left >= 0) {

@@ -11,9 +11,11 @@
 #include <deque>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace quendel::run {
@@ -65,13 +67,96 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
-// Returns the number of cores, at most limit; 1 when the count cannot be found.
-size_t HardwareThreads(size_t limit);
-
 // Starts a thread that runs fn. Returns nothing when the system refuses another thread
 // (std::thread throws std::system_error under a limit on processes or memory): the caller then
 // carries on with the threads it has.
 std::optional<std::thread> StartThread(std::function<void()> fn);
+
+// Runs functions on a pool and hands their results to one collecting thread in the order they
+// finish. A function that throws (std::bad_alloc, say) hands over its exception instead, which
+// Next rethrows on the collecting thread: no collector ever waits for a result that will not
+// come. Handing over allocates nothing, so it cannot fail the way the function did.
+template <typename T>
+class Collector {
+ public:
+  explicit Collector(WorkerPool& pool) : pool_(pool) {}
+  // Skips the functions not yet started and waits for the running ones.
+  ~Collector() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      cancelled_ = true;
+    }
+    for (const std::unique_ptr<Entry>& e : entries_)
+      pool_.Wait(&e->task);
+  }
+  Collector(const Collector&) = delete;
+  Collector& operator=(const Collector&) = delete;
+
+  void Submit(std::function<T()> fn) {
+    entries_.push_back(std::make_unique<Entry>(this, std::move(fn)));
+    pool_.Submit(&entries_.back()->task);
+  }
+
+  // Returns the next result to finish, or rethrows the exception its function threw. Call it at
+  // most once per Submit.
+  T Next() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [this] { return head_ != nullptr; });
+    Entry* e = head_;
+    head_ = e->next;
+    if (head_ == nullptr)
+      tail_ = nullptr;
+    lock.unlock();
+    if (e->fault)
+      std::rethrow_exception(e->fault);
+    T v = std::move(*e->value);
+    e->value.reset();
+    return v;
+  }
+
+ private:
+  struct Entry {
+    Entry(Collector* c, std::function<T()> f)
+        : fn(std::move(f)), task([this, c] { c->run(this); }) {}
+    std::function<T()> fn;
+    Task task;
+    std::optional<T> value;
+    std::exception_ptr fault;
+    Entry* next = nullptr;
+  };
+
+  void run(Entry* e) {
+    bool skip;
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      skip = cancelled_;
+    }
+    if (!skip) {
+      try {
+        e->value.emplace(e->fn());
+      } catch (...) {
+        e->fault = std::current_exception();
+      }
+    }
+    std::lock_guard<std::mutex> lock(mu_);
+    if (!skip) {
+      if (tail_ != nullptr)
+        tail_->next = e;
+      else
+        head_ = e;
+      tail_ = e;
+    }
+    cv_.notify_all();
+  }
+
+  WorkerPool& pool_;
+  std::deque<std::unique_ptr<Entry>> entries_;  // touched by the submitting thread only
+  std::mutex mu_;
+  std::condition_variable cv_;
+  Entry* head_ = nullptr;  // finished and not yet collected, in the order they finished
+  Entry* tail_ = nullptr;
+  bool cancelled_ = false;
+};
 
 // For tests: lets only the next `allowed` calls of StartThread start a thread, the later ones
 // being refused as by the system; std::nullopt lifts the limit. Not for use while threads start.

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -167,11 +168,51 @@ TEST(WorkerPoolTest, SystemLimitOnProcessesLeavesTheCallingThread) {
   });
 }
 
-TEST(HardwareThreadsTest, NeverAboveTheLimitNorBelowOne) {
-  EXPECT_EQ(HardwareThreads(1), 1u);
-  const size_t many = HardwareThreads(1024);
-  EXPECT_GE(many, 1u);
-  EXPECT_LE(many, 1024u);
+// Every submitted function reaches the collecting thread: its result, or what it threw, so that
+// a failed task can never leave the collector waiting.
+TEST(CollectorTest, ResultsAndFailuresAllReachTheCollector) {
+  for (size_t threads : {0, 1, 4}) {
+    SCOPED_TRACE(threads);
+    WorkerPool pool(threads);
+    Collector<int> results(pool);
+    const int n = 100;
+    for (int i = 0; i < n; ++i) {
+      results.Submit([i]() -> int {
+        if (i % 10 == 3)
+          throw std::bad_alloc();
+        return i;
+      });
+    }
+    int sum = 0, faults = 0;
+    for (int i = 0; i < n; ++i) {
+      try {
+        sum += results.Next();
+      } catch (const std::bad_alloc&) {
+        ++faults;
+      }
+    }
+    EXPECT_EQ(faults, 10);
+    EXPECT_EQ(sum, n * (n - 1) / 2 - (3 + 13 + 23 + 33 + 43 + 53 + 63 + 73 + 83 + 93));
+  }
+}
+
+// A collector given up early (its caller met a failure) skips what has not started and is gone
+// safely before its pool.
+TEST(CollectorTest, AbandonedCollectorSkipsTheRest) {
+  std::atomic<int> ran = 0;
+  WorkerPool pool(2);
+  {
+    Collector<int> results(pool);
+    for (int i = 0; i < 1000; ++i) {
+      results.Submit([&ran] {
+        ++ran;
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        return 1;
+      });
+    }
+    EXPECT_EQ(results.Next(), 1);
+  }
+  EXPECT_LT(ran.load(), 1000);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 // anything that comes after it. Temporary files of diff mode are removed however the run ends.
 #include "tidyfmt/driver.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include <optional>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 #include <limits.h>
 #include <stdlib.h>
@@ -34,54 +36,21 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "rewrite/rewrite.h"
+#include "run/batch_writer.h"
+#include "run/cpus.h"
 #include "run/discover.h"
 #include "run/pool.h"
-#include "run/signals.h"
 #include "run/split_cache.h"
+#include "run/version.h"
 #include "tidyfmt/config/config.h"
-#include "tidyfmt/utils/diagnostics.h"
-#include "tidyfmt/utils/tempfile.h"
-#include "tidyfmt/utils/utils.h"
+#include "tidyfmt/lint.h"
+#include "tidyfmt/report.h"
+#include "tidyfmt/temp_files.h"
 #include "warn/warn.h"
 #include "wspace/wspace.h"
 
 namespace quendel::tidyfmt {
 namespace {
-
-// The first failure to write standard output (an errno value), and whether it was reported.
-int stdoutError = 0;
-bool stdoutReported = false;
-
-void noteStdoutError() {
-  if (stdoutError == 0)
-    stdoutError = errno != 0 ? errno : EIO;
-}
-
-// Every write to standard output goes through writeOut; a failure is remembered and reported
-// once, by flushOut.
-void writeOut(std::string_view s) {
-  errno = 0;
-  if (std::fwrite(s.data(), 1, s.size(), stdout) != s.size())
-    noteStdoutError();
-}
-void writeErr(std::string_view s) {
-  std::fwrite(s.data(), 1, s.size(), stderr);
-}
-
-// Flushes standard output and tells whether every write to it so far succeeded; the first
-// failure is reported on standard error with prefix (once for the whole run).
-bool flushOut(std::string_view prefix = "tidyfmt: writing standard output: ") {
-  errno = 0;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout))
-    noteStdoutError();
-  if (stdoutError == 0)
-    return true;
-  if (!stdoutReported) {
-    writeErr(std::string(prefix) + std::strerror(stdoutError) + "\n");
-    stdoutReported = true;
-  }
-  return false;
-}
 
 // Returns the usage text of -help: synopsis, the modes, lint, standard input, -path, the exit
 // codes, the flag listing of fs and the configuration file.
@@ -142,7 +111,7 @@ struct ReadResult {
 
 // The outcome of one file: its diagnostics (none for a read failure) and its exit code.
 struct FileOutcome {
-  std::optional<utils::FileDiagnostics> Diagnostics;
+  std::optional<FileDiagnostics> Diagnostics;
   ExitCode Code = ExitCode::kSuccess;
   bool EndsRun = false;  // no later file is processed and no report is written
 };
@@ -151,7 +120,7 @@ struct FileOutcome {
 struct Formatted {
   std::optional<std::string> ParseError;  // the message of a parse failure (then Text is empty)
   std::optional<std::string> LintError;   // the message of a lint failure (then Text is empty)
-  utils::FileDiagnostics Diagnostics;
+  FileDiagnostics Diagnostics;
   std::string Text;  // the new text of the file
   std::string Path;  // the file's path and display path, as the tree had them
   std::string DisplayPath;
@@ -175,7 +144,7 @@ size_t formatThreads() {
     if (end != env && *end == '\0' && v >= 1 && v <= 64)
       return static_cast<size_t>(v);
   }
-  return run::HardwareThreads(8);
+  return run::Cpus(8);
 }
 
 // Returns the working directory, or nothing when it cannot be found.
@@ -186,29 +155,20 @@ std::optional<std::string> workingDir() {
   return std::move(got.value());
 }
 
-// Returns the absolute, lexically cleaned form of path, wd being the working directory.
-std::optional<std::string> absolutePath(const std::string& path,
-                                        const std::optional<std::string>& wd) {
-  if (!path.empty() && path[0] == '/')
-    return platform::CleanPath(path);
-  if (!wd)
-    return std::nullopt;
-  return platform::JoinPath(*wd, path);
-}
-
 class Run {
  public:
-  Run(config::Config& cfg, differ::Differ& diff) : cfg_(cfg), diff_(diff), mode_(cfg.ParsedMode) {}
+  Run(config::Config& cfg, differ::Differ& diff, run::Console& io)
+      : cfg_(cfg),
+        diff_(diff),
+        io_(io),
+        mode_(cfg.ParsedMode),
+        writer_({.Background = true,
+                 .SymlinkSafety = !cfg.DisableSymlinkSafety,
+                 .WorkingDir = wd_.value_or("")},
+                [this](size_t tag, const Status<file::PathError>& st) { written(tag, st); }) {}
   // A run that ends by an exception (out of memory) still writes the files it had formatted
-  // whole before the failure; what cannot be written then stays as it was.
-  ~Run() {
-    try {
-      flushWrites();
-    } catch (...) {
-      if (writer_.joinable())
-        writer_.join();
-    }
-  }
+  // whole before the failure (the batch writer's destructor); what cannot be written then stays
+  // as it was.
 
   // Runs over the positional arguments and returns the exit code.
   ExitCode operator()(const std::vector<std::string>& args);
@@ -237,44 +197,40 @@ class Run {
   // order, and returns the code of the last failure. It runs before anything else is reported,
   // so messages and codes keep the order of the files.
   ExitCode flushWrites();
-  // Reports the batch being written once it is written, then starts writing the queued files
-  // as the next batch, in the background; returns the code of the reported batch.
-  ExitCode startWrites();
-  // Waits for the batch being written, reports it and returns the code of its last failure.
-  ExitCode finishWriting();
+  // Reports one written file (a failure, or with -v its success).
+  void written(size_t tag, const Status<file::PathError>& st);
+  // Returns kRunTime when a write failed since the last call, else kSuccess.
+  ExitCode takeWriteCode();
 
   config::Config& cfg_;
   differ::Differ& diff_;
+  run::Console& io_;
   config::Mode mode_;  // the configured mode, or kPipe for fix mode on standard input
   // Looked up once: the program never changes its working directory.
   const std::optional<std::string> wd_ = workingDir();
-  utils::TempFile temps_;
+  TempFile temps_;
   mutable run::SplitCache splits_;
   // The other files the linter reads (loaded extension files and the like), parsed once per run.
   mutable warn::SharedFiles loaded_;
   // Adds a file's part to the report. The text form is rendered at once: it is the files' parts
   // in order, and the rendered text takes far less memory than the findings.
-  void keep(utils::FileDiagnostics&& d) {
+  void keep(FileDiagnostics&& d) {
     if (textReport())
-      text_ += utils::FormatFileText(d);
+      text_ += FormatFileText(d);
     else
       files_.push_back(std::move(d));
   }
   bool textReport() const { return cfg_.Format.empty() || cfg_.Format == "text"; }
-  std::vector<utils::FileDiagnostics> files_;
+  std::vector<FileDiagnostics> files_;
   std::string text_;  // the text report so far
   bool phaseError_ = false;
   bool runEnded_ = false;  // a file's outcome ended the run early
-  struct QueuedWrite {
-    std::string Name, Text, DisplayPath;
-  };
-  std::vector<QueuedWrite> writes_;  // queued for the next batch
-  size_t writeBytes_ = 0;
-  // The batch writer_ is writing, and then the status of each of its files. The main thread
-  // touches them only when writer_ has been joined.
-  std::vector<QueuedWrite> writing_;
-  std::vector<Status<file::PathError>> written_;
-  std::thread writer_;
+  // The display paths of the files queued for writing, by tag.
+  std::unordered_map<size_t, std::string> writeNames_;
+  size_t nextWrite_ = 0;
+  bool writeFailed_ = false;
+  // Declared last: its destructor writes what is queued and reports it through the members above.
+  run::BatchWriter writer_;
 };
 
 ExitCode Run::operator()(const std::vector<std::string>& args) {
@@ -282,7 +238,7 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
   if (args.empty() || (args.size() == 1 && args[0] == "-")) {
     Result<std::string, std::error_code> read = file::ReadAll(STDIN_FILENO);
     if (!read.ok()) {
-      writeErr("tidyfmt: reading stdin: read /dev/stdin: " + read.error().message() + "\n");
+      io_.Err.Write("tidyfmt: reading stdin: read /dev/stdin: " + read.error().message() + "\n");
       return ExitCode::kUsage;
     }
     std::string data = std::move(read.value());
@@ -301,43 +257,43 @@ ExitCode Run::operator()(const std::vector<std::string>& args) {
       // workspace search of every file a look at those.
       Result<std::vector<std::string>> expanded = run::ExpandDirectories(
           args, [this](const std::string& dir, const std::vector<std::string>& names) {
-            std::optional<std::string> abs = absolutePath(dir, wd_);
+            std::optional<std::string> abs = platform::AbsolutePath(dir, wd_.value_or(""));
             if (abs)
               splits_.Listed(*abs, names);
           });
       if (!expanded.ok()) {
-        writeErr("tidyfmt: " + expanded.error().Message() + "\n");
+        io_.Error(expanded.error().Message());
         return ExitCode::kRunTime;
       }
       files = std::move(expanded.value());
     }
     code = processFiles(files);
     if (phaseError_) {
-      flushOut();
+      io_.FlushOut();
       return ExitCode::kRunTime;
     }
     if (runEnded_) {
-      flushOut();
+      io_.FlushOut();
       (void)temps_.Clean();
       return code;
     }
   }
 
-  std::string report =
-      textReport() ? std::move(text_)
-                   : utils::NewDiagnostics(std::move(files_)).Format(cfg_.Format, cfg_.Verbose);
+  std::string report = textReport()
+                           ? std::move(text_)
+                           : NewDiagnostics(std::move(files_)).Format(cfg_.Format, cfg_.Verbose);
   if (!cfg_.Format.empty()) {
-    writeOut(report);
+    io_.Out.Write(report);
     code = ExitCode::kSuccess;
   } else {
-    writeErr(report);
+    io_.Err.Write(report);
   }
-  if (!flushOut())
+  if (!io_.FlushOut())
     code = ExitCode::kRunTime;
 
   if (diff_.MultiDiff && !diff_.Args.empty()) {
     if (Status<> st = diff_.run(diff_.Cmd, diff_.Args); !st.ok()) {
-      writeErr(st.error().Message() + "\n");
+      io_.Err.Write(st.error().Message() + "\n");
       (void)temps_.Clean();
       return ExitCode::kUsage;
     }
@@ -425,7 +381,8 @@ struct Readers {
 
 ExitCode Run::processFiles(const std::vector<std::string>& files) {
   const size_t n = files.size();
-  Readers readers(ReaderCount(n));
+  // Readers mostly wait for the disk; a few per processor keep it busy.
+  Readers readers(std::min(ReaderCount(n), 4 * run::Cpus(25)));
   readers.Start(files);
 
   ExitCode code = ExitCode::kSuccess;
@@ -461,8 +418,8 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
       while (!pending.empty())
         emitFirst();
       flushWrites();
-      writeErr("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) + " for " +
-               files[i]);
+      io_.Err.Write("tidyfmt: internal phase error: got " + (r ? r->Name : std::string()) +
+                    " for " + files[i]);
       phaseError_ = true;
       break;
     }
@@ -502,7 +459,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
 
 ExitCode Run::readFailed(const ReadResult& r) {
   flushWrites();  // this file's failure comes later and wins
-  writeErr("tidyfmt: " + *r.Err + "\n");
+  io_.Error(*r.Err);
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
   if (!cfg_.Format.empty()) {
@@ -531,108 +488,43 @@ Result<syntax::Tree, reader::ParseError> Run::parse(const std::string& name,
   return reader::Parse(name, data);
 }
 
-// Returns the resolved path (every symbolic link followed), or nothing when it cannot be found.
-std::optional<std::string> realPath(const std::string& path) {
-  char buf[PATH_MAX];
-  if (::realpath(path.c_str(), buf) == nullptr)
-    return std::nullopt;
-  return std::string(buf);
-}
-
 std::optional<std::string> Run::writeFixed(const std::string& name, std::string text,
                                            const std::string& displayPath, ExitCode* code) {
-  if (!cfg_.DisableSymlinkSafety) {
-    // A file reached through a symbolic link is written only when its target lies inside the
-    // workspace of the link's own location; files outside any workspace are written as they are.
-    std::optional<std::string> abs = absolutePath(name, wd_);
-    std::optional<std::string> target = realPath(name);
-    // A path that resolves to itself passes no link, so the file lies in the workspace of its
-    // own location, and that workspace need not be looked for.
-    if (abs && target && *target != *abs) {
-      std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
-      std::optional<std::string> realRoot = root.empty() ? std::nullopt : realPath(root);
-      if (realRoot && *target != *realRoot && !target->starts_with(*realRoot + "/") &&
-          *realRoot != "/") {
-        return "not writing " + name + ": it resolves to " + *target + ", outside the workspace " +
-               root + " (-disable_symlink_safety allows writing it)";
-      }
-    }
+  const size_t tag = nextWrite_++;
+  writeNames_.emplace(tag, displayPath);
+  if (std::optional<Error> refused = writer_.Queue(name, std::move(text), tag)) {
+    writeNames_.erase(tag);
+    return refused->Message();
   }
-  writeBytes_ += text.size();
-  writes_.push_back({.Name = name, .Text = std::move(text), .DisplayPath = displayPath});
-  // A batch shares its flushes to disk; its size bounds the memory held. With -v each file is
-  // written at once, as the linter's messages of the next file come before its turn here.
-  constexpr size_t kBatchFiles = 256;
-  constexpr size_t kBatchBytes = size_t{32} << 20;
-  if (cfg_.Verbose) {
-    *code = flushWrites();
-  } else if (writes_.size() >= kBatchFiles || writeBytes_ >= kBatchBytes) {
-    *code = startWrites();
-  }
+  // With -v each file is written at once, as the linter's messages of the next file come before
+  // its turn here.
+  if (cfg_.Verbose)
+    writer_.Flush();
+  *code = takeWriteCode();
   return std::nullopt;
 }
 
+void Run::written(size_t tag, const Status<file::PathError>& st) {
+  auto it = writeNames_.find(tag);
+  if (!st.ok()) {
+    io_.Error(st.error().Message());
+    writeFailed_ = true;
+  } else if (cfg_.Verbose && it != writeNames_.end()) {
+    io_.Err.Write("fixed " + it->second + "\n");
+  }
+  if (it != writeNames_.end())
+    writeNames_.erase(it);
+}
+
+ExitCode Run::takeWriteCode() {
+  const bool failed = writeFailed_;
+  writeFailed_ = false;
+  return failed ? ExitCode::kRunTime : ExitCode::kSuccess;
+}
+
 ExitCode Run::flushWrites() {
-  ExitCode earlier = startWrites();
-  ExitCode last = finishWriting();
-  return last != ExitCode::kSuccess ? last : earlier;
-}
-
-ExitCode Run::startWrites() {
-  ExitCode code = finishWriting();
-  if (writes_.empty())
-    return code;
-  writing_ = std::move(writes_);
-  writes_.clear();
-  writeBytes_ = 0;
-  auto write = [this] {
-    // The batch keeps a temporary file beside each target until its rename: a terminating
-    // signal waits for the batch to end, so that none is left behind.
-    run::SignalDeferral hold;
-    // Crash-safe writes: an original stays intact on any failure, keeps its owner and
-    // attributes, and a symbolic link is followed so that its target is replaced. A new file
-    // gets 0666 less the file-creation mask.
-    try {
-      std::vector<file::WriteRequest> batch;
-      batch.reserve(writing_.size());
-      for (const QueuedWrite& w : writing_)
-        batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = 0666});
-      written_ = file::WriteFiles(batch);
-    } catch (const std::bad_alloc&) {
-      written_.clear();
-      for (const QueuedWrite& w : writing_) {
-        written_.push_back(
-            file::PathError{.Op = "write",
-                            .Path = w.Name,
-                            .Code = std::make_error_code(std::errc::not_enough_memory)});
-      }
-    }
-  };
-  // The disk's waits of one batch overlap the formatting of the next; without a thread the
-  // batch is written here.
-  try {
-    writer_ = std::thread(write);
-  } catch (const std::system_error&) {
-    write();
-  }
-  return code;
-}
-
-ExitCode Run::finishWriting() {
-  if (writer_.joinable())
-    writer_.join();
-  ExitCode code = ExitCode::kSuccess;
-  for (size_t i = 0; i < writing_.size(); ++i) {
-    if (!written_[i].ok()) {
-      writeErr("tidyfmt: " + written_[i].error().Message() + "\n");
-      code = ExitCode::kRunTime;
-    } else if (cfg_.Verbose) {
-      writeErr("fixed " + writing_[i].DisplayPath + "\n");
-    }
-  }
-  writing_.clear();
-  written_.clear();
-  return code;
+  writer_.Flush();
+  return takeWriteCode();
 }
 
 FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames) {
@@ -647,10 +539,10 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   Result<syntax::Tree, reader::ParseError> parsed = parse(parseName, data);
   if (!parsed.ok()) {
     fm.ParseError = parsed.error().Error();
-    fm.Diagnostics = utils::FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
-                                            .Formatted = false,
-                                            .Valid = false,
-                                            .Warnings = {}};
+    fm.Diagnostics = FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
+                                     .Formatted = false,
+                                     .Valid = false,
+                                     .Warnings = {}};
     return fm;
   }
   syntax::Tree tree = std::move(parsed.value());
@@ -658,7 +550,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
   // Standard input without -path has no location, so it gets no workspace either.
   if (!parseName.empty()) {
-    if (std::optional<std::string> abs = absolutePath(parseName, wd_)) {
+    if (std::optional<std::string> abs = platform::AbsolutePath(parseName, wd_.value_or(""))) {
       wspace::FilePath fp = splits_.Split(*abs);
       f->WorkspaceRoot = tree.arena().Str(fp.WorkspaceRoot);
       f->Pkg = tree.arena().Str(fp.Pkg);
@@ -672,7 +564,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
       (cfg_.Format == "json" || cfg_.Format == "sarif"))
     printed = printer::FormatString(f);
   Result<std::vector<warn::Finding>> linted =
-      utils::Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose, printed, &loaded_);
+      Lint(f, cfg_.ParsedLint, cfg_.LintWarnings, cfg_.Verbose, printed, &loaded_);
   if (!linted.ok()) {
     fm.LintError = linted.error().Message();
     return fm;
@@ -684,7 +576,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   // after the run: the new text in fix mode, the text as read otherwise.
   const bool offerFixes = printed && *printed == (mode_ == config::Mode::kFix ? fm.Text : data);
 
-  utils::FileDiagnostics& diag = fm.Diagnostics;
+  FileDiagnostics& diag = fm.Diagnostics;
   diag = {
       .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
   diag.Warnings.reserve(findings.size());
@@ -699,12 +591,12 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
                              .Fix = std::nullopt});
     if (offerFixes && w.Replacement) {
       const warn::Replacement& r = *w.Replacement;
-      diag.Warnings.back().Fix = utils::Fix{.Description = r.Description,
-                                            .Start = r.Start,
-                                            .End = r.End,
-                                            .From = utils::PositionAt(*printed, r.Start),
-                                            .To = utils::PositionAt(*printed, r.End),
-                                            .Content = r.Content};
+      diag.Warnings.back().Fix = Fix{.Description = r.Description,
+                                     .Start = r.Start,
+                                     .End = r.End,
+                                     .From = PositionAt(*printed, r.Start),
+                                     .To = PositionAt(*printed, r.End),
+                                     .Content = r.Content};
     }
   }
 
@@ -730,16 +622,16 @@ FileOutcome Run::emitFile(const std::string& name, const std::string& data, Form
 FileOutcome Run::emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
                                bool displayNames) {
   if (fm.ParseError) {
-    writeErr(*fm.ParseError + "\n");
+    io_.Err.Write(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
   }
   // An unknown lint category ends the run at the first file that is linted.
   if (fm.LintError) {
-    writeErr(*fm.LintError + "\n");
+    io_.Err.Write(*fm.LintError + "\n");
     return {.Diagnostics = std::nullopt, .Code = ExitCode::kSyntaxError, .EndsRun = true};
   }
   const std::string& text = fm.Text;
-  utils::FileDiagnostics& diag = fm.Diagnostics;
+  FileDiagnostics& diag = fm.Diagnostics;
   const bool differs = text != data;
   const ExitCode baseCode = fm.HasFindings ? ExitCode::kCheckFailed : ExitCode::kSuccess;
   FileOutcome out{.Diagnostics = std::nullopt, .Code = baseCode};
@@ -751,7 +643,7 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
         if (std::optional<std::string> err =
                 writeFixed(name, std::move(fm.Text), fm.DisplayPath, &written)) {
           flushWrites();  // this file's failure comes later and wins
-          writeErr("tidyfmt: " + *err + "\n");
+          io_.Error(*err);
           out.Code = ExitCode::kRunTime;
         } else if (written != ExitCode::kSuccess && out.Code == ExitCode::kSuccess) {
           out.Code = written;
@@ -759,8 +651,8 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
       }
       break;
     case config::Mode::kPipe:
-      writeOut(text);
-      if (!flushOut())
+      io_.Out.Write(text);
+      if (!io_.FlushOut())
         out.Code = ExitCode::kRunTime;
       break;
     case config::Mode::kDiff:
@@ -776,15 +668,15 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
           }
         }
         if (!newName.ok()) {
-          writeErr("tidyfmt: " + newName.error().Message() + "\n");
+          io_.Error(newName.error().Message());
           out.Code = ExitCode::kRunTime;
         } else {
           if (displayNames)
-            writeErr(fm.Path + ":\n");
+            io_.Err.Write(fm.Path + ":\n");
           // The diff program writes to our standard output: what we wrote so far goes first.
-          flushOut();
+          io_.FlushOut();
           if (Status<> st = diff_.Show(oldName, newName.value()); !st.ok()) {
-            writeErr(st.error().Message() + "\n");
+            io_.Err.Write(st.error().Message() + "\n");
             out.Code = ExitCode::kCheckFailed;
           }
         }
@@ -798,8 +690,8 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
       break;
     case config::Mode::kPrintIfChanged:
       if (differs) {
-        writeOut(text);
-        if (!flushOut("tidyfmt: error writing output: write /dev/stdout: "))
+        io_.Out.Write(text);
+        if (!io_.FlushOut("tidyfmt: error writing output: write /dev/stdout: "))
           out.Code = ExitCode::kRunTime;
       }
       break;
@@ -815,28 +707,24 @@ size_t ReaderCount(size_t files) {
   return n > 100 ? 100 : n;
 }
 
-namespace {
-
-// Main without the final check of standard output.
-ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) {
+ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
   config::Config cfg;
   cfg.InputType = "auto";
   std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
   if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
     if (st.error().Help) {
-      writeErr(usageText(*fs));
+      io.Err.Write(usageText(*fs));
       return ExitCode::kSuccess;
     }
-    writeErr(st.error().Message() + "\n" + usageText(*fs));
+    io.Err.Write(st.error().Message() + "\n" + usageText(*fs));
     return ExitCode::kUsage;
   }
   if (cfg.Help) {
-    writeOut(usageText(*fs) + "\n");
+    io.Out.Write(usageText(*fs) + "\n");
     return ExitCode::kSuccess;
   }
   if (cfg.Version) {
-    writeOut("tidyfmt version: " + std::string(stamp.Version) + " \n");
-    writeOut("tidyfmt scm revision: " + std::string(stamp.Revision) + " \n");
+    io.Out.Write(run::VersionText("tidyfmt"));
     return ExitCode::kSuccess;
   }
   // A configuration file found by the search upwards comes with the files being formatted (a
@@ -852,14 +740,14 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
     example.Mode = "fix";
     example.Lint = "fix";
     example.WarningsList = warn::AllCategories();
-    writeOut(example.String() + "\n");
+    io.Out.Write(example.String() + "\n");
     return ExitCode::kSuccess;
   }
   if (!cfg.ConfigPath.empty() && cfg.ConfigPath != "off") {
     const std::string diffCommand = cfg.DiffCommand;
     const bool multiDiff = cfg.MultiDiff;
     if (Status<> st = cfg.LoadFile(); !st.ok()) {
-      writeErr("tidyfmt: " + st.error().Message() + "\n");
+      io.Error(st.error().Message());
       return ExitCode::kUsage;
     }
     if (discovered) {
@@ -868,10 +756,10 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
           {cfg.MultiDiff != multiDiff, "multiDiff"}};
       for (const auto& [set, key] : untrusted) {
         if (set) {
-          writeErr("tidyfmt: ignoring \"" + std::string(key) + "\" in " + cfg.ConfigPath +
-                   ": a discovered configuration file may not choose the program to run; pass "
-                   "-config=" +
-                   cfg.ConfigPath + " to trust it\n");
+          io.Err.Write("tidyfmt: ignoring \"" + std::string(key) + "\" in " + cfg.ConfigPath +
+                       ": a discovered configuration file may not choose the program to run; pass "
+                       "-config=" +
+                       cfg.ConfigPath + " to trust it\n");
         }
       }
       cfg.DiffCommand = diffCommand;
@@ -880,7 +768,7 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
     // Flags override the file: parse the command line again over the loaded values.
     fs = cfg.FlagSet("tidyfmt");
     if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
-      writeErr(st.error().Message() + "\n" + usageText(*fs));
+      io.Err.Write(st.error().Message() + "\n" + usageText(*fs));
       return ExitCode::kUsage;
     }
   }
@@ -888,7 +776,7 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
   if (Status<> st =
           cfg.Validate(files, {.All = warn::AllCategories(), .Default = warn::DefaultCategories()});
       !st.ok()) {
-    writeErr("tidyfmt: " + st.error().Message() + "\n");
+    io.Error(st.error().Message());
     return ExitCode::kUsage;
   }
 
@@ -900,42 +788,13 @@ ExitCode mainRun(const std::vector<std::string>& args, const BuildStamp& stamp) 
     diff.Cmd = cfg.DiffCommand;
     diff.MultiDiff = cfg.MultiDiff;
   } else if (fromEnvironment && cfg.ParsedMode == config::Mode::kDiff) {
-    writeErr(
+    io.Err.Write(
         "tidyfmt: selecting diff program with the TIDYFMT_DIFF, TIDYFMT_MULTIDIFF, and DISPLAY "
         "environment variables is deprecated, use flags -diff_command and -multi_diff instead\n");
   }
 
-  Run run(cfg, diff);
+  Run run(cfg, diff, io);
   return run(files);
-}
-
-}  // namespace
-
-ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp) {
-  // A closed pipe on standard output is then a write error (EPIPE) like any other.
-  std::signal(SIGPIPE, SIG_IGN);
-  // A terminating signal removes the run's temporary files before it ends the process.
-  run::InstallSignalCleanup();
-  ExitCode code;
-  // An exception ends the run here, once the run's own objects are gone: the temporary files of
-  // diff mode are removed, and a file being fixed is either replaced whole or left as it was.
-  try {
-    code = mainRun(args, stamp);
-  } catch (const std::bad_alloc&) {
-    // Nothing here allocates: the report must not fail the way the run did.
-    std::fflush(stdout);
-    writeErr("tidyfmt: out of memory\n");
-    return ExitCode::kRunTime;
-  } catch (const std::exception& e) {
-    std::fflush(stdout);
-    writeErr("tidyfmt: internal error: ");
-    writeErr(e.what());
-    writeErr("\n");
-    return ExitCode::kRunTime;
-  }
-  if (!flushOut())
-    return ExitCode::kRunTime;
-  return code;
 }
 
 }  // namespace quendel::tidyfmt

@@ -2,7 +2,7 @@
 // process-wide rewrite switches, the diff program), the run over standard input or the named
 // files (read on reader threads, formatted on a pool of threads when there is more than one core,
 // written out on the calling thread in argument order), the report and the exit code.
-// tidyfmt.cc's main only supplies the arguments and the build stamp.
+// main.cc only supplies the arguments and the outputs.
 #pragma once
 
 #include <cstddef>
@@ -10,13 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace quendel::tidyfmt {
+#include "run/output.h"
 
-// The version and source revision stamped into the program when it was built.
-struct BuildStamp {
-  std::string_view Version = "redacted";
-  std::string_view Revision = "redacted";
-};
+namespace quendel::tidyfmt {
 
 // Returns the number of reader threads for a list of files: the count divided by 10, rounded
 // up, at most 100 (0 for no files).
@@ -31,8 +27,9 @@ enum class ExitCode : int {
   kCheckFailed = 4,  // check mode failed, lint warnings found, or the diff program failed
 };
 
-// Runs tidyfmt with the command-line arguments after the program name and returns the exit
-// code.
-ExitCode Main(const std::vector<std::string>& args, const BuildStamp& stamp);
+// Runs tidyfmt with the command-line arguments after the program name, writing to io, and
+// returns the exit code. main.cc runs it under the top-level guard (run/guard.h), after
+// installing the signal policy (run/signals.h).
+ExitCode Main(const std::vector<std::string>& args, run::Console& io);
 
 }  // namespace quendel::tidyfmt

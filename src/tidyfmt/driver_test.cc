@@ -15,7 +15,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "run/guard.h"
+#include "run/output.h"
 #include "run/pool.h"
+#include "run/signals.h"
 #include "testing/golden.h"
 #include "testing/unprivileged.h"
 
@@ -37,6 +40,13 @@ TEST(ReaderCountTest, TenthOfTheFilesRoundedUpAtMostAHundred) {
 
 namespace fs = std::filesystem;
 
+// Runs the program as main does, on the process's outputs.
+ExitCode runMain(const std::vector<std::string>& args) {
+  run::InstallSignalPolicy();
+  run::Console io{.Program = "tidyfmt", .Out = run::Output::Stdout(), .Err = run::Output::Stderr()};
+  return run::Guard(io, ExitCode::kRunTime, [&] { return Main(args, io); });
+}
+
 // A run ended by SIGINT, SIGTERM or SIGHUP while the diff program runs leaves no temporary file
 // and ends by that signal.
 TEST(SignalTest, TerminatingSignalRemovesTemporaryFilesAndEndsByTheSignal) {
@@ -55,7 +65,7 @@ TEST(SignalTest, TerminatingSignalRemovesTemporaryFilesAndEndsByTheSignal) {
     if (child == 0) {
       setenv("TMPDIR", tmp.c_str(), 1);
       setenv("TIDYFMT_CONFIG", "off", 1);
-      ExitCode code = Main({"-mode=diff", "-diff_command=sleep 10; true", build}, {});
+      ExitCode code = runMain({"-mode=diff", "-diff_command=sleep 10; true", build});
       _exit(100 + static_cast<int>(code));
     }
     // Wait for diff mode's temporary file: the diff program is running then.
@@ -125,7 +135,7 @@ TEST(ThreadTest, RefusedThreadsLeaveTheWorkToTheOthers) {
         if (c.systemLimit && setrlimit(RLIMIT_NPROC, &one) != 0)
           _exit(99);
         run::LimitThreadStartsForTesting(c.allowed);
-        ExitCode code = Main(args, {});
+        ExitCode code = runMain(args);
         _exit(100 + static_cast<int>(code));
       }
       int status = 0;

@@ -1,10 +1,10 @@
-#include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/report.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/json.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 Warning warning(std::string category, int line, bool actionable, std::string message) {
@@ -219,4 +219,4 @@ TEST(DiagnosticsTest, FixesInJSONAndSARIF) {
 }
 
 }  // namespace
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

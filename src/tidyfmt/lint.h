@@ -12,7 +12,7 @@
 #include "tidyfmt/config/config.h"
 #include "warn/warn.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 
 // Lints a parsed file. LintMode::kFix applies the automatic fixes of the enabled categories to
 // the tree in place and returns nothing; kWarn returns the findings, and with suggestFrom (the
@@ -25,4 +25,4 @@ Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMo
                                         std::optional<std::string_view> suggestFrom = std::nullopt,
                                         warn::SharedFiles* shared = nullptr);
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

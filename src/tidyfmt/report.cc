@@ -1,5 +1,5 @@
 // The text and JSON renderings of the run report, and the choice between the three forms.
-#include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/report.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 
 #include "platform/json.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -101,4 +101,4 @@ std::string FormatJSON(const Diagnostics& d, bool verbose) {
   return platform::EncodeJSON(doc, verbose ? 4 : -1) + "\n";
 }
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

@@ -1,4 +1,4 @@
-#include "tidyfmt/utils/tempfile.h"
+#include "tidyfmt/temp_files.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -12,7 +12,7 @@
 #include "platform/fs.h"
 #include "testing/unprivileged.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 class TempFileTest : public ::testing::Test {
@@ -117,4 +117,4 @@ TEST_F(TempFileTest, CleanStopsAtTheFirstFailure) {
 }
 
 }  // namespace
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

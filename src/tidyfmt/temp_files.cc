@@ -1,5 +1,5 @@
 // Temporary files on mkstemp, with removal on every path out.
-#include "tidyfmt/utils/tempfile.h"
+#include "tidyfmt/temp_files.h"
 
 #include <errno.h>
 #include <string.h>
@@ -8,7 +8,7 @@
 #include "platform/fs.h"
 #include "run/signals.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 std::string errnoText(int err) {
@@ -83,4 +83,4 @@ Status<> TempFile::Clean() {
   return {};
 }
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

@@ -7,9 +7,9 @@
 
 #include "platform/json.h"
 #include "platform/uri.h"
-#include "tidyfmt/utils/diagnostics.h"
+#include "tidyfmt/report.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -132,4 +132,4 @@ std::string FormatSARIF(const Diagnostics& d, bool verbose) {
   return platform::EncodeJSON(log, verbose ? 4 : -1) + "\n";
 }
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

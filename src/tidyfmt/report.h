@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 
 // A place in a file: line from 1, column counted in characters from 1.
 struct Position {
@@ -42,7 +42,7 @@ struct Warning {
   bool AutoFixable = false;
   std::string Message;
   std::string URL;  // link to the category's documentation
-  std::optional<utils::Fix> Fix;
+  std::optional<tidyfmt::Fix> Fix;
 };
 
 // The result for one file. Formatted is false only when check mode found that the file needs
@@ -80,4 +80,4 @@ inline constexpr std::string_view kInformationURI = "https://quendel.dev/tidyfmt
 inline constexpr std::string_view kSARIFSchema =
     "https://docs.oasis-open.org/sarif/sarif/v2.1.0/errata01/os/schemas/sarif-schema-2.1.0.json";
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

@@ -1,10 +1,10 @@
-#include "tidyfmt/utils/utils.h"
+#include "tidyfmt/lint.h"
 
 #include <gtest/gtest.h>
 
 #include "reader/parse.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 namespace {
 
 TEST(LintTest, OffModeRunsNoCheckAndChangesNothing) {
@@ -42,4 +42,4 @@ TEST(LintTest, UnknownCategoryIsAnErrorWhenLinting) {
 }
 
 }  // namespace
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

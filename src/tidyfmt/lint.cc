@@ -1,6 +1,6 @@
 // The lint entry: the linter gets the workspace's other files through the replaceable file
 // operations.
-#include "tidyfmt/utils/utils.h"
+#include "tidyfmt/lint.h"
 
 #include <optional>
 #include <string_view>
@@ -8,7 +8,7 @@
 #include "file/file.h"
 #include "platform/fs.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 
 Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMode,
                                         const std::vector<std::string>& categories, bool verbose,
@@ -38,4 +38,4 @@ Result<std::vector<warn::Finding>> Lint(syntax::File* f, config::LintMode lintMo
                             suggestFrom ? warn::LintModeSuggest : warn::LintModeReport, r);
 }
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

@@ -11,7 +11,7 @@
 
 #include "base/result.h"
 
-namespace quendel::tidyfmt::utils {
+namespace quendel::tidyfmt {
 
 class TempFile {
  public:
@@ -36,4 +36,4 @@ class TempFile {
   std::vector<int> slots_;  // each file's slot in the signal cleanup registry (run/signals.h)
 };
 
-}  // namespace quendel::tidyfmt::utils
+}  // namespace quendel::tidyfmt

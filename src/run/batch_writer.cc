@@ -1,0 +1,114 @@
+#include "run/batch_writer.h"
+
+#include <new>
+#include <system_error>
+
+#include "platform/fs.h"
+#include "run/signals.h"
+#include "wspace/wspace.h"
+
+namespace quendel::run {
+std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd) {
+  std::optional<std::string> abs = platform::AbsolutePath(name, wd);
+  if (!abs)
+    return std::nullopt;
+  std::optional<std::string> target = platform::RealPath(name);
+  // A path that resolves to itself passes no link, so the file lies in the workspace of its
+  // own location, and that workspace need not be looked for.
+  if (!target || *target == *abs)
+    return std::nullopt;
+  std::string root = wspace::FindWorkspaceRoot(platform::DirName(*abs)).first;
+  std::optional<std::string> realRoot = root.empty() ? std::nullopt : platform::RealPath(root);
+  if (!realRoot || *realRoot == "/" || *target == *realRoot || target->starts_with(*realRoot + "/"))
+    return std::nullopt;
+  return Error{"not writing " + name + ": it resolves to " + *target + ", outside the workspace " +
+               root + " (-disable_symlink_safety allows writing it)"};
+}
+
+BatchWriter::BatchWriter(Options options, DoneFn done)
+    : options_(std::move(options)), done_(std::move(done)) {}
+
+BatchWriter::~BatchWriter() {
+  try {
+    Flush();
+  } catch (...) {
+    // Reporting failed the way the run did (out of memory): the writes themselves are done.
+    if (thread_.joinable())
+      thread_.join();
+  }
+}
+
+std::optional<Error> BatchWriter::Queue(const std::string& name, std::string text, size_t tag,
+                                        mode_t mode) {
+  if (options_.SymlinkSafety) {
+    if (std::optional<Error> refused = CheckSymlinkSafety(name, options_.WorkingDir))
+      return refused;
+  }
+  queuedBytes_ += text.size();
+  queued_.push_back({.Name = name, .Text = std::move(text), .Tag = tag, .Mode = mode});
+  if (queued_.size() >= kBatchFiles || queuedBytes_ >= kBatchBytes) {
+    if (options_.Background)
+      startBatch();
+    else
+      Flush();
+  }
+  return std::nullopt;
+}
+
+void BatchWriter::Flush() {
+  startBatch();
+  finishBatch();
+}
+
+void BatchWriter::writeBatch() {
+  // The batch keeps a temporary file beside each target until its rename: a terminating signal
+  // waits for the batch to end, so that none is left behind.
+  SignalDeferral hold;
+  try {
+    std::vector<file::WriteRequest> batch;
+    batch.reserve(writing_.size());
+    for (const Queued& w : writing_)
+      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = w.Mode});
+    written_ = file::WriteFiles(batch);
+  } catch (const std::bad_alloc&) {
+    written_.clear();
+    for (const Queued& w : writing_) {
+      written_.push_back(
+          file::PathError{.Op = "write",
+                          .Path = w.Name,
+                          .Code = std::make_error_code(std::errc::not_enough_memory)});
+    }
+  }
+}
+
+void BatchWriter::startBatch() {
+  finishBatch();
+  if (queued_.empty())
+    return;
+  writing_ = std::move(queued_);
+  queued_.clear();
+  queuedBytes_ = 0;
+  if (options_.Background) {
+    // The disk's waits of one batch overlap the caller's next work; without a thread the batch
+    // is written here.
+    try {
+      thread_ = std::thread([this] { writeBatch(); });
+      return;
+    } catch (const std::system_error&) {
+    }
+  }
+  writeBatch();
+}
+
+void BatchWriter::finishBatch() {
+  if (thread_.joinable())
+    thread_.join();
+  std::vector<Queued> done = std::move(writing_);
+  std::vector<Status<file::PathError>> written = std::move(written_);
+  writing_.clear();
+  written_.clear();
+  for (size_t i = 0; i < done.size(); ++i)
+    done_(done[i].Tag, written[i]);
+}
+
+}  // namespace quendel::run

@@ -1,0 +1,101 @@
+#include "run/batch_writer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "testing/unprivileged.h"
+
+namespace quendel::run {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class BatchWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/batch_writer_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  fs::path dir_;
+};
+
+// Outcomes come in the order queued, however the batches fall, in either mode; a failure is
+// reported for its own file and the others are written.
+TEST_F(BatchWriterTest, WritesEveryFileAndReportsInQueueOrder) {
+  for (bool background : {false, true}) {
+    SCOPED_TRACE(background ? "background" : "in place");
+    const size_t n = BatchWriter::kBatchFiles * 2 + 3;
+    std::vector<std::pair<size_t, bool>> done;
+    {
+      BatchWriter w({.Background = background, .SymlinkSafety = true, .WorkingDir = ""},
+                    [&](size_t tag, const Status<file::PathError>& st) {
+                      done.push_back({tag, st.ok()});
+                    });
+      for (size_t i = 0; i < n; ++i) {
+        // File 5 lies in a directory that does not exist.
+        fs::path p = i == 5 ? dir_ / "missing" / "f" : dir_ / ("f" + std::to_string(i));
+        EXPECT_EQ(w.Queue(p.string(), "text " + std::to_string(i) + "\n", i), std::nullopt);
+      }
+    }  // the destructor writes the rest
+    ASSERT_EQ(done.size(), n);
+    for (size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(done[i].first, i);
+      EXPECT_EQ(done[i].second, i != 5) << i;
+      if (i != 5)
+        EXPECT_EQ(slurp(dir_ / ("f" + std::to_string(i))), "text " + std::to_string(i) + "\n");
+    }
+  }
+}
+
+// A link whose target lies outside the workspace of the link is refused with one message, before
+// anything is queued; a link inside it is written through, and the link stays.
+TEST_F(BatchWriterTest, SymbolicLinkOutsideTheWorkspaceIsRefused) {
+  fs::create_directories(dir_ / "ws" / "pkg");
+  fs::create_directories(dir_ / "outside");
+  std::ofstream(dir_ / "ws" / "WORKSPACE");
+  std::ofstream(dir_ / "outside" / "BUILD") << "old\n";
+  std::ofstream(dir_ / "ws" / "real") << "old\n";
+  fs::create_symlink(dir_ / "outside" / "BUILD", dir_ / "ws" / "pkg" / "BUILD");
+  fs::create_symlink(dir_ / "ws" / "real", dir_ / "ws" / "pkg" / "inside");
+  const std::string outside = (dir_ / "ws" / "pkg" / "BUILD").string();
+  const std::string inside = (dir_ / "ws" / "pkg" / "inside").string();
+  const std::string real = fs::canonical(dir_).string();
+
+  size_t written = 0;
+  BatchWriter w({.Background = false, .SymlinkSafety = true, .WorkingDir = ""},
+                [&](size_t, const Status<file::PathError>& st) { written += st.ok() ? 1 : 0; });
+  std::optional<Error> refused = w.Queue(outside, "new\n", 0);
+  ASSERT_TRUE(refused.has_value());
+  EXPECT_EQ(refused->Message(), "not writing " + outside + ": it resolves to " + real +
+                                    "/outside/BUILD, outside the workspace " +
+                                    (dir_ / "ws").string() +
+                                    " (-disable_symlink_safety allows writing it)");
+  EXPECT_EQ(w.Queue(inside, "new\n", 1), std::nullopt);
+  w.Flush();
+  EXPECT_EQ(written, 1u);
+  EXPECT_EQ(slurp(dir_ / "outside" / "BUILD"), "old\n");
+  EXPECT_EQ(slurp(dir_ / "ws" / "real"), "new\n");
+  EXPECT_TRUE(fs::is_symlink(dir_ / "ws" / "pkg" / "inside"));
+
+  BatchWriter unsafe(
+      {.Background = false, .SymlinkSafety = false, .WorkingDir = ""},
+      [&](size_t, const Status<file::PathError>& st) { written += st.ok() ? 1 : 0; });
+  EXPECT_EQ(unsafe.Queue(outside, "new\n", 2), std::nullopt);
+  unsafe.Flush();
+  EXPECT_EQ(slurp(dir_ / "outside" / "BUILD"), "new\n");
+}
+
+}  // namespace
+}  // namespace quendel::run
