@@ -15,9 +15,13 @@
 #include "edit/targets.h"
 #include "file/file.h"
 #include "labels/labels.h"
+#include "platform/flags.h"
 #include "platform/fs.h"
+#include "platform/logger.h"
 #include "platform/process.h"
 #include "reader/parse.h"
+#include "run/signals.h"
+#include "run/version.h"
 #include "syntax/syntax.h"
 
 namespace quendel::depprune {
@@ -63,6 +67,9 @@ Result<platform::ProcessResult> runTool(const Options& options,
   argv.insert(argv.end(), args.begin(), args.end());
   platform::ProcessOptions po;
   po.CaptureStderr = false;
+  // A terminating signal ends the build tool with this process.
+  po.Started = [](pid_t pid) { run::RegisterChild(pid); };
+  po.Ended = [](pid_t pid) { run::UnregisterChild(pid); };
   return platform::RunProcess(argv, po);
 }
 
@@ -127,19 +134,6 @@ bool hasRuntimeComment(const syntax::Expr* e) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitBuildFlags(std::string_view value) {
-  std::vector<std::string> out;
-  if (value.empty())
-    return out;
-  while (true) {
-    size_t comma = value.find(',');
-    out.emplace_back(TrimAsciiSpace(value.substr(0, comma)));
-    if (comma == std::string_view::npos)
-      return out;
-    value.remove_prefix(comma + 1);
-  }
-}
 
 std::string ShellWord(std::string_view word) {
   if (!word.empty() && std::all_of(word.begin(), word.end(), isShellSafe))
@@ -238,7 +232,7 @@ bool PrintCommands(std::ostream& out, const LogFn& log, std::string_view buildTo
 }
 
 ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& targetArgs,
-                       const Streams& io) {
+                       run::Console& io, const LogFn& log) {
   const std::vector<std::string> targets =
       targetArgs.empty() ? std::vector<std::string>{"//..."} : targetArgs;
 
@@ -246,19 +240,18 @@ ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& t
   queryArgs.insert(queryArgs.end(), kCommonOptions.begin(), kCommonOptions.end());
   queryArgs.push_back("kind('(kt|java|android)_*', " + joinWords(targets, " + ") + ")");
   std::optional<std::string> failure;
-  std::string queryOut = runLogged(options, queryArgs, io.log, &failure);
+  std::string queryOut = runLogged(options, queryArgs, log, &failure);
   if (failure)
-    io.log(*failure);
+    log(*failure);
   if (queryOut.empty()) {
-    io.err << kNoTargets << "\n";
-    io.usage();
+    io.Err.Write(std::string(kNoTargets) + "\n");
     return ExitCode::kUsage;
   }
 
   TempRepo repo;
   std::optional<std::string> tmpDir = platform::LookupEnv("TMPDIR");
   if (Status<> st = repo.Create(tmpDir.value_or("")); !st.ok()) {
-    io.log(st.error().message);
+    log(st.error().message);
     return ExitCode::kFatal;
   }
 
@@ -271,12 +264,11 @@ ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& t
   buildArgs.insert(buildArgs.end(), targets.begin(), targets.end());
   // With --keep_going the tool builds what it can; what it built is examined below.
   std::optional<std::string> buildFailure;
-  runLogged(options, buildArgs, io.log, &buildFailure);
+  runLogged(options, buildArgs, log, &buildFailure);
 
-  const std::string tovelBin = info(options, "tovel-bin", io.log);
-  const std::string outputPath = info(options, "output_path", io.log);
-  io.err << "\n";
-  io.err.flush();
+  const std::string tovelBin = info(options, "tovel-bin", log);
+  const std::string outputPath = info(options, "output_path", log);
+  io.Err.Write("\n");
 
   std::optional<std::string> outputBase;
   bool anyPrinted = false;
@@ -294,30 +286,29 @@ ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& t
       continue;
 
     if (!labels::Parse(label).Repository.empty() && !outputBase)
-      outputBase = info(options, "output_base", io.log);
+      outputBase = info(options, "output_base", log);
     TargetFile t = LocateTarget(label, outputBase.value_or(""));
     std::string dir = tovelBin;
     if (!t.Repository.empty())
       dir += "/external/" + t.Repository;
     std::string params = outputFile(dir, t, "javac_params");
     std::string jdeps = outputFile(dir, t, "jdeps");
-    DirectDeps direct = DirectDepParams(JarPaths::Prefixed(outputPath), {params}, io.log);
-    std::set<std::string> unused = UnusedDeps(jdeps, direct, io.log);
+    DirectDeps direct = DirectDepParams(JarPaths::Prefixed(outputPath), {params}, log);
+    std::set<std::string> unused = UnusedDeps(jdeps, direct, log);
     if (unused.empty())
       continue;
-    if (PrintCommands(io.out, io.log, options.BuildTool, label, t, unused))
+    if (PrintCommands(io.Out.Stream(), log, options.BuildTool, label, t, unused))
       anyPrinted = true;
   }
-  io.out.flush();
   if (!anyPrinted)
-    io.err << "No unused deps found.\n";
+    io.Err.Write("No unused deps found.\n");
   return ExitCode::kSuccess;
 }
 
-ExitCode RunExtraActionMode(const Options& options, const Streams& io) {
+ExitCode RunExtraActionMode(const Options& options, const LogFn& log) {
   Result<std::string> jar = GetJarPath(options.ExtraActionFile);
   if (!jar.ok()) {
-    io.log(jar.error().message);
+    log(jar.error().message);
     return ExitCode::kFatal;
   }
   std::string jdeps = *jar;
@@ -325,16 +316,60 @@ ExitCode RunExtraActionMode(const Options& options, const Streams& io) {
     jdeps.replace(at, 4, ".jdeps");
   // The params file beside the jar holds its jar paths relative to the directory in which the
   // compiler ran, which is where extra actions run.
-  DirectDeps direct = DirectDepParams(JarPaths::Written(), {*jar + "-2.params"}, io.log);
-  std::set<std::string> unused = UnusedDeps(jdeps, direct, io.log);
+  DirectDeps direct = DirectDepParams(JarPaths::Written(), {*jar + "-2.params"}, log);
+  std::set<std::string> unused = UnusedDeps(jdeps, direct, log);
   std::string text;
   for (const std::string& label : unused)
     text += label + "\n";
   if (Status<file::PathError> st = file::WriteFile(options.OutputFile, text); !st.ok()) {
-    io.log(st.error().Message());
+    log(st.error().Message());
     return ExitCode::kFatal;
   }
   return ExitCode::kSuccess;
+}
+
+ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
+  Options opts;
+  platform::FlagSet fs("depprune");
+  fs.Bool("version", &opts.Version, "Print the version of depprune");
+  fs.Bool("cquery", &opts.Cquery, "Use 'cquery' command instead of 'query'");
+  fs.String("build_tool", &opts.BuildTool, "the build executable (like tovel)");
+  fs.String("extra_action_file", &opts.ExtraActionFile,
+            "When specified, just prints suspected unused deps.");
+  fs.String("output_file", &opts.OutputFile, "used only with extra_action_file");
+  std::string extraBuildFlags;
+  fs.String("extra_build_flags", &extraBuildFlags,
+            "Extra build flags to use when building the targets.");
+  fs.Bool("disable_symlink_safety", &opts.DisableSymlinkSafety,
+          "per default depprune will not write to symlinks pointing outside of the Tovel "
+          "workspace. Setting this to true will disable this behavior");
+
+  const std::string usage =
+      "usage: depprune TARGET...\n\n"
+      "For Java rules in TARGETs, prints commands to delete deps unused at compile time.\n"
+      "Note these may be used at run time; see documentation for more information.\n\n" +
+      fs.Defaults();
+  if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (!st.error().Help)
+      io.Err.Write(st.error().Message() + "\n");
+    io.Err.Write(usage);
+    return ExitCode::kUsage;
+  }
+  if (opts.Version) {
+    io.Out.Write(run::VersionText("depprune"));
+    return ExitCode::kSuccess;
+  }
+  opts.ExtraBuildFlags = platform::SplitList(extraBuildFlags);
+  // Log lines go through the same checked standard error as every other message.
+  const LogFn log = [&io](std::string_view m) {
+    io.Err.Write(platform::Logger::FormatLine(std::time(nullptr), m));
+  };
+  if (!opts.ExtraActionFile.empty())
+    return RunExtraActionMode(opts, log);
+  ExitCode code = RunAspectMode(opts, fs.Args(), io, log);
+  if (code == ExitCode::kUsage)
+    io.Err.Write(usage);
+  return code;
 }
 
 }  // namespace quendel::depprune

@@ -7,7 +7,6 @@
 // edits no source file.
 #pragma once
 
-#include <functional>
 #include <iosfwd>
 #include <set>
 #include <string>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "depprune/inputs.h"
+#include "run/output.h"
 
 namespace quendel::depprune {
 
@@ -25,17 +25,16 @@ enum class ExitCode {
   kUsage = 2,    // a usage error, or the query found no targets
 };
 
+// The program's options, as the flags fill them.
 struct Options {
+  bool Version = false;
   bool Cquery = false;
   std::string BuildTool = "tovel";
   std::string ExtraActionFile;
   std::string OutputFile;
-  std::vector<std::string> ExtraBuildFlags;  // already split
+  std::vector<std::string> ExtraBuildFlags;  // split at "," and trimmed
+  bool DisableSymlinkSafety = false;         // accepted; depprune writes no source file
 };
-
-// Splits the -extra_build_flags value at every ",", trimming white space around each piece; an
-// empty value gives no flags.
-std::vector<std::string> SplitBuildFlags(std::string_view value);
 
 // Returns word as one shell word: unchanged when it holds only characters that no shell treats
 // specially (letters, digits and "@%+=:,./_-"), else in single quotes with each "'" written
@@ -71,15 +70,16 @@ bool PrintCommands(std::ostream& out, const LogFn& log, std::string_view buildTo
                    std::string_view label, const TargetFile& t,
                    const std::set<std::string>& unused);
 
-// The runs. Log lines go to log, commands to out, plain messages and the usage to err.
-struct Streams {
-  std::ostream& out;
-  std::ostream& err;
-  LogFn log;
-  std::function<void()> usage;  // prints the usage to err
-};
+// Runs depprune with the command-line arguments after the program name, writing to io: the
+// flags into Options, -version, then the extra-action mode when -extra_action_file is given,
+// else the aspect mode over the target arguments. Log lines carry the local date and time.
+// main.cc runs it under the top-level guard (run/guard.h), after installing the signal policy.
+ExitCode Main(const std::vector<std::string>& args, run::Console& io);
+
+// The runs. Log lines go to log, commands to io.Out, plain messages to io.Err. The aspect mode
+// returns kUsage when the query found no targets (the caller then prints the usage).
 ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& targets,
-                       const Streams& io);
-ExitCode RunExtraActionMode(const Options& options, const Streams& io);
+                       run::Console& io, const LogFn& log);
+ExitCode RunExtraActionMode(const Options& options, const LogFn& log);
 
 }  // namespace quendel::depprune

@@ -19,23 +19,6 @@ using ::testing::ElementsAre;
 using ::testing::EndsWith;
 using ::testing::StartsWith;
 
-TEST(SplitBuildFlagsTest, SplitsAtCommasAndTrims) {
-  struct Case {
-    std::string value;
-    std::vector<std::string> want;
-  };
-  const std::vector<Case> cases = {
-      {"", {}},
-      {"--config=ci, -c opt", {"--config=ci", "-c opt"}},
-      {" a ,,b", {"a", "", "b"}},
-  };
-  ASSERT_FALSE(cases.empty());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.value);
-    EXPECT_EQ(SplitBuildFlags(c.value), c.want);
-  }
-}
-
 TEST(ShellWordTest, QuotesOnlyWhatAShellWouldRead) {
   struct Case {
     std::string word, want;

@@ -2,10 +2,10 @@
 // holding empty "MODULE.tovel", "WORKSPACE" and "BUILD" files and the aspect file
 // "depprune.tvl", which writes each Java-family compilation's argument list into a params file.
 // The directory is removed on every way out of the run: the normal end, a fatal error (the
-// owner's destructor) and SIGINT, SIGTERM or SIGHUP (a thread that waits for them).
+// owner's destructor) and a terminating signal (it is recorded with the signal policy,
+// run/signals.h).
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -16,12 +16,6 @@ namespace quendel::depprune {
 // The aspect file's name in the repository, and the aspect's text.
 inline constexpr std::string_view kAspectFile = "depprune.tvl";
 extern const std::string_view kAspectText;
-
-// Blocks SIGINT, SIGTERM and SIGHUP in the calling thread and starts a thread that waits for
-// them: on one, it removes the live temporary repository, if any, and ends the process by the
-// signal's default action. Call once, before any other thread starts (threads inherit the
-// blocked set; child processes are started with it cleared).
-void InstallSignalCleanup();
 
 // Owns the temporary repository of a run.
 class TempRepo {
@@ -43,6 +37,7 @@ class TempRepo {
 
  private:
   std::string path_;
+  int slot_ = -1;  // in the signal policy's registry
 };
 
 }  // namespace quendel::depprune

@@ -155,6 +155,24 @@ TEST(FlagSetTest, VarUsesCallbacks) {
   EXPECT_EQ(st.error().message, "invalid value \"bad\" for flag -k: no good");
 }
 
+TEST(SplitListTest, SplitsAtCommasAndTrimsAndJoinsBack) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> want;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"--config=ci, -c opt", {"--config=ci", "-c opt"}},
+      {" a ,,b", {"a", "", "b"}},
+  };
+  ASSERT_FALSE(cases.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    EXPECT_EQ(SplitList(c.value), c.want);
+    EXPECT_EQ(SplitList(JoinList(c.want)), c.want);
+  }
+}
+
 TEST(ParseValueTest, BoolsAndInts) {
   for (const char* t : {"1", "t", "T", "TRUE", "true", "True"})
     EXPECT_TRUE(ParseBool(t).value());

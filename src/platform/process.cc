@@ -122,6 +122,8 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   posix_spawnattr_destroy(&attr);
   if (rc != 0)
     return Error{errnoText(rc)};
+  if (options.Started)
+    options.Started(pid);
 
   in.closeEnd(0);
   out.closeEnd(1);
@@ -181,9 +183,15 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR)
-      return Error{"wait: " + errnoText(errno)};
+    if (errno != EINTR) {
+      const int err = errno;
+      if (options.Ended)
+        options.Ended(pid);
+      return Error{"wait: " + errnoText(err)};
+    }
   }
+  if (options.Ended)
+    options.Ended(pid);
   if (WIFEXITED(status)) {
     result.ExitCode = WEXITSTATUS(status);
   } else if (WIFSIGNALED(status)) {

@@ -5,9 +5,12 @@
 // threads do not leak descriptors into each other's children.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/types.h>
 
 #include "base/result.h"
 
@@ -22,6 +25,10 @@ struct ProcessOptions {
   std::string Dir;            // working directory of the child; empty: this process's
   // The child's environment as "NAME=value" entries; without it the child inherits ours.
   std::optional<std::vector<std::string>> Env;
+  // Called with the child's process id once it started, and once it has been waited for (a
+  // caller that must end its children on a signal records them here).
+  std::function<void(pid_t)> Started;
+  std::function<void(pid_t)> Ended;
 };
 
 struct ProcessResult {

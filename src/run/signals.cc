@@ -1,6 +1,7 @@
 // The registries are static arrays with an atomic "in use" flag per slot; an entry is complete
 // before its slot is marked in use, so the handler never sees half a path. The handler calls only
-// async-signal-safe functions: kill, open, getdents64, unlinkat, close, signal and raise.
+// async-signal-safe functions: kill, waitpid, nanosleep, open, getdents64, unlinkat, close,
+// signal and raise.
 #include "run/signals.h"
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace quendel::run {
@@ -20,6 +23,8 @@ constexpr int kSlots = 1024;
 constexpr int kDirSlots = 16;
 constexpr int kChildSlots = 64;
 constexpr size_t kPathMax = 1024;
+// How long (in ticks of 10 ms) the handler waits for the children it ended.
+constexpr int kChildWaitTicks = 100;
 // How deep below a temporary directory the handler removes entries.
 constexpr int kMaxDepth = 6;
 
@@ -74,12 +79,38 @@ void removeTree(const char* path) {
   rmdir(path);
 }
 
+// Ends the recorded children and waits a little for them, so that none outlives the run.
+void endChildren() {
+  bool any = false;
+  for (std::atomic<pid_t>& c : children) {
+    if (pid_t pid = c.load(); pid > 0) {
+      kill(pid, SIGTERM);
+      any = true;
+    }
+  }
+  if (!any)
+    return;
+  const struct timespec tick = {0, 10 * 1000 * 1000};
+  for (int i = 0; i < kChildWaitTicks; ++i) {
+    bool left = false;
+    for (std::atomic<pid_t>& c : children) {
+      pid_t pid = c.load();
+      if (pid <= 0)
+        continue;
+      if (waitpid(pid, nullptr, WNOHANG) == 0)
+        left = true;
+      else
+        c.store(0);
+    }
+    if (!left)
+      return;
+    nanosleep(&tick, nullptr);
+  }
+}
+
 void cleanupAndRaise(int sig) {
   const int saved = errno;
-  for (std::atomic<pid_t>& c : children) {
-    if (pid_t pid = c.load(); pid > 0)
-      kill(pid, SIGTERM);
-  }
+  endChildren();
   for (int i = 0; i < kSlots; ++i) {
     if (used[i].load() == 2)
       unlink(paths[i]);
@@ -160,18 +191,21 @@ void UnregisterTempDir(int slot) {
     dirUsed[slot].store(0);
 }
 
-int RegisterChild(pid_t pid) {
-  for (int i = 0; i < kChildSlots; ++i) {
+bool RegisterChild(pid_t pid) {
+  for (std::atomic<pid_t>& c : children) {
     pid_t none = 0;
-    if (children[i].compare_exchange_strong(none, pid))
-      return i;
+    if (c.compare_exchange_strong(none, pid))
+      return true;
   }
-  return -1;
+  return false;
 }
 
-void UnregisterChild(int slot) {
-  if (slot >= 0 && slot < kChildSlots)
-    children[slot].store(0);
+void UnregisterChild(pid_t pid) {
+  for (std::atomic<pid_t>& c : children) {
+    pid_t was = pid;
+    if (c.compare_exchange_strong(was, 0))
+      return;
+  }
 }
 
 SignalDeferral::SignalDeferral() {

@@ -25,10 +25,11 @@ void UnregisterTemp(int slot);
 int RegisterTempDir(const char* path);
 void UnregisterTempDir(int slot);
 
-// Records a child process to end with SIGTERM on a signal; returns its slot, or -1 when the
-// registry is full.
-int RegisterChild(pid_t pid);
-void UnregisterChild(int slot);
+// Records a child process to end with SIGTERM on a signal; returns false when the registry is
+// full.
+bool RegisterChild(pid_t pid);
+// Forgets a child RegisterChild recorded (once it has ended).
+void UnregisterChild(pid_t pid);
 
 // While one exists, a terminating signal is held back and acted on when the last one ends, so a
 // step whose temporary files the registry does not know (the crash-safe write of a file), or one

@@ -18,6 +18,8 @@
 //                                     is made and checked by an unprivileged user
 //   ignore: stdout                    do not compare standard output (or stderr)
 //   stdout: /dev/full                 the file the program's standard output goes to (not compared)
+//   shell: trap '' HUP                shell commands run before the program replaces the shell
+//                                     (a signal ignored from the start, a resource limit)
 //   decode: api_proto/api.proto zavivore.ruleedit.Output
 //                                     standard output is a binary protocol-buffer message of that
 //                                     type in that schema (below src/); its text form, as
@@ -62,6 +64,7 @@ struct Archive {
   std::string cwd;
   bool unprivileged = false;
   std::string stdoutFile;                // standard output goes there instead of being captured
+  std::string shell;                     // shell commands run before the program
   std::string decodeSchema, decodeType;  // standard output is a binary message of this type
   bool ignoreStdout = false, ignoreStderr = false;
   std::map<std::string, std::string> files;  // input files and "stdin"
@@ -147,6 +150,8 @@ Archive parseArchive(const std::string& text) {
       a.cwd = value;
     } else if (key == "stdout") {
       a.stdoutFile = value;
+    } else if (key == "shell") {
+      a.shell = value;
     } else if (key == "decode") {
       std::tie(a.decodeSchema, a.decodeType) = pair(" ");
     } else if (key == "mkdir") {
@@ -253,9 +258,14 @@ void runCase(Archive& a) {
     opts.Env->push_back(v);
   }
   std::vector<std::string> argv = {QUENDEL_CLI_PROGRAM};
-  if (!a.stdoutFile.empty()) {
-    a.ignoreStdout = true;
-    argv.insert(argv.begin(), {"/bin/sh", "-c", "exec \"$0\" \"$@\" >" + a.stdoutFile});
+  if (!a.stdoutFile.empty() || !a.shell.empty()) {
+    std::string script = a.shell.empty() ? "" : a.shell + "; ";
+    script += "exec \"$0\" \"$@\"";
+    if (!a.stdoutFile.empty()) {
+      a.ignoreStdout = true;
+      script += " >" + a.stdoutFile;
+    }
+    argv.insert(argv.begin(), {"/bin/sh", "-c", script});
   }
   for (const std::string& arg : a.args)
     argv.push_back(replaceAll(arg, "$WORK", work));
