@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/fs.h"
 #include "run/signals.h"
 
 namespace quendel::depprune {
@@ -48,7 +49,7 @@ void removeTree(const std::string& path) {
 Status<> writeFile(const std::string& path, std::string_view text) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0)
-    return Error{"open " + path + ": " + std::strerror(errno)};
+    return Error{"open " + path + ": " + platform::ErrnoText(errno)};
   while (!text.empty()) {
     ssize_t n = ::write(fd, text.data(), text.size());
     if (n < 0 && errno == EINTR)
@@ -56,12 +57,12 @@ Status<> writeFile(const std::string& path, std::string_view text) {
     if (n < 0) {
       int err = errno;
       ::close(fd);
-      return Error{"write " + path + ": " + std::strerror(err)};
+      return Error{"write " + path + ": " + platform::ErrnoText(err)};
     }
     text.remove_prefix(static_cast<size_t>(n));
   }
   if (::close(fd) != 0)
-    return Error{"close " + path + ": " + std::strerror(errno)};
+    return Error{"close " + path + ": " + platform::ErrnoText(errno)};
   return {};
 }
 
@@ -76,7 +77,8 @@ Status<> TempRepo::Create(std::string_view tmpDir) {
   const std::string dir(tmpDir.empty() ? "/tmp" : tmpDir);
   std::string pattern = dir + "/deppruneXXXXXX";
   if (::mkdtemp(pattern.data()) == nullptr)
-    return Error{"cannot create a temporary directory in " + dir + ": " + std::strerror(errno)};
+    return Error{"cannot create a temporary directory in " + dir + ": " +
+                 platform::ErrnoText(errno)};
   const int slot = run::RegisterTempDir(pattern.c_str());
   const std::pair<std::string_view, std::string_view> files[] = {
       {"MODULE.tovel", ""}, {"WORKSPACE", ""}, {"BUILD", ""}, {kAspectFile, kAspectText}};

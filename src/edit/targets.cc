@@ -159,24 +159,6 @@ std::optional<std::string> stripTrailing(std::string_view dir, std::string_view 
   return out.empty() ? "." : out;
 }
 
-// Returns the sorted names of a directory's entries with their types from the listing (DT_UNKNOWN
-// where the file system gives none); nothing when it cannot be listed.
-std::optional<std::vector<std::pair<std::string, unsigned char>>> listDir(const std::string& dir) {
-  DIR* d = ::opendir(dir.c_str());
-  if (d == nullptr)
-    return std::nullopt;
-  std::vector<std::pair<std::string, unsigned char>> entries;
-  while (const dirent* e = ::readdir(d)) {
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..")
-      continue;
-    entries.emplace_back(std::string(name), e->d_type);
-  }
-  ::closedir(d);
-  std::sort(entries.begin(), entries.end());
-  return entries;
-}
-
 }  // namespace
 
 TargetLocation InterpretLabelForWorkspaceLocation(std::string_view rootDir,
@@ -271,10 +253,11 @@ std::vector<std::string> findBuildFiles(std::string_view dir, std::string_view r
   while (!stack.empty()) {
     std::string current = std::move(stack.back());
     stack.pop_back();
-    auto entries = listDir(current);
-    if (!entries.has_value())
+    // A directory that cannot be listed holds nothing to edit.
+    Result<std::vector<platform::DirEntry>> entries = platform::ListDirectory(current);
+    if (!entries.ok())
       continue;
-    for (const auto& [name, type] : *entries) {
+    for (const auto& [name, type] : entries.value()) {
       std::string joined = platform::JoinPath(current, name);
       if (shouldIgnorePath(joined, root, ignored))
         continue;

@@ -2,9 +2,11 @@
 // calls.
 #include "platform/fs.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
+#include <dirent.h>
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -13,12 +15,14 @@
 #include <unistd.h>
 
 namespace quendel::platform {
-namespace {
 
-std::string errnoText(int err) {
+std::string ErrnoText(int err) {
   char buf[256];
+  // The GNU strerror_r returns the text, which may or may not be in buf.
   return std::string(strerror_r(err, buf, sizeof buf));
 }
+
+namespace {
 
 // Returns the non-empty elements of path.
 std::vector<std::string_view> elements(std::string_view path) {
@@ -160,6 +164,29 @@ std::optional<std::string> RealPath(const std::string& path) {
   return std::string(buf);
 }
 
+Result<std::vector<DirEntry>> ListDirectory(const std::string& dir) {
+  DIR* d = ::opendir(dir.c_str());
+  if (d == nullptr)
+    return Error{"open " + dir + ": " + ErrnoText(errno)};
+  std::vector<DirEntry> entries;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(d);
+    if (e == nullptr)
+      break;
+    std::string_view name = e->d_name;
+    if (name == "." || name == "..")
+      continue;
+    entries.push_back({.Name = std::string(name), .Type = e->d_type});
+  }
+  const int readErr = errno;
+  ::closedir(d);
+  if (readErr != 0)
+    return Error{"readdirent " + dir + ": " + ErrnoText(readErr)};
+  std::sort(entries.begin(), entries.end());
+  return entries;
+}
+
 bool IsRegularFile(std::string_view path) {
   struct stat st;
   return stat(std::string(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -176,7 +203,7 @@ Result<std::string> Getwd() {
   std::string buf(4096, '\0');
   while (getcwd(buf.data(), buf.size()) == nullptr) {
     if (errno != ERANGE)
-      return Error{"getwd: " + errnoText(errno)};
+      return Error{"getwd: " + ErrnoText(errno)};
     buf.resize(buf.size() * 2);
   }
   buf.resize(strlen(buf.c_str()));

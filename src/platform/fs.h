@@ -8,10 +8,14 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
 namespace quendel::platform {
+
+// Returns the text of an errno value ("No such file or directory"); safe on any thread.
+std::string ErrnoText(int err);
 
 // Returns the shortest lexically equivalent path: repeated "/" collapsed, "." elements removed,
 // "dir/.." pairs removed, ".." at the root dropped; "." for an empty result.
@@ -31,6 +35,17 @@ std::optional<std::string> RelPath(std::string_view base, std::string_view targe
 std::optional<std::string> AbsolutePath(std::string_view path, std::string_view wd);
 // Returns path with every symbolic link resolved (realpath), or nothing when it cannot be.
 std::optional<std::string> RealPath(const std::string& path);
+
+// One entry of a directory listing: its name and its type as the listing gives it (a d_type
+// value of <dirent.h>, DT_UNKNOWN where the file system gives none).
+struct DirEntry {
+  std::string Name;
+  unsigned char Type = 0;
+  bool operator<(const DirEntry& o) const { return Name < o.Name; }
+};
+// Returns the entries of directory dir but "." and "..", sorted by name. Fails with
+// "open DIR: reason" or "readdirent DIR: reason".
+Result<std::vector<DirEntry>> ListDirectory(const std::string& dir);
 
 // Whether path, after following symbolic links, names a regular file; failures give false.
 bool IsRegularFile(std::string_view path);

@@ -14,16 +14,12 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/fs.h"
+
 extern char** environ;
 
 namespace quendel::platform {
 namespace {
-
-std::string errnoText(int err) {
-  char buf[256];
-  // The GNU strerror_r returns the text, which may or may not be in buf.
-  return std::string(strerror_r(err, buf, sizeof buf));
-}
 
 struct Pipe {
   int fd[2] = {-1, -1};
@@ -79,7 +75,7 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   Pipe in, out, err;
   if ((options.Stdin && !in.open()) || (options.CaptureStdout && !out.open()) ||
       (options.CaptureStderr && !err.open())) {
-    return Error{"pipe: " + errnoText(errno)};
+    return Error{"pipe: " + ErrnoText(errno)};
   }
 
   posix_spawn_file_actions_t actions;
@@ -121,7 +117,7 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0)
-    return Error{errnoText(rc)};
+    return Error{ErrnoText(rc)};
   if (options.Started)
     options.Started(pid);
 
@@ -187,7 +183,7 @@ Result<ProcessResult> RunProcess(const std::vector<std::string>& argv,
       const int err = errno;
       if (options.Ended)
         options.Ended(pid);
-      return Error{"wait: " + errnoText(err)};
+      return Error{"wait: " + ErrnoText(err)};
     }
   }
   if (options.Ended)

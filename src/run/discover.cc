@@ -1,5 +1,5 @@
-// The walk behind ExpandDirectories: listings read with readdir and sorted, entry types from the
-// listing or lstat, and the name test of Quendel files.
+// The walk behind ExpandDirectories: sorted listings (platform::ListDirectory), entry types from
+// the listing or lstat, and the name test of Quendel files.
 #include "run/discover.h"
 
 #include <algorithm>
@@ -15,7 +15,7 @@ namespace quendel::run {
 namespace {
 
 std::string errorText(std::string_view op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + std::strerror(err);
+  return std::string(op) + " " + path + ": " + platform::ErrnoText(err);
 }
 
 // Appends the Quendel files below dir (a directory, already known to be one) to out, walking in
@@ -26,35 +26,21 @@ Status<> walkDirectory(const std::string& path, std::vector<std::string>& out,
                        const ListingFn& onListing) {
   if (platform::BaseName(path) == ".git")
     return {};
-  DIR* dir = ::opendir(path.c_str());
-  if (dir == nullptr)
-    return Error{errorText("open", path, errno)};
-  std::vector<std::pair<std::string, unsigned char>> entries;
-  while (true) {
-    errno = 0;
-    const dirent* e = ::readdir(dir);
-    if (e == nullptr)
-      break;
-    std::string_view name = e->d_name;
-    if (name == "." || name == "..")
-      continue;
-    entries.emplace_back(std::string(name), e->d_type);
-  }
-  const int readErr = errno;
-  ::closedir(dir);
-  if (readErr != 0)
-    return Error{errorText("readdirent", path, readErr)};
-  std::sort(entries.begin(), entries.end());
+  Result<std::vector<platform::DirEntry>> listed = platform::ListDirectory(path);
+  if (!listed.ok())
+    return listed.error();
+  const std::vector<platform::DirEntry>& entries = listed.value();
   if (onListing) {
     std::vector<std::string> names;
     names.reserve(entries.size());
     for (const auto& e : entries)
-      names.push_back(e.first);
+      names.push_back(e.Name);
     onListing(path, names);
   }
-  for (const auto& [name, listed] : entries) {
+  for (const platform::DirEntry& entry : entries) {
+    const std::string& name = entry.Name;
     std::string child = platform::JoinPath(path, name);
-    unsigned char type = listed;
+    unsigned char type = entry.Type;
     if (type == DT_UNKNOWN) {
       struct stat st;
       if (lstat(child.c_str(), &st) != 0) {

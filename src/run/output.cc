@@ -6,6 +6,8 @@
 #include <cstring>
 #include <streambuf>
 
+#include "platform/fs.h"
+
 namespace quendel::run {
 
 struct Output::StreamHolder {
@@ -67,7 +69,7 @@ std::optional<std::string> Output::Flush() {
   }
   if (errno_ == 0)
     return std::nullopt;
-  return std::string(std::strerror(errno_));
+  return platform::ErrnoText(errno_);
 }
 
 std::ostream& Output::Stream() {

@@ -11,11 +11,6 @@
 namespace quendel::tidyfmt {
 namespace {
 
-std::string errnoText(int err) {
-  char buf[256];
-  return std::string(strerror_r(err, buf, sizeof buf));
-}
-
 std::string tempDir() {
   std::optional<std::string> dir = platform::LookupEnv("TMPDIR");
   return dir && !dir->empty() ? *dir : "/tmp";
@@ -40,7 +35,7 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
     run::SignalDeferral hold;
     fd = mkstemp(name.data());
     if (fd < 0)
-      return Error{"creating temporary file: " + errnoText(errno)};
+      return Error{"creating temporary file: " + platform::ErrnoText(errno)};
     slot = run::RegisterTemp(name.c_str());
   }
   size_t done = 0;
@@ -53,14 +48,14 @@ Result<std::string> TempFile::WriteTemp(std::string_view data) {
       close(fd);
       unlink(name.c_str());  // a half-written file is of no use and must not be left behind
       run::UnregisterTemp(slot);
-      return Error{"writing temporary file: write " + name + ": " + errnoText(err)};
+      return Error{"writing temporary file: write " + name + ": " + platform::ErrnoText(err)};
     }
     done += static_cast<size_t>(n);
   }
   files_.push_back(name);
   slots_.push_back(slot);
   if (close(fd) != 0)
-    return Error{"close " + name + ": " + errnoText(errno)};
+    return Error{"close " + name + ": " + platform::ErrnoText(errno)};
   return name;
 }
 
@@ -73,7 +68,7 @@ Status<> TempFile::Clean() {
       for (size_t i = 0; i < removed; ++i)
         run::UnregisterTemp(slots_[i]);
       slots_.erase(slots_.begin(), slots_.begin() + static_cast<std::ptrdiff_t>(removed));
-      return Error{"remove " + files_.front() + ": " + errnoText(err)};
+      return Error{"remove " + files_.front() + ": " + platform::ErrnoText(err)};
     }
   }
   files_.clear();
