@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quendel {
 
@@ -64,6 +65,21 @@ constexpr std::string_view TrimAsciiSpace(std::string_view s) {
   if (first == std::string_view::npos)
     return {};
   return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+// Returns the words of s: its pieces between runs of ASCII white space, as views into s.
+inline std::vector<std::string_view> SplitAsciiWords(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\v\f\r";
+  std::vector<std::string_view> words;
+  for (;;) {
+    const size_t start = s.find_first_not_of(kSpace);
+    if (start == std::string_view::npos)
+      return words;
+    s.remove_prefix(start);
+    const size_t end = std::min(s.find_first_of(kSpace), s.size());
+    words.push_back(s.substr(0, end));
+    s.remove_prefix(end);
+  }
 }
 
 }  // namespace quendel

@@ -1,5 +1,7 @@
 #include "base/ascii.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
 
 namespace quendel {
@@ -50,4 +52,24 @@ TEST(AsciiTest, CompareEqualsAndContainsIgnoreCase) {
 }
 
 }  // namespace
+TEST(AsciiTest, TrimAndSplitAtWhiteSpace) {
+  struct Case {
+    std::string_view text;
+    std::string_view trimmed;
+    std::vector<std::string_view> words;
+  };
+  const Case cases[] = {
+      {"", "", {}},
+      {" \t\n", "", {}},
+      {"a", "a", {"a"}},
+      {"  //a:b\n//c (cfg)\r\n", "//a:b\n//c (cfg)", {"//a:b", "//c", "(cfg)"}},
+      {"x\vy\fz", "x\vy\fz", {"x", "y", "z"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(TrimAsciiSpace(c.text), c.trimmed);
+    EXPECT_EQ(SplitAsciiWords(c.text), c.words);
+  }
+}
+
 }  // namespace quendel

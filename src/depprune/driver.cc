@@ -272,15 +272,7 @@ ExitCode RunAspectMode(const Options& options, const std::vector<std::string>& t
 
   std::optional<std::string> outputBase;
   bool anyPrinted = false;
-  std::string_view rest = queryOut;
-  while (!rest.empty()) {
-    size_t start = rest.find_first_not_of(" \t\n\r\v\f");
-    if (start == std::string_view::npos)
-      break;
-    rest.remove_prefix(start);
-    size_t end = rest.find_first_of(" \t\n\r\v\f");
-    std::string_view label = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
+  for (std::string_view label : SplitAsciiWords(queryOut)) {
     // cquery follows each label with its configuration in parentheses.
     if (options.Cquery && label.starts_with("("))
       continue;

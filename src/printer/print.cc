@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/ascii.h"
 #include "base/check.h"
 #include "printer/print_internal.h"
 #include "syntax/walk.h"
@@ -28,22 +29,6 @@ using syntax::StmtsEnd;
 using syntax::TypeName;
 using syntax::WalkControl;
 using syntax::WalkInterruptable;
-
-namespace {
-
-bool isBlank(char c) {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
-std::string_view trimBlanks(std::string_view s) {
-  while (!s.empty() && isBlank(s.front()))
-    s.remove_prefix(1);
-  while (!s.empty() && isBlank(s.back()))
-    s.remove_suffix(1);
-  return s;
-}
-
-}  // namespace
 
 int OpPrecedence(std::string_view op) {
   switch (op.size()) {
@@ -107,12 +92,12 @@ void Printer::flushComments() {
   // The first pending comment follows the code two spaces after it; further ones stand on lines
   // of their own at the margin.
   out_.append("  ");
-  out_.append(trimBlanks(pending_[0].Token));
+  out_.append(TrimAsciiSpace(pending_[0].Token));
   for (size_t i = 1; i < pending_.size(); ++i) {
     trimTrailingSpaces();
     out_.push_back('\n');
     spaces(margin_);
-    out_.append(trimBlanks(pending_[i].Token));
+    out_.append(TrimAsciiSpace(pending_[i].Token));
   }
   pending_.clear();
 }
@@ -136,7 +121,7 @@ void Printer::breakline() {
 }
 
 void Printer::writeComment(const Comment& c) {
-  out_.append(trimBlanks(c.Token));
+  out_.append(TrimAsciiSpace(c.Token));
 }
 
 bool Printer::atLineStart() const {
@@ -195,7 +180,7 @@ void Printer::commentsBefore(const Expr* v) {
     // A blank-line marker stands for one empty line; where one was just written (a comment that
     // followed an empty line inside brackets, attached to the statement after them), a second
     // would not read back.
-    if (trimBlanks(c.Token).empty() && atEmptyLine(out_))
+    if (TrimAsciiSpace(c.Token).empty() && atEmptyLine(out_))
       continue;
     writeComment(c);
     newline();
