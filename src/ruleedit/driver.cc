@@ -8,14 +8,12 @@
 
 #include <algorithm>
 #include <climits>
-#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <istream>
 #include <iterator>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
@@ -55,34 +53,13 @@ using syntax::File;
 
 constexpr std::string_view kNotFound = "file not found or not readable";
 
-// Limits how many workers do processor work (parsing, editing, formatting) at once, for -P.
-class ProcessorLimit {
- public:
-  explicit ProcessorLimit(int limit) : free_(limit) {}
-  void Acquire() {
-    std::unique_lock<std::mutex> lock(mu_);
-    cv_.wait(lock, [&] { return free_ > 0; });
-    --free_;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> lock(mu_);
-    ++free_;
-    cv_.notify_one();
-  }
-
- private:
-  std::mutex mu_;
-  std::condition_variable cv_;
-  int free_;
-};
-
 // What the workers of one run share: the processor limit (null without -P), the outputs, the
 // workspace splits of the files, and where each target of the run lies (filled before the
 // workers start, then only read). The workers of a run leave the writing of edited files to the
 // thread that collects their results, which writes them in batches that share their flushes to
 // disk.
 struct Shared {
-  ProcessorLimit* limit = nullptr;
+  run::ProcessorLimit* limit = nullptr;
   run::Console* io = nullptr;
   run::SplitCache splits;
   std::unordered_map<std::string, edit::TargetLocation> locations;
@@ -121,7 +98,7 @@ class ProcessorSlot {
   ProcessorSlot& operator=(const ProcessorSlot&) = delete;
 
  private:
-  ProcessorLimit* limit_;
+  run::ProcessorLimit* limit_;
 };
 
 // Writes a whole file's text to standard output in one piece, whatever other workers do.
@@ -492,7 +469,7 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
   }
 
   std::vector<commandsForFile> jobs = jobsOf(work);
-  ProcessorLimit limit(options.Parallelism);
+  run::ProcessorLimit limit(options.Parallelism);
   Shared shared;
   shared.io = &io;
   if (options.Parallelism > 0)

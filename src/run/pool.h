@@ -67,6 +67,28 @@ class WorkerPool {
   std::vector<std::thread> threads_;
 };
 
+// Limits how many threads do processor work at once (ruleedit's -P): Acquire waits for one of
+// limit slots, Release gives it back.
+class ProcessorLimit {
+ public:
+  explicit ProcessorLimit(int limit) : free_(limit) {}
+  void Acquire() {
+    std::unique_lock<std::mutex> lock(mu_);
+    cv_.wait(lock, [&] { return free_ > 0; });
+    --free_;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> lock(mu_);
+    ++free_;
+    cv_.notify_one();
+  }
+
+ private:
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int free_;
+};
+
 // Starts a thread that runs fn. Returns nothing when the system refuses another thread
 // (std::thread throws std::system_error under a limit on processes or memory): the caller then
 // carries on with the threads it has.
