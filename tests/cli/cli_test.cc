@@ -20,6 +20,9 @@
 //   stdout: /dev/full                 the file the program's standard output goes to (not compared)
 //   shell: trap '' HUP                shell commands run before the program replaces the shell
 //                                     (a signal ignored from the start, a resource limit)
+//   unsanitized: reason               the case cannot run in the sanitizer build (a limit on
+//                                     address space, which the sanitizers' shadow memory breaks);
+//                                     there it is skipped
 //   decode: api_proto/api.proto zavivore.ruleedit.Output
 //                                     standard output is a binary protocol-buffer message of that
 //                                     type in that schema (below src/); its text form, as
@@ -63,6 +66,7 @@ struct Archive {
   std::vector<std::string> mkdirs;
   std::string cwd;
   bool unprivileged = false;
+  bool unsanitized = false;
   std::string stdoutFile;                // standard output goes there instead of being captured
   std::string shell;                     // shell commands run before the program
   std::string decodeSchema, decodeType;  // standard output is a binary message of this type
@@ -158,6 +162,8 @@ Archive parseArchive(const std::string& text) {
       a.mkdirs.push_back(value);
     } else if (key == "unprivileged") {
       a.unprivileged = true;
+    } else if (key == "unsanitized") {
+      a.unsanitized = true;
     } else if (key == "ignore") {
       if (value == "stdout")
         a.ignoreStdout = true;
@@ -338,6 +344,10 @@ TEST_P(CliTest, Run) {
   const std::string path = std::string(QUENDEL_CLI_CASES) + "/" + GetParam() + ".txt";
   Archive a = parseArchive(readAll(path));
   ASSERT_TRUE(a.problems.empty()) << "malformed header line: " << a.problems.front();
+#ifdef QUENDEL_CLI_SANITIZED
+  if (a.unsanitized)
+    GTEST_SKIP() << "not in the sanitizer build";
+#endif
   if (a.unprivileged) {
     quendel::testing::RunUnprivileged([&] { runCase(a); });
   } else {
