@@ -3,7 +3,6 @@
 // driver needs about a command.
 #include "edit/command.h"
 
-#include <algorithm>
 #include <iostream>
 #include <istream>
 #include <sstream>
@@ -18,35 +17,12 @@
 #include "edit/cmd_print.h"
 #include "edit/cmd_use_repo.h"
 #include "edit/command_internal.h"
+#include "edit/fix.h"
 #include "file/file.h"
 #include "labels/labels.h"
 
 namespace quendel::edit {
 namespace {
-
-// A command name as a template argument, so that each placeholder handler can name its command.
-template <size_t N>
-struct CommandName {
-  constexpr CommandName(const char (&s)[N]) { std::copy_n(s, N, text); }
-  char text[N];
-};
-
-// The handler of a command whose behaviour is not written yet: it fails, never succeeding
-// silently.
-template <CommandName Name>
-Result<syntax::File*> pending(const Options&, CmdEnvironment&) {
-  return Error{"\"" + std::string(Name.text) + "\": not implemented yet"};
-}
-
-// The "fix" handler, installed by the program (it lives in a library of its own, which links the
-// linter); until then "fix" fails as unwritten.
-CommandFn fixHandler = nullptr;
-
-Result<syntax::File*> runFix(const Options& options, CmdEnvironment& env) {
-  if (fixHandler == nullptr)
-    return pending<"fix">(options, env);
-  return fixHandler(options, env);
-}
 
 // format: hands the file back unchanged, so that the run formats it and writes it when its
 // canonical text differs from what was read.
@@ -73,7 +49,7 @@ constexpr NamedCommand kCommands[] = {
         .MinArg = 0, .MaxArg = 2, .Template = "<attr>? <value>?"}},
     {"delete", {.Fn = cmdDelete, .PerRule = true, .MinArg = 0, .MaxArg = 0,
         .Template = ""}},
-    {"fix", {.Fn = runFix, .PerRule = true, .MinArg = 0, .MaxArg = -1,
+    {"fix", {.Fn = cmdFix, .PerRule = true, .MinArg = 0, .MaxArg = -1,
         .Template = "<fix(es)>?"}},
     {"move", {.Fn = cmdMove, .PerRule = true, .MinArg = 3, .MaxArg = -1,
         .Template = "<old_attr> <new_attr> <value(s)>"}},
@@ -126,14 +102,6 @@ constexpr NamedCommand kCommands[] = {
         .Template = ""}},
 };
 // clang-format on
-
-}  // namespace
-
-void SetFixHandler(CommandFn fn) {
-  fixHandler = fn;
-}
-
-namespace {
 
 CommandError readError(std::string_view reason) {
   return {CommandErrorKind::CommandFileRead,

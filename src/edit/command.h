@@ -83,8 +83,6 @@ struct NamedCommand {
 
 // Returns every registered command, in registry order.
 std::span<const NamedCommand> CommandRegistry();
-// Sets the handler the "fix" entry runs; without one "fix" fails as not implemented.
-void SetFixHandler(CommandFn fn);
 // Returns the entry of a command, or null when no command has that name.
 const CommandInfo* FindCommand(std::string_view name);
 

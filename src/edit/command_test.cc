@@ -178,28 +178,23 @@ TEST(CommandRegistryTest, EntriesAreWellFormed) {
     EXPECT_EQ(FindCommand(unknown), nullptr) << unknown;
 }
 
-// Until a command's behaviour is written, its placeholder handler must fail rather than report
-// success. A command whose handler is written is taken out of this loop and tested with it.
-TEST(CommandRegistryTest, UnwrittenHandlersFail) {
-  ASSERT_FALSE(CommandRegistry().empty());
-  // The commands whose handlers are written, separated by blanks.
+// Every registered command has a handler, and the registry holds exactly the commands of the
+// language, each once.
+TEST(CommandRegistryTest, EveryCommandHasAHandler) {
   const std::vector<std::string> names = SplitOnSpaces(
       "format print print_all_lists add remove remove_if_equal set set_if_absent replace "
       "substitute rename move delete new copy copy_no_overwrite "
       "dict_add dict_set dict_remove dict_replace_if_equal dict_list_add set_select "
       "new_load replace_load substitute_load comment print_comment remove_comment "
       "use_repo_add use_repo_remove fix");
-  const std::set<std::string_view> written(names.begin(), names.end());
+  const std::multiset<std::string_view> want(names.begin(), names.end());
+  std::multiset<std::string_view> registered;
   for (const NamedCommand& c : CommandRegistry()) {
-    if (written.contains(c.Name))
-      continue;
     SCOPED_TRACE(c.Name);
-    Options options;
-    CmdEnvironment env;
-    Result<syntax::File*> got = c.Info.Fn(options, env);
-    ASSERT_FALSE(got.ok());
-    EXPECT_EQ(got.error().Message(), "\"" + std::string(c.Name) + "\": not implemented yet");
+    EXPECT_NE(c.Info.Fn, nullptr);
+    registered.insert(c.Name);
   }
+  EXPECT_EQ(registered, want);
 }
 
 // A target resolver for tests: "//...:all" concerns two files, "//none" none, any other target

@@ -1,13 +1,12 @@
-// The edit library's process-wide switches, the comment helper it shares with the linter, and the
-// operations that find rules by name or line, the package declaration and exported files, and
-// place a new rule among the statements. The list edits are in edit_lists.cc, the select and
-// attribute edits in edit_selects.cc and edit_attrs.cc, the load edits in edit_loads.cc.
+// The edit library's process-wide switches and the operations that find rules by name or line,
+// the package declaration and exported files, and place a new rule among the statements. The
+// list edits are in edit_lists.cc, the select and attribute edits in edit_selects.cc and
+// edit_attrs.cc, the load edits in edit_loads.cc.
 #include "edit/edit.h"
 
 #include <charconv>
 #include <string>
 
-#include "base/ascii.h"
 #include "edit/edit_internal.h"
 
 namespace quendel::edit {
@@ -22,15 +21,6 @@ namespace {
 // The process-wide switches; written once at start-up, before any thread starts.
 bool shortenLabels = true;
 bool deleteWithComments = true;
-
-// Whether e is a call whose callee is the identifier name.
-bool isCallOf(const Expr* e, std::string_view name) {
-  const auto* call = As<CallExpr>(e);
-  if (call == nullptr)
-    return false;
-  const auto* id = As<Ident>(call->X);
-  return id != nullptr && id->Name == name;
-}
 
 // Returns a new list: stmts with e inserted at index i. The file's list is rebuilt rather than
 // grown in place, because shallow copies of a file may share its storage.
@@ -74,23 +64,9 @@ bool DeleteWithComments() {
   return deleteWithComments;
 }
 
-bool ContainsComments(const syntax::Expr* node, std::string_view text) {
-  if (node == nullptr)
-    return false;
-  const std::string want = AsciiLower(text);
-  const syntax::Comments& c = node->Comments;
-  for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
-    for (const syntax::Comment& com : *list) {
-      if (ContainsLowered(com.Token, want))
-        return true;
-    }
-  }
-  return false;
-}
-
 Rule PackageDeclaration(File* file) {
   for (Expr* stmt : file->Stmt) {
-    if (isCallOf(stmt, "package"))
+    if (syntax::IsCallOf(stmt, "package"))
       return Rule(file, static_cast<CallExpr*>(stmt));
   }
   Arena& arena = *file->arena;
@@ -103,7 +79,7 @@ Rule PackageDeclaration(File* file) {
   while (i < file->Stmt.size()) {
     Expr* stmt = file->Stmt[i];
     if (!As<StringExpr>(stmt) && !As<LoadStmt>(stmt) && !As<CommentBlock>(stmt) &&
-        !isCallOf(stmt, "workspace"))
+        !syntax::IsCallOf(stmt, "workspace"))
       break;
     i++;
   }
@@ -128,7 +104,7 @@ IndexedRule IndexOfRuleByName(const File* file, std::string_view name) {
     if (!match && line >= 0 && call->X != nullptr)
       match = syntax::SpanStart(call->X).Line == line;
     if (!match && name == "__pkg__")
-      match = isCallOf(stmt, "package");
+      match = syntax::IsCallOf(stmt, "package");
     if (match)
       return {static_cast<int>(i), Rule(file, call)};
   }

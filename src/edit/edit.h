@@ -63,10 +63,6 @@ bool ShortenLabels();
 void SetDeleteWithComments(bool on);
 bool DeleteWithComments();
 
-// Returns whether any Before, Suffix or After comment of node contains text, both lower-cased
-// (plain substring). False for a null node.
-bool ContainsComments(const syntax::Expr* node, std::string_view text);
-
 // Rules and the package declaration.
 
 // Returns the rule of the file's first top-level call of the identifier "package". When there is

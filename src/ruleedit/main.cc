@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "edit/fix/fix.h"
 #include "ruleedit/driver.h"
 #include "run/guard.h"
 #include "run/output.h"
@@ -12,7 +11,6 @@
 int main(int argc, char** argv) {
   using namespace quendel;
   run::InstallSignalPolicy();
-  edit::fix::InstallFixCommand();
   run::Console io{
       .Program = "ruleedit", .Out = run::Output::Stdout(), .Err = run::Output::Stderr()};
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);

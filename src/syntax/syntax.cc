@@ -3,6 +3,7 @@
 #include <cstring>
 #include <span>
 
+#include "base/ascii.h"
 #include "base/check.h"
 
 namespace quendel::syntax {
@@ -488,6 +489,35 @@ Expr* Copy(Arena& a, const Expr* e) {
       break;
   }
   return c;
+}
+
+Ident* NewIdent(Arena& a, Position pos, std::string_view name) {
+  auto* id = a.New<Ident>();
+  id->NamePos = pos;
+  id->Name = name;
+  return id;
+}
+
+bool IsCallOf(const Expr* e, std::string_view name) {
+  const auto* call = As<CallExpr>(e);
+  if (call == nullptr)
+    return false;
+  const auto* id = As<Ident>(call->X);
+  return id != nullptr && id->Name == name;
+}
+
+bool ContainsComments(const Expr* node, std::string_view text) {
+  if (node == nullptr)
+    return false;
+  const std::string want = AsciiLower(text);
+  const Comments& c = node->Comments;
+  for (const auto* list : {&c.Before(), &c.Suffix(), &c.After()}) {
+    for (const Comment& com : *list) {
+      if (ContainsLowered(com.Token, want))
+        return true;
+    }
+  }
+  return false;
 }
 
 Tree NewTree(FileType type) {

@@ -27,6 +27,12 @@ enum class Kind : uint8_t {
 #include "syntax/node_kinds.def"
 };
 
+// The number of node kinds.
+inline constexpr size_t kKindCount = 0
+#define NODE_KIND(Name) +1
+#include "syntax/node_kinds.def"
+    ;
+
 // Returns the kind's name ("CallExpr").
 std::string_view KindName(Kind k);
 // Returns the kind's name as a type in messages ("*build.CallExpr").
@@ -456,6 +462,17 @@ PosRange HeaderSpan(const DefStmt* d);
 // Returns a shallow copy of the node, allocated in the arena: same children, lists holding the
 // same elements (appending to the copy's lists never changes the original's).
 Expr* Copy(Arena& a, const Expr* e);
+
+// Returns a new identifier named name at pos (the zero position when it has none). The node keeps
+// name as given, so name must be text the tree holds: its source, or a copy made by Arena::Str.
+Ident* NewIdent(Arena& a, Position pos, std::string_view name);
+
+// Whether e is a call whose callee is the identifier name.
+bool IsCallOf(const Expr* e, std::string_view name);
+
+// Whether any Before, Suffix or After comment of node contains text, both lower-cased (plain
+// substring). False for a null node.
+bool ContainsComments(const Expr* node, std::string_view text);
 
 // A parsed file: the root together with shared ownership of the arena holding its nodes.
 class Tree {

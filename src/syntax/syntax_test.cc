@@ -1,6 +1,10 @@
 #include "syntax/syntax.h"
 
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "reader/parse.h"
 
 namespace quendel::syntax {
 namespace {
@@ -124,6 +128,57 @@ TEST(AccessorTest, FailureMessagesNameTheKind) {
   EXPECT_EQ(assign->LHSIdent(), id);
   assign->LHS = a.New<DotExpr>();
   EXPECT_EQ(assign->LHSIdent(), nullptr);
+}
+
+TEST(ContainsCommentsTest, FindsTextInAnyCommentListIgnoringCase) {
+  struct Case {
+    std::string_view source;
+    std::string_view text;
+    bool want;
+  };
+  const std::vector<Case> cases = {
+      {"# keep @Unused\nx = 1\n", "@unused", true},  // Before, capitals in the comment
+      {"x = 1  # @unused\n", "@UNUSED", true},       // Suffix, capitals in the text
+      {"x = 1  # nothing here\n", "@unused", false},
+      {"x = 1\n", "@unused", false},            // no comments at all
+      {"x = 1  # @unuse\n", "@unused", false},  // a prefix of the text is not enough
+  };
+  for (const Case& c : cases) {
+    auto tree = reader::ParseDefault("f.tvl", c.source);
+    ASSERT_TRUE(tree.ok()) << c.source;
+    ASSERT_FALSE(tree.value()->Stmt.empty());
+    EXPECT_EQ(ContainsComments(tree.value()->Stmt[0], c.text), c.want) << c.source;
+  }
+}
+
+TEST(ContainsCommentsTest, ReadsAfterCommentsAndToleratesNull) {
+  Tree tree = NewTree();
+  Arena& a = tree.arena();
+  auto* id = a.New<Ident>();
+  id->Name = "x";
+  EXPECT_FALSE(ContainsComments(id, "@unused"));
+  id->Comments.Mut(a).After.push_back(a, Comment{{3, 1, 20}, "# Marked @UNUSED here"});
+  EXPECT_TRUE(ContainsComments(id, "@unused"));
+  EXPECT_FALSE(ContainsComments(nullptr, "@unused"));
+}
+
+TEST(IsCallOfTest, NamesTheCalleeIdentifierOnly) {
+  struct Case {
+    std::string_view source;
+    bool want;
+  };
+  const Case cases[] = {
+      {"glob([\"a\"])\n", true},
+      {"x.glob()\n", false},  // a method call
+      {"globs()\n", false},
+      {"glob\n", false},  // not a call
+  };
+  for (const Case& c : cases) {
+    auto tree = reader::ParseDefault("f.tvl", c.source);
+    ASSERT_TRUE(tree.ok()) << c.source;
+    EXPECT_EQ(IsCallOf(tree.value()->Stmt[0], "glob"), c.want) << c.source;
+  }
+  EXPECT_FALSE(IsCallOf(nullptr, "glob"));
 }
 
 }  // namespace

@@ -14,10 +14,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "edit/edit.h"
 #include "labels/labels.h"
 #include "syntax/quote.h"
 #include "syntax/rule.h"
+#include "syntax/syntax.h"
 #include "syntax/walk.h"
 #include "warn/nodes.h"
 #include "warn/scope.h"
@@ -552,9 +552,9 @@ std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
     auto* dict = As<syntax::DictExpr>(slot);
     if (dict == nullptr || dict->List.size() < 2)
       return;
-    if (edit::ContainsComments(dict, kMarker) ||
+    if (syntax::ContainsComments(dict, kMarker) ||
         std::any_of(stack.begin(), stack.end(),
-                    [&](const Expr* e) { return edit::ContainsComments(e, kMarker); }))
+                    [&](const Expr* e) { return syntax::ContainsComments(e, kMarker); }))
       return;
     std::vector<size_t> keyed;  // the positions of the entries with a string key
     std::vector<size_t> outOfPlace;

@@ -10,7 +10,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "edit/edit.h"
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
 #include "warn/scope.h"
@@ -325,7 +324,7 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
     roots.push_back(i->Cond);
   } else if (auto* a = As<syntax::AssignExpr>(stmt)) {
     std::vector<Ident*> targets = CollectLValues(a->LHS);
-    const bool marked = edit::ContainsComments(a, kUnusedMarker);
+    const bool marked = syntax::ContainsComments(a, kUnusedMarker);
     const bool anyPublic = std::any_of(targets.begin(), targets.end(),
                                        [](Ident* id) { return !startsWithUnderscore(id->Name); });
     for (Ident* id : targets)
@@ -334,7 +333,7 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
     roots.push_back(a->RHS);
   } else if (auto* t = As<syntax::TypedIdent>(stmt)) {
     if (auto* id = As<Ident>(t->Ident))
-      define(id, edit::ContainsComments(t, kUnusedMarker));
+      define(id, syntax::ContainsComments(t, kUnusedMarker));
     roots.push_back(t->Type);
   } else {
     roots.push_back(stmt);
@@ -390,8 +389,8 @@ void addTypeParams(Expr* typeParams, std::vector<Entry>& types) {
     if (id == nullptr)
       continue;
     addEntry(types, id->Name, id,
-             startsWithUnderscore(id->Name) || edit::ContainsComments(p, kUnusedMarker) ||
-                 edit::ContainsComments(id, kUnusedMarker));
+             startsWithUnderscore(id->Name) || syntax::ContainsComments(p, kUnusedMarker) ||
+                 syntax::ContainsComments(id, kUnusedMarker));
   }
 }
 
@@ -408,7 +407,7 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
   std::vector<Expr*> stack;
   syntax::walkStatements(root, stack, [&](Expr* x, syntax::Stack) {
     if (x != root && (Is<syntax::DefStmt>(x) || Is<syntax::TypeAliasStmt>(x))) {
-      const bool marked = edit::ContainsComments(x, kUnusedMarker);
+      const bool marked = syntax::ContainsComments(x, kUnusedMarker);
       if (auto* d = As<syntax::DefStmt>(x)) {
         addEntry(functions, d->Name, d, marked);
       } else {
@@ -440,9 +439,9 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
         if (id == nullptr)
           continue;
         const bool suppressed = id->Name == "name" || startsWithUnderscore(id->Name) ||
-                                edit::ContainsComments(p, kUnusedMarker) ||
+                                syntax::ContainsComments(p, kUnusedMarker) ||
                                 (i + 1 == n && d->ColonPos != nullptr &&
-                                 edit::ContainsComments(d->ColonPos, kUnusedMarker));
+                                 syntax::ContainsComments(d->ColonPos, kUnusedMarker));
         addEntry(variables, id->Name, id, suppressed);
       }
       namesIn(d->Type, typeUses);

@@ -2,14 +2,16 @@
 // loaded from a place the tables do not allow ("allowed-symbol-load-locations"), and modules
 // under an internal or private directory loaded from outside its parent ("tvl-visibility").
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "labels/labels.h"
+#include "loads/loads.h"
 #include "syntax/quote.h"
 #include "tables/tables.h"
-#include "warn/loads.h"
+#include "warn/nodes.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -18,16 +20,16 @@ using syntax::As;
 
 namespace {
 
-std::string loadMessage(const LoadSymbolProblem& p, syntax::FileType type) {
+std::string loadMessage(const loads::LoadSymbolProblem& p, syntax::FileType type) {
   std::string_view local = p.Local->Name;
   switch (p.Problem) {
-    case LoadProblem::kRepeated:
+    case loads::LoadProblem::kRepeated:
       return "Symbol " + QuotedName(local) + " has already been loaded on line " +
              std::to_string(p.EarlierLine) + ". Please remove it.";
-    case LoadProblem::kRebound:
+    case loads::LoadProblem::kRebound:
       return "A different symbol " + QuotedName(local) + " has already been loaded on line " +
              std::to_string(p.EarlierLine) + ". Please use a different local name.";
-    case LoadProblem::kUnused:
+    case loads::LoadProblem::kUnused:
       break;
   }
   std::string message = "Loaded symbol " + QuotedName(local) +
@@ -95,7 +97,12 @@ bool inside(std::string_view path, std::string_view prefix) {
 
 std::vector<LinterFinding> loadWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
-  for (const LoadCleanup& c : CleanLoads(f)) {
+  // The uses are collected from the run's shared record of the file's nodes.
+  loads::FileWalk shared = [](syntax::File* file,
+                              const std::function<void(syntax::Expr*, syntax::Stack)>& visit) {
+    WalkFile(file, visit);
+  };
+  for (const loads::LoadCleanup& c : loads::CleanLoads(f, shared)) {
     for (size_t i = 0; i < c.Problems.size(); i++) {
       LinterFinding finding = FindingOver(c.Problems[i].Local, loadMessage(c.Problems[i], f->Type));
       // One fix for the whole load, on its first finding: the load without the symbols that go.

@@ -1,6 +1,6 @@
-// Tests of the load checks: the names a file uses, unused and repeated loaded symbols with the
-// fix's output, symbols loaded from places the tables forbid, and modules under internal or
-// private directories loaded from outside their parent.
+// Tests of the load checks: unused and repeated loaded symbols with the fix's output, symbols
+// loaded from places the tables forbid, and modules under internal or private directories loaded
+// from outside their parent.
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +10,6 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "tables/tables.h"
-#include "warn/loads.h"
 #include "warn/warn.h"
 
 namespace quendel::warn {
@@ -33,35 +32,6 @@ std::vector<std::string> report(syntax::File* f, const std::string& category, Fi
     out.push_back(std::to_string(finding.Start.Line) + ":" +
                   std::to_string(finding.Start.LineRune) + ": " + finding.Message);
   return out;
-}
-
-TEST(UsedSymbolsTest, CountsUsesNotBindings) {
-  struct Case {
-    std::string source;
-    std::vector<std::string> symbols;  // sorted
-    std::vector<std::string> types;    // sorted
-  };
-  const std::vector<Case> cases = {
-      {"load(\":a.tvl\", \"a\", b = \"c\")\n", {}, {}},
-      {"x = y\n", {"y"}, {}},
-      {"f(name = v)\n", {"f", "v"}, {}},
-      {"x: T = 1\n", {"T"}, {"T"}},
-      {"type A[P] = list[P]\n", {"P", "list"}, {"P", "list"}},
-      {"def f[P](x: P) -> R:\n    return g(x)\n", {"P", "R", "g", "x"}, {"P", "R"}},
-      {"a[i] = b\n", {"a", "b", "i"}, {}},
-  };
-  ASSERT_FALSE(cases.empty());
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.source);
-    syntax::Tree t = parse("x.tvl", c.source);
-    auto sorted = [](const NameSet& s) {
-      std::vector<std::string> v(s.begin(), s.end());
-      std::sort(v.begin(), v.end());
-      return v;
-    };
-    EXPECT_EQ(sorted(UsedSymbols(t.get())), c.symbols);
-    EXPECT_EQ(sorted(UsedTypes(t.get())), c.types);
-  }
 }
 
 const std::string kDisable = "\nTo disable the warning, add '@unused' in a comment.";

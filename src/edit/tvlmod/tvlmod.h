@@ -1,6 +1,5 @@
 // Module-file helpers: reading how a module file (MODULE.tovel) obtains repositories from module
-// extensions, and editing its use_repo calls. Shared by the batch editor's use_repo commands and
-// the linter.
+// extensions, and editing its use_repo calls, for the batch editor's use_repo commands.
 //
 // The model. A use-extension assignment is a top-level assignment of a call of use_extension,
 // whose first two arguments are string literals (the extension file label and the extension

@@ -1,16 +1,18 @@
 // Which loaded symbols a file does not need: the names a file uses (UsedSymbols, UsedTypes) and
 // the analysis of its top-level loads that finds symbols loaded twice and symbols never used
-// (CleanLoads). The linter's "load" check reports what CleanLoads finds; the batch editor's load
-// cleanup shares the same implementation.
+// (CleanLoads). The linter's "load" check reports what CleanLoads finds and the batch editor's
+// "unusedLoads" fix removes it; both use this package, which uses neither.
 #pragma once
 
+#include <functional>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "syntax/syntax.h"
+#include "syntax/walk.h"
 
-namespace quendel::warn {
+namespace quendel::loads {
 
 using NameSet = std::unordered_set<std::string_view>;
 
@@ -48,10 +50,16 @@ struct LoadCleanup {
   syntax::LoadStmt* Cleaned = nullptr;
 };
 
+// Visits every node of f as syntax::Walk(f, visit) does: the same nodes in the same order with the
+// same stacks. The linter passes one that reads its shared record of the file's nodes.
+using FileWalk = void (*)(syntax::File* f,
+                          const std::function<void(syntax::Expr* x, syntax::Stack stack)>& visit);
+
 // Goes through the top-level loads of f in order and returns those with repeated, rebound or
 // unused symbols. A symbol is unused when its local name is neither in UsedSymbols nor in
 // UsedTypes of f, and neither the load nor either of the symbol's identifiers carries "@unused"
-// in a comment (any letter case). The copies are allocated in f's arena; f is not changed.
-std::vector<LoadCleanup> CleanLoads(syntax::File* f);
+// in a comment (any letter case). The copies are allocated in f's arena; f is not changed. The
+// used names are collected in one walk of f, made by walk when given, else by syntax::Walk.
+std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk = nullptr);
 
-}  // namespace quendel::warn
+}  // namespace quendel::loads

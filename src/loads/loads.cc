@@ -1,18 +1,16 @@
 // The names a file uses and the analysis of its loads: which loaded symbols repeat an earlier
 // binding and which are never used.
-#include "warn/loads.h"
+#include "loads/loads.h"
 
 #include <string>
 #include <unordered_map>
 
-#include "edit/edit.h"
 #include "rewrite/rewrite.h"
 #include "syntax/quote.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
-#include "warn/nodes.h"
 
-namespace quendel::warn {
+namespace quendel::loads {
 
 using syntax::As;
 
@@ -66,8 +64,9 @@ struct Bound {
 
 namespace {
 
-// Fills the names UsedSymbols and UsedTypes give, in one walk; either set may be null.
-void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
+// Fills the names UsedSymbols and UsedTypes give, in one walk (by walk when root is a file and
+// walk is given); either set may be null.
+void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types, FileWalk walk = nullptr) {
   auto visit = [&](syntax::Expr* x, syntax::Stack stack) {
     switch (x->kind) {
       case syntax::Kind::Ident:
@@ -86,8 +85,9 @@ void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types) {
         return;
     }
   };
-  if (auto* f = As<syntax::File>(root))
-    WalkFile(f, visit);
+  auto* f = As<syntax::File>(root);
+  if (f != nullptr && walk != nullptr)
+    walk(f, visit);
   else
     syntax::Walk(root, visit);
 }
@@ -106,7 +106,7 @@ NameSet UsedTypes(syntax::Expr* root) {
   return used;
 }
 
-std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
+std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk) {
   std::vector<LoadCleanup> out;
   bool anyLoad = false;
   for (const syntax::Expr* stmt : f->Stmt)
@@ -115,7 +115,7 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
     return out;
   NameSet symbols;
   NameSet types;
-  usedNames(f, &symbols, &types);
+  usedNames(f, &symbols, &types, walk);
   std::unordered_map<std::string_view, Bound> bound;
   syntax::Arena& arena = *f->arena;
   for (size_t i = 0; i < f->Stmt.size(); i++) {
@@ -123,7 +123,7 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
     if (load == nullptr)
       continue;
     const std::string module = moduleText(load);
-    const bool keepAll = edit::ContainsComments(load, "@unused");
+    const bool keepAll = syntax::ContainsComments(load, "@unused");
     LoadCleanup cleanup;
     cleanup.Index = i;
     syntax::Slice<syntax::Ident*> from;
@@ -150,8 +150,8 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
         continue;
       }
       const bool used = symbols.contains(local->Name) || types.contains(local->Name) || keepAll ||
-                        edit::ContainsComments(local, "@unused") ||
-                        edit::ContainsComments(loaded, "@unused");
+                        syntax::ContainsComments(local, "@unused") ||
+                        syntax::ContainsComments(loaded, "@unused");
       if (used) {
         from.push_back(arena, loaded);
         to.push_back(arena, local);
@@ -174,4 +174,4 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f) {
   return out;
 }
 
-}  // namespace quendel::warn
+}  // namespace quendel::loads

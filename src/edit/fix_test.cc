@@ -1,6 +1,6 @@
 // Tests of the cleanup fixes, run through the "fix" command of the registry: the statements
 // afterwards, rendered on one line.
-#include "edit/fix/fix.h"
+#include "edit/fix.h"
 
 #include <set>
 #include <string>
@@ -11,18 +11,13 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 
-namespace quendel::edit::fix {
+namespace quendel::edit {
 namespace {
 
 using testutil::CheckCmds;
 using testutil::CmdCase;
 
-class FixTest : public ::testing::Test {
- protected:
-  void SetUp() override { InstallFixCommand(); }
-};
-
-TEST_F(FixTest, SelectsRuleOrFileFixes) {
+TEST(FixTest, SelectsRuleOrFileFixes) {
   const std::string_view source =
       "load(\":d.tvl\", \"u\")\npackage()\ncc_test(name = \"a\", testonly = 1)\n"
       "cc_library(name = \"b\", srcs = [\"x\"] + [\"y\"])\n";
@@ -55,7 +50,7 @@ TEST_F(FixTest, SelectsRuleOrFileFixes) {
   });
 }
 
-TEST_F(FixTest, ReturnsTheFileOnlyWhenSomethingChanged) {
+TEST(FixTest, ReturnsTheFileOnlyWhenSomethingChanged) {
   struct Case {
     std::string_view source;
     Command command;
@@ -76,7 +71,7 @@ TEST_F(FixTest, ReturnsTheFileOnlyWhenSomethingChanged) {
   }
 }
 
-TEST_F(FixTest, SortGlob) {
+TEST(FixTest, SortGlob) {
   CheckCmds({
       {R"(cc_library(name = "a", srcs = glob(["b.cc", "a.cc"], exclude = ["z"]) + x))",
        {"fix", "sortGlob"},
@@ -87,7 +82,7 @@ TEST_F(FixTest, SortGlob) {
   });
 }
 
-TEST_F(FixTest, SplitOptions) {
+TEST(FixTest, SplitOptions) {
   CheckCmds({
       {R"(cc_library(name = "a", copts = ["-Wall  -Werror", "-O2"], linkopts = ["-a -b"]))",
        {"fix", "splitOptions"},
@@ -104,7 +99,7 @@ TEST_F(FixTest, SplitOptions) {
   });
 }
 
-TEST_F(FixTest, ShortenLabels) {
+TEST(FixTest, ShortenLabels) {
   CheckCmds({
       {R"(cc_library(name = "a", deps = ["//pkg:a", "//other:other", "x"], main = "//pkg:m"))",
        {"fix", "shortenLabels"},
@@ -115,7 +110,7 @@ TEST_F(FixTest, ShortenLabels) {
   });
 }
 
-TEST_F(FixTest, RemoveVisibility) {
+TEST(FixTest, RemoveVisibility) {
   CheckCmds({
       {"package(default_visibility = [\"//a\", \"//b\"])\n"
        "cc_library(name = \"a\", visibility = [\"//b\", \"//a\"])\n",
@@ -134,7 +129,7 @@ TEST_F(FixTest, RemoveVisibility) {
   });
 }
 
-TEST_F(FixTest, RemoveTestOnly) {
+TEST(FixTest, RemoveTestOnly) {
   CheckCmds({
       // Tests default to testonly; only the numeric literal counts.
       {R"(cc_test(name = "a", testonly = 1))", {"fix", "removeTestOnly"}, R"(cc_test(name = "a"))"},
@@ -164,7 +159,7 @@ TEST_F(FixTest, RemoveTestOnly) {
   });
 }
 
-TEST_F(FixTest, GenruleRenameDepsTools) {
+TEST(FixTest, GenruleRenameDepsTools) {
   CheckCmds({
       {R"(genrule(name = "a", deps = [":x"]))",
        {"fix", "genruleRenameDepsTools"},
@@ -201,7 +196,7 @@ TEST(ExplicitHeuristicLabelsTest, WrapsNamedLabels) {
     EXPECT_EQ(explicitHeuristicLabels(c.text, c.labels), c.want) << c.text;
 }
 
-TEST_F(FixTest, GenruleFixHeuristicLabels) {
+TEST(FixTest, GenruleFixHeuristicLabels) {
   CheckCmds({
       {R"(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "gen in.txt" + " x"))",
        {"fix", "genruleFixHeuristicLabels"},
@@ -212,7 +207,7 @@ TEST_F(FixTest, GenruleFixHeuristicLabels) {
   });
 }
 
-TEST_F(FixTest, MovePackageToTop) {
+TEST(FixTest, MovePackageToTop) {
   CheckCmds({
       // Comments, strings, assignments and loads keep their places before the declaration.
       {"load(\":d.tvl\", \"r\")\nx = 1\nr(name = \"a\")\npackage()\n",
@@ -233,7 +228,7 @@ TEST_F(FixTest, MovePackageToTop) {
   });
 }
 
-TEST_F(FixTest, SortExportsFiles) {
+TEST(FixTest, SortExportsFiles) {
   CheckCmds({
       {"package()\nexports_files([\"b\", \"a\"])\nexports_files()\n",
        {"fix", "sortExportsFiles"},
@@ -243,7 +238,7 @@ TEST_F(FixTest, SortExportsFiles) {
   });
 }
 
-TEST_F(FixTest, Varref) {
+TEST(FixTest, Varref) {
   CheckCmds({
       {R"x(genrule(name = "a", cmd = varref("CC") + " x", outs = [varref(1)]))x",
        {"fix", "varref"},
@@ -251,7 +246,7 @@ TEST_F(FixTest, Varref) {
   });
 }
 
-TEST_F(FixTest, MergeLiteralLists) {
+TEST(FixTest, MergeLiteralLists) {
   CheckCmds({
       {R"(cc_library(name = "a", srcs = ["a"] + ["b"]))",
        {"fix", "mergeLiteralLists"},
@@ -266,7 +261,7 @@ TEST_F(FixTest, MergeLiteralLists) {
   });
 }
 
-TEST_F(FixTest, UnusedLoads) {
+TEST(FixTest, UnusedLoads) {
   CheckCmds({
       {"load(\"//x:defs.tvl\", \"a\", \"b\")\npackage()\nb(name = \"n\")\n",
        {"fix", "unusedLoads"},
@@ -300,7 +295,7 @@ TEST_F(FixTest, UnusedLoads) {
   });
 }
 
-TEST_F(FixTest, UsePlusEqual) {
+TEST(FixTest, UsePlusEqual) {
   struct Case {
     std::string_view stmt;
     std::string want;     // the statement afterwards, rendered
@@ -326,7 +321,7 @@ TEST_F(FixTest, UsePlusEqual) {
   }
 }
 
-TEST_F(FixTest, MoveLicenses) {
+TEST(FixTest, MoveLicenses) {
   CheckCmds({
       {"package(licenses = [\"old\"])\nlicenses([\"notice\"])\nlicenses()\n",
        {"fix", "moveLicenses"},
@@ -337,7 +332,7 @@ TEST_F(FixTest, MoveLicenses) {
 }
 
 // Whatever a fix does, its output reads again and the formatter leaves it as it is.
-TEST_F(FixTest, OutputReadsBackFormatted) {
+TEST(FixTest, OutputReadsBackFormatted) {
   const std::vector<std::string_view> sources = {
       "# Header.\nload(\"//x:defs.tvl\", \"a\", \"b\")\npackage(default_testonly = 1)\n"
       "b(name = \"n\", testonly = 1, srcs = glob([\"z\", \"y\"]) + [\"a\"] + [\"b\"])\n",
@@ -363,4 +358,4 @@ TEST_F(FixTest, OutputReadsBackFormatted) {
 }
 
 }  // namespace
-}  // namespace quendel::edit::fix
+}  // namespace quendel::edit

@@ -1,6 +1,6 @@
 // The cleanup fixes. Each fix reports whether it changed anything; a fix that does not apply
 // reports no change and never fails.
-#include "edit/fix/fix.h"
+#include "edit/fix.h"
 
 #include <algorithm>
 #include <optional>
@@ -11,12 +11,12 @@
 
 #include "edit/attr_types.h"
 #include "labels/labels.h"
+#include "loads/loads.h"
 #include "rewrite/rewrite.h"
 #include "syntax/rule.h"
 #include "syntax/walk.h"
-#include "warn/loads.h"
 
-namespace quendel::edit::fix {
+namespace quendel::edit {
 namespace {
 
 using syntax::As;
@@ -27,16 +27,10 @@ using syntax::Rule;
 using RuleFixFn = bool (*)(File* file, Rule& rule, std::string_view pkg);
 using FileFixFn = bool (*)(File* file);
 
-bool isCallOf(Expr* e, std::string_view name) {
-  auto* call = As<syntax::CallExpr>(e);
-  auto* id = call != nullptr ? As<syntax::Ident>(call->X) : nullptr;
-  return id != nullptr && id->Name == name;
-}
-
 // Returns the first top-level call of package, or null.
 syntax::CallExpr* packageCall(File* file) {
   for (Expr* stmt : file->Stmt) {
-    if (isCallOf(stmt, "package"))
+    if (syntax::IsCallOf(stmt, "package"))
       return As<syntax::CallExpr>(stmt);
   }
   return nullptr;
@@ -46,7 +40,7 @@ syntax::CallExpr* packageCall(File* file) {
 bool sortGlob(File* file, Rule& rule, std::string_view) {
   bool changed = false;
   syntax::Edit(rule.Call, [&](Expr* x, syntax::Stack) -> Expr* {
-    if (isCallOf(x, "glob")) {
+    if (syntax::IsCallOf(x, "glob")) {
       auto* call = As<syntax::CallExpr>(x);
       if (!call->List.empty()) {
         rewrite::SortStringList(*file->arena, call->List[0]);
@@ -241,7 +235,7 @@ bool varref(File* file, Rule& rule, std::string_view) {
   syntax::Arena& arena = *file->arena;
   bool changed = false;
   syntax::Edit(rule.Call, [&](Expr* x, syntax::Stack) -> Expr* {
-    if (!isCallOf(x, "varref"))
+    if (!syntax::IsCallOf(x, "varref"))
       return nullptr;
     auto* call = As<syntax::CallExpr>(x);
     auto* str = call->List.size() == 1 ? As<syntax::StringExpr>(call->List[0]) : nullptr;
@@ -352,7 +346,7 @@ bool moveLicenses(File* file) {
   std::vector<syntax::CallExpr*> moved;
   for (Expr* stmt : file->Stmt) {
     auto* call = As<syntax::CallExpr>(stmt);
-    if (isCallOf(stmt, "licenses") && call->List.size() == 1)
+    if (syntax::IsCallOf(stmt, "licenses") && call->List.size() == 1)
       moved.push_back(call);
     else
       stmts.push_back(stmt);
@@ -368,15 +362,15 @@ bool moveLicenses(File* file) {
   return true;
 }
 
-// Removes unneeded load symbols as the linter's load analysis finds them. A load left without
+// Removes unneeded load symbols as the load analysis finds them. A load left without
 // symbols becomes a comment block holding its comments (before, then after), or goes.
 bool unusedLoads(File* file) {
-  std::vector<warn::LoadCleanup> cleanups = warn::CleanLoads(file);
+  std::vector<loads::LoadCleanup> cleanups = loads::CleanLoads(file);
   if (cleanups.empty())
     return false;
   syntax::Arena& arena = *file->arena;
   std::vector<Expr*> stmts(file->Stmt.begin(), file->Stmt.end());
-  for (const warn::LoadCleanup& c : cleanups) {
+  for (const loads::LoadCleanup& c : cleanups) {
     Expr* old = stmts[c.Index];
     if (c.Cleaned != nullptr) {
       stmts[c.Index] = c.Cleaned;
@@ -440,8 +434,6 @@ constexpr FileFix kFileFixes[] = {
 bool selected(std::string_view name, std::span<const std::string> names) {
   return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
 }
-
-Result<syntax::File*> (*const kFixFn)(const Options&, CmdEnvironment&) = cmdFix;
 
 }  // namespace
 
@@ -507,8 +499,4 @@ Result<syntax::File*> cmdFix(const Options&, CmdEnvironment& env) {
   return changed ? env.File : nullptr;
 }
 
-void InstallFixCommand() {
-  SetFixHandler(kFixFn);
-}
-
-}  // namespace quendel::edit::fix
+}  // namespace quendel::edit

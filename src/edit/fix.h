@@ -1,7 +1,6 @@
 // The batch editor's cleanup fixes: named edits that act on one rule (rule fixes) or on a whole
-// file (file fixes), and the "fix" command that runs them. This library links the linter for
-// its load analysis, so the command registry reaches the handler through InstallFixCommand,
-// which the program calls at start-up.
+// file (file fixes), and the handler of the "fix" command that runs them. The load cleanup
+// ("unusedLoads") removes what the load analysis (loads/loads.h) finds.
 #pragma once
 
 #include <set>
@@ -10,7 +9,7 @@
 
 #include "edit/command.h"
 
-namespace quendel::edit::fix {
+namespace quendel::edit {
 
 // Returns a genrule's command text with every run of label characters that names one of the
 // labels (as written, or with ":" in front) wrapped as "$(location <label>)", except the first
@@ -32,7 +31,4 @@ bool FixFile(syntax::File* file, std::string_view pkg, std::span<const std::stri
 // FixRule. Returns the file when anything changed, else null; it never fails.
 Result<syntax::File*> cmdFix(const Options& options, CmdEnvironment& env);
 
-// Makes the registry's "fix" entry run cmdFix.
-void InstallFixCommand();
-
-}  // namespace quendel::edit::fix
+}  // namespace quendel::edit
