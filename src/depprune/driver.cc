@@ -9,9 +9,8 @@
 
 #include "base/ascii.h"
 #include "depprune/temp_repo.h"
-#include "edit/command_internal.h"
+#include "edit/command.h"
 #include "edit/edit.h"
-#include "edit/edit_internal.h"
 #include "edit/targets.h"
 #include "file/file.h"
 #include "labels/labels.h"

@@ -5,11 +5,14 @@
 // A user gives commands and targets as command-line arguments or in command files. An argument
 // whose first token names a registered command is a command; any other argument is a target,
 // and every command of an argument list is applied to every target of that list. Reading
-// arguments and command files into the work map of build files lives in command_internal.h,
-// beside the driver that runs the work; what each command does lives with its handler.
+// arguments and command files gives the work map of build files that the program's driver runs;
+// what each command does lives with its handler.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
+#include <map>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -112,5 +115,57 @@ struct CommandError {
   std::string message;
   const std::string& Message() const { return message; }
 };
+
+// Reading commands into work.
+
+// The names a build file may have, in order of preference.
+inline constexpr std::string_view kBuildFileCandidates[] = {"BUILD.tovel", "BUILD", "BUCK"};
+
+// Returns the build-file keys that a target concerns (target resolution, bound by the driver to
+// the run's root directory and ignore setting). An empty key stands for a target without a
+// build file.
+using TargetResolver = std::function<std::vector<std::string>(std::string_view target)>;
+
+// A target as given (after the build-file suffix rewriting of appendCommands) with every command
+// that goes with it. Targets of one argument list share one command list.
+struct commandsForTarget {
+  std::string target;
+  std::shared_ptr<const std::vector<Command>> commands;
+};
+
+// The work map: a build-file key ("-" for the input reader) to its targets, in the order they
+// were added.
+using WorkMap = std::map<std::string, std::vector<commandsForTarget>, std::less<>>;
+
+// One job of the driver: a file key with its targets.
+struct commandsForFile {
+  std::string file;
+  std::vector<commandsForTarget> commands;
+};
+
+// Returns "error while executing commands [<commands>] on target <target>: <error>", each
+// command written "{[<tokens separated by spaces>]}" and the commands separated by spaces.
+Error commandError(std::span<const Command> commands, std::string_view target, const Error& error);
+
+// Parses one argument list and appends (target, all its commands) to the list of every build
+// file each target resolves to. A target ending in "/" and a build-file name is rewritten to
+// "<package>:__pkg__"; a target whose label package is "-" goes to the key "-" without
+// resolution. Returns the error of parseCommands unchanged, leaving the map as it was.
+Status<CommandError> appendCommands(WorkMap& work, std::span<const std::string> arguments,
+                                    const TargetResolver& resolve);
+
+// Reads one command file line by line. Each line is trimmed of white space; empty lines and
+// lines starting with "#" are skipped; the rest is split at unescaped "|" (the escapes then
+// removed) into an argument list for appendCommands. When the second piece is exactly "*", the
+// argument list is the first piece followed by targets, and later pieces are ignored.
+Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& work,
+                                              std::span<const std::string> targets,
+                                              const TargetResolver& resolve);
+
+// Reads every file of options.CommandsFiles in order: "-" from options.InReader (standard input
+// when unset), any other name through the file-access layer. Stops at the first error.
+Status<CommandError> appendCommandsFromFiles(const Options& options, WorkMap& work,
+                                             std::span<const std::string> targets,
+                                             const TargetResolver& resolve);
 
 }  // namespace quendel::edit

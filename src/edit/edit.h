@@ -94,6 +94,11 @@ Slice<Expr*> InsertAfterLastOfSameKind(Arena& arena, const Slice<Expr*>& stmts, 
 
 // Returns the list literals reached from expr through "+", left to right.
 std::vector<ListExpr*> AllLists(Expr* expr);
+// Returns the list-literal values of the dictionary argument of every select of expr, in order;
+// empty as soon as a select does not have exactly one argument that is a dictionary literal.
+std::vector<ListExpr*> allListsFromSelects(Expr* expr);
+// Returns AllLists(expr) followed by allListsFromSelects(expr).
+std::vector<ListExpr*> allListsIncludingSelects(Expr* expr);
 // Returns the calls of "select" reached from expr through "+", left to right.
 std::vector<CallExpr*> AllSelects(Expr* expr);
 // Returns expr when it is a list literal, else for "+" the first list of the left operand or

@@ -1,6 +1,6 @@
-// Helpers the edit library's files and the editor's commands share: the select lists of a value,
-// label search over several lists, the string node for a value typed by the user, the order of
-// inserted values, first-match substitution, and appending symbols to an existing load.
+// Helpers the edit library's files and the editor's commands share: label search over several
+// lists, the string node for a value typed by the user, the order of inserted values, first-match
+// substitution, and appending symbols to an existing load.
 #pragma once
 
 #include <span>
@@ -13,12 +13,6 @@
 #include "syntax/quote.h"
 
 namespace quendel::edit {
-
-// Returns the list-literal values of the dictionary argument of every select of expr, in order;
-// empty as soon as a select does not have exactly one argument that is a dictionary literal.
-std::vector<ListExpr*> allListsFromSelects(Expr* expr);
-// Returns AllLists(expr) followed by allListsFromSelects(expr).
-std::vector<ListExpr*> allListsIncludingSelects(Expr* expr);
 
 // Returns the first string element of the lists whose value is the label value in package pkg,
 // or null.

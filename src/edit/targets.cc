@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "base/ascii.h"
-#include "edit/command_internal.h"
+#include "edit/command.h"
 #include "edit/edit.h"
 #include "file/file.h"
 #include "labels/labels.h"

@@ -20,7 +20,6 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "rewrite/rewrite.h"
-#include "rewrite/rewrite_internal.h"
 #include "syntax/fuzz_input.h"
 #include "tables/tables.h"
 #include "testing/golden.h"
@@ -114,23 +113,6 @@ TEST_F(RewriteGoldenTest, CanonicalTextIsStable) {
   }
 }
 
-// Runs the selected rewrites one after another, each over the whole tree, sorting call
-// arguments and use_repo names again after the arguments are reordered.
-void rewriteOneByOne(File* f, const Rewriter& r) {
-  bool callsortRan = false, useRepoSortRan = false;
-  for (const RewriteEntry* e : selectRewrites(rewriteTable(), r, f->Type, DisableRewrites())) {
-    e->Fn(f, r);
-    callsortRan = callsortRan || e->Fn == sortCallArgs;
-    useRepoSortRan = useRepoSortRan || e->Fn == sortUseRepoPositionals;
-    if (e->Fn == reorderArguments) {
-      if (callsortRan)
-        sortCallArgs(f, r);
-      if (useRepoSortRan)
-        sortUseRepoPositionals(f, r);
-    }
-  }
-}
-
 TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
   // Besides the golden inputs, a file where every rewrite of single nodes has work, several of
   // them on the same nodes, and where the order of two of them shows (a label that the label
@@ -196,7 +178,7 @@ TEST_F(RewriteGoldenTest, SharedWalkGivesTheResultOfOneWalkPerRewrite) {
     ++compared;
     const Rewriter r = CurrentRewriter();
     r.Rewrite(shared.value().get());
-    rewriteOneByOne(single.value().get(), r);
+    r.RewriteInTurn(single.value().get());
     EXPECT_EQ(FormatString(shared.value().get()), FormatString(single.value().get()));
   }
   EXPECT_GT(compared, 0u);  // the inputs were found and read

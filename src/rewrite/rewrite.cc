@@ -201,6 +201,25 @@ void Rewriter::Rewrite(File* f) const {
   runRewrites(kRewrites, f, *this);
 }
 
+void Rewriter::RewriteInTurn(File* f) const {
+  if (f == nullptr)
+    return;
+  // Call arguments and use_repo names are sorted again after the arguments are reordered, as
+  // runRewrites does.
+  bool callsortRan = false, useRepoSortRan = false;
+  for (const RewriteEntry* e : selectRewrites(kRewrites, *this, f->Type, disableList())) {
+    e->Fn(f, *this);
+    callsortRan = callsortRan || e->Fn == sortCallArgs;
+    useRepoSortRan = useRepoSortRan || e->Fn == sortUseRepoPositionals;
+    if (e->Fn == reorderArguments) {
+      if (callsortRan)
+        sortCallArgs(f, *this);
+      if (useRepoSortRan)
+        sortUseRepoPositionals(f, *this);
+    }
+  }
+}
+
 Rewriter CurrentRewriter() {
   Rewriter r;
   r.IsLabelArg = &tables::IsLabelArg;

@@ -37,6 +37,9 @@ struct Rewriter {
 
   // Runs the selected rewrites of the table, in order, on f; the tree is changed in place.
   void Rewrite(File* f) const;
+  // Runs the same rewrites as Rewrite, each over the whole tree in turn, where Rewrite lets the
+  // rewrites of single nodes share one walk; the two must give the same tree (tests compare them).
+  void RewriteInTurn(File* f) const;
 
   static const tables::BoolTable kEmptyBoolTable;
   static const tables::IntTable kEmptyIntTable;

@@ -1,4 +1,4 @@
-// The editing driver: commands and targets become the work map (edit/command_internal.h), keys
+// The editing driver: commands and targets become the work map (edit/command.h), keys
 // that name one file on disk become one job, a pool of workers (run/pool.h) edits the files, and
 // the calling thread alone collects the results in the order they arrive, writes the edited
 // files in batches, prints messages and writes the records (edit/output.h). Formatting is

@@ -12,7 +12,6 @@
 
 #include "base/result.h"
 #include "edit/command.h"
-#include "edit/command_internal.h"
 #include "edit/edit.h"
 #include "edit/output.h"
 #include "run/output.h"
