@@ -193,7 +193,7 @@ bool PrintCommands(std::ostream& out, const LogFn& log, std::string_view buildTo
   }
   reader::ParseResult tree = reader::Parse(t.BuildFile, contents->Data);
   if (!tree.ok()) {
-    log(tree.error().Error() + " when parsing " + t.BuildFile);
+    log(tree.error().Message() + " when parsing " + t.BuildFile);
     return false;
   }
   std::optional<syntax::Rule> rule = edit::FindRuleByName(tree->get(), t.Rule);

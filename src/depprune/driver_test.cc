@@ -194,7 +194,7 @@ TEST(PrintCommandsTest, FailuresAreLoggedAndPrintNothing) {
 
 TEST(AspectTest, ParsesAsAnExtensionFile) {
   reader::ParseResult tree = reader::ParseTvl(std::string(kAspectFile), kAspectText);
-  EXPECT_TRUE(tree.ok()) << tree.error().Error();
+  EXPECT_TRUE(tree.ok()) << tree.error().Message();
 }
 
 }  // namespace

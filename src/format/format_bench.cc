@@ -75,7 +75,7 @@ void BM_FormatBuildFileWithRewrites(benchmark::State& state) {
   for (auto _ : state) {
     ParseResult r = ParseBuild("pkg/BUILD", text);
     if (!r.ok())
-      Fatal(r.error().Error());
+      Fatal(r.error().Message());
     std::string out = Format(r.value().get());
     benchmark::DoNotOptimize(out);
   }
@@ -89,7 +89,7 @@ void BM_FormatLongLabelList(benchmark::State& state) {
   for (auto _ : state) {
     ParseResult r = ParseBuild("pkg/BUILD", text);
     if (!r.ok())
-      Fatal(r.error().Error());
+      Fatal(r.error().Message());
     std::string out = Format(r.value().get());
     benchmark::DoNotOptimize(out);
   }

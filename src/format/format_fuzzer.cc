@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   ParseResult second = ParseAs(type, "fuzz", once);
   if (!second.ok()) {
-    Fatal("canonical text does not parse: " + second.error().Error() + "\n" + once);
+    Fatal("canonical text does not parse: " + second.error().Message() + "\n" + once);
   }
   const std::string twice = Format(second->get());
   if (twice == once)

@@ -38,7 +38,7 @@ struct Case {
 std::string formatAs(FileType type, const std::string& text, std::string* error) {
   auto r = ParseAs(type, "stable", text);
   if (!r.ok()) {
-    *error = r.error().Error();
+    *error = r.error().Message();
     return "";
   }
   return Format(r.value().get());
@@ -174,7 +174,7 @@ TEST(FormatStableTest, BlockOfOnlyALineContinuationIsAnError) {
     SCOPED_TRACE(text);
     auto r = ParseTvl("t.tvl", text);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().Message.find("syntax error"), std::string::npos) << r.error().Error();
+    EXPECT_NE(r.error().Reason.find("syntax error"), std::string::npos) << r.error().Message();
   }
 }
 

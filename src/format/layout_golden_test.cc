@@ -24,7 +24,7 @@ std::string testdataDir() {
 std::string formatText(FileType type, const std::string& name, const std::string& text) {
   ParseResult r = ParseAs(type, name, text);
   if (!r.ok()) {
-    ADD_FAILURE() << name << ": " << r.error().Error();
+    ADD_FAILURE() << name << ": " << r.error().Message();
     return "";
   }
   return Format(r.value().get());
@@ -42,7 +42,7 @@ TEST(PrintPropertyTest, CanonicalTextIsStable) {
     SCOPED_TRACE(c.Path);
     std::string once = formatText(c.Type, c.Path, testing::ReadFileOrDie(c.Path + ".in"));
     ParseResult again = ParseAs(c.Type, c.Path, once);
-    ASSERT_TRUE(again.ok()) << again.error().Error() << "\n" << once;
+    ASSERT_TRUE(again.ok()) << again.error().Message() << "\n" << once;
     std::string twice = Format(again.value().get());
     EXPECT_EQ(twice, once);
     // No line has trailing blanks; a non-empty text ends with exactly one line break.

@@ -82,7 +82,7 @@ std::string applyArgs(const std::string& c) {
 std::string formatText(FileType type, const std::string& path, const std::string& text) {
   ParseResult r = ParseAs(type, path, text);
   if (!r.ok()) {
-    ADD_FAILURE() << path << ": " << r.error().Error();
+    ADD_FAILURE() << path << ": " << r.error().Message();
     return "";
   }
   return Format(r.value().get());

@@ -16,7 +16,7 @@ namespace {
 
 syntax::Tree parse(const std::string& file, const std::string& source) {
   auto tree = reader::Parse(file, source);
-  EXPECT_TRUE(tree.ok()) << (tree.ok() ? "" : tree.error().Error());
+  EXPECT_TRUE(tree.ok()) << (tree.ok() ? "" : tree.error().Message());
   return tree.ok() ? std::move(tree).value() : syntax::NewTree();
 }
 

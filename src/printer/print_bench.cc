@@ -82,7 +82,7 @@ std::string generateTvlFile(size_t minBytes) {
 void printBench(benchmark::State& state, FileType type, const std::string& text) {
   ParseResult r = ParseAs(type, "bench", text);
   if (!r.ok())
-    Fatal(r.error().Error());
+    Fatal(r.error().Message());
   const File* f = r.value().get();
   size_t bytes = 0;
   for (auto _ : state) {

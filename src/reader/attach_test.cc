@@ -28,7 +28,7 @@ std::string attachDump(std::string_view marked) {
   }
   auto r = ParseBuild("x/BUILD", src);
   if (!r.ok())
-    return "error: " + r.error().Error();
+    return "error: " + r.error().Message();
   File* f = r->get();
   std::vector<Comment> line, suffix;
   for (size_t i = 0; i < marks.size(); i++) {

@@ -231,9 +231,9 @@ int keyword(const char* w, size_t n) {
 
 }  // namespace
 
-std::string ParseError::Error() const {
+std::string ParseError::Message() const {
   return (Filename.empty() ? std::string("<stdin>") : Filename) + ":" + std::to_string(Pos.Line) +
-         ":" + std::to_string(Pos.LineRune) + ": " + Message;
+         ":" + std::to_string(Pos.LineRune) + ": " + Reason;
 }
 
 std::string TokName(int kind) {
@@ -398,7 +398,7 @@ int Lexer::Lex(Token* tok) {
   tok->str = {};
   tok->triple = false;
   if (parseError_)
-    return fail(tok, parseError_->Pos, parseError_->Message);
+    return fail(tok, parseError_->Pos, parseError_->Reason);
 
   const char* s = complete_.data();
   const size_t n = complete_.size();

@@ -22,13 +22,13 @@ using syntax::Arena;
 using syntax::Comment;
 using syntax::Position;
 
-// Every reading failure: the message, the file name given to the reader, and the position.
+// Every reading failure: what went wrong, the file name given to the reader, and the position.
 struct ParseError {
-  std::string Message;
+  std::string Reason;  // the message without file and position: "syntax error near )"
   std::string Filename;
   Position Pos;
-  // Returns "file:line:col: message" ("<stdin>" for an empty file name).
-  std::string Error() const;
+  // Returns "file:line:col: reason" ("<stdin>" for an empty file name).
+  std::string Message() const;
 };
 
 // Token kinds. Single-character tokens are the characters themselves ('(' , ',' , '\n', ...);

@@ -27,7 +27,7 @@ void BM_Lex(benchmark::State& state) {
     while ((k = lx.Lex(&tok)) > 0)
       n++;
     if (k == kError)
-      Fatal("lex_bench: " + lx.error().Error());
+      Fatal("lex_bench: " + lx.error().Message());
     benchmark::DoNotOptimize(tok);
     tokens = n;
   }

@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Token tok;
       int k = lx.Lex(&tok);
       if (k == kError) {
-        if (!lx.failed() || lx.error().Message.empty())
+        if (!lx.failed() || lx.error().Reason.empty())
           Fatal("failure without a message");
         break;
       }

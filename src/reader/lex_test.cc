@@ -44,7 +44,7 @@ std::vector<std::string> lexRows(std::string_view input, bool appendNewline = tr
     Token tok;
     int k = lx.Lex(&tok);
     if (k == kError) {
-      rows.push_back("error: " + lx.error().Error());
+      rows.push_back("error: " + lx.error().Message());
       return rows;
     }
     rows.push_back(TokName(k) + " " + escape(tok.text) + " " + posText(tok.pos));
@@ -438,7 +438,7 @@ std::string errorAfter(std::string_view input, int tokens, std::string_view msg)
     lx.Lex(&tok);
   }
   lx.Error(msg);
-  return lx.error().Error();
+  return lx.error().Message();
 }
 
 TEST(LexerTest, ErrorNearLastToken) {
@@ -474,15 +474,15 @@ TEST(LexerTest, ErrorAtAndFirstFailureWins) {
   ASSERT_TRUE(lx.failed());
   lx.Error("syntax error");
   lx.ErrorAt({5, 5, 5}, "later");
-  EXPECT_EQ(lx.error().Error(), "<stdin>:1:3: unexpected input character '$'");
+  EXPECT_EQ(lx.error().Message(), "<stdin>:1:3: unexpected input character '$'");
   EXPECT_EQ(lx.Lex(&tok), kError);  // stays failed
 
   Lexer other("a/BUILD", text, arena);
   ASSERT_EQ(other.Lex(&tok), kIdent);
   other.ErrorAt({3, 4, 9}, "syntax error");
-  EXPECT_EQ(other.error().Error(), "a/BUILD:3:4: syntax error near x");
+  EXPECT_EQ(other.error().Message(), "a/BUILD:3:4: syntax error near x");
   EXPECT_EQ(other.error().Pos, (Position{3, 4, 9}));
-  EXPECT_EQ(other.error().Message, "syntax error near x");
+  EXPECT_EQ(other.error().Reason, "syntax error near x");
   EXPECT_EQ(other.error().Filename, "a/BUILD");
 }
 
@@ -499,7 +499,7 @@ TEST(LexerTest, PositionsAgreeWithTokenTexts) {
   for (;;) {
     Token tok;
     int k = lx.Lex(&tok);
-    ASSERT_NE(k, kError) << lx.error().Error();
+    ASSERT_NE(k, kError) << lx.error().Message();
     if (k == kEOF)
       break;
     if (k == kIndent || k == kUnindent)
@@ -549,7 +549,7 @@ TEST(LexerTest, ArbitraryBytesTerminate) {
         ASSERT_LT(++steps, 4 * text.size() + 8) << "no progress";
       } while (k != kEOF && k != kError);
       if (k == kError) {
-        EXPECT_FALSE(lx.error().Message.empty());
+        EXPECT_FALSE(lx.error().Reason.empty());
       }
       EXPECT_LE(lx.pos().Byte, static_cast<int32_t>(text.size()));
     }
@@ -565,8 +565,8 @@ TEST(LexerTest, TokNames) {
 }
 
 TEST(ParseErrorTest, Text) {
-  EXPECT_EQ((ParseError{"m", "", {2, 3, 9}}).Error(), "<stdin>:2:3: m");
-  EXPECT_EQ((ParseError{"m", "pkg/BUILD", {1, 1, 0}}).Error(), "pkg/BUILD:1:1: m");
+  EXPECT_EQ((ParseError{"m", "", {2, 3, 9}}).Message(), "<stdin>:2:3: m");
+  EXPECT_EQ((ParseError{"m", "pkg/BUILD", {1, 1, 0}}).Message(), "pkg/BUILD:1:1: m");
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ void BM_Parse(benchmark::State& state) {
   for (auto _ : state) {
     ParseResult r = ParseBuild("BUILD", corpus);
     if (!r.ok())
-      Fatal("parse_bench: " + r.error().Error());
+      Fatal("parse_bench: " + r.error().Message());
     benchmark::DoNotOptimize(r->get());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.size()));

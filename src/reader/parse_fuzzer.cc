@@ -30,13 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const ParseError& e = r.error();
-  if (e.Message.empty())
+  if (e.Reason.empty())
     Fatal("parse error without a message");
   if (e.Filename != "fuzz")
     Fatal("parse error names another file: " + e.Filename);
   // Positions are 1-based; the byte offset may point just past the content (the added newline).
   if (e.Pos.Line < 1 || e.Pos.Byte < 0 || static_cast<size_t>(e.Pos.Byte) > content.size() + 1) {
-    Fatal("parse error outside the text: " + e.Error());
+    Fatal("parse error outside the text: " + e.Message());
   }
   return 0;
 }

@@ -17,7 +17,7 @@ using quendel::testing::Dump;
 std::string parseDump(std::string_view src, std::string_view name = "x/BUILD") {
   auto r = ParseBuild(name, src);
   if (!r.ok())
-    return "error: " + r.error().Error();
+    return "error: " + r.error().Message();
   return Dump(r->get());
 }
 
@@ -235,7 +235,7 @@ TEST(ParseTest, FileTypes) {
 TEST(ParseTest, ErrorTextForStandardInput) {
   auto r = ParseDefault("", ")");
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().Error(), "<stdin>:1:2: syntax error near )");
+  EXPECT_EQ(r.error().Message(), "<stdin>:1:2: syntax error near )");
   EXPECT_EQ(r.error().Pos, (Position{1, 2, 1}));
 }
 
@@ -243,24 +243,24 @@ TEST(ParseTest, DeepNestingIsAnError) {
   std::string brackets(100000, '[');
   auto r = ParseBuild("deep", brackets);
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
+  EXPECT_NE(r.error().Reason.find("nesting too deep"), std::string::npos) << r.error().Message();
 
   std::string ifs;
   for (int i = 0; i < 1500; i++)
     ifs += std::string(i, ' ') + "if x:\n";
   r = ParseBuild("deep", ifs);
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
+  EXPECT_NE(r.error().Reason.find("nesting too deep"), std::string::npos) << r.error().Message();
 
   // A flat operator chain is no nesting, but a prefix operator run inside its last operand is.
   std::string chain = "x = a";
   for (int i = 0; i < 5000; i++)
     chain += " + a";
   r = ParseBuild("deep", chain + "\n");
-  EXPECT_TRUE(r.ok()) << r.error().Error();
+  EXPECT_TRUE(r.ok()) << r.error().Message();
   r = ParseBuild("deep", chain + " + " + std::string(5000, '-') + "a\n");
   ASSERT_FALSE(r.ok());
-  EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
+  EXPECT_NE(r.error().Reason.find("nesting too deep"), std::string::npos) << r.error().Message();
 
   std::string unary = "x = " + std::string(50000, '-') + "a";
   r = ParseBuild("deep", unary);

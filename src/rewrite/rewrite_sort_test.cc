@@ -333,7 +333,7 @@ TEST(SortLoadArgsTest, CommentsOfDroppedSymbolsMoveToTheKeptOne) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ParseResult r = ParseTvl("defs.tvl", c.in);
-    ASSERT_TRUE(r.ok()) << r.error().Error();
+    ASSERT_TRUE(r.ok()) << r.error().Message();
     File* f = r.value().get();
     Arena& arena = r.value().arena();
     auto* load = As<LoadStmt>(f->Stmt[0]);
@@ -347,7 +347,7 @@ TEST(SortLoadArgsTest, CommentsOfDroppedSymbolsMoveToTheKeptOne) {
     EXPECT_EQ(FormatString(f), asRead);
     // The result reads back as a load that needs no change.
     ParseResult again = ParseTvl("defs.tvl", c.want);
-    ASSERT_TRUE(again.ok()) << again.error().Error();
+    ASSERT_TRUE(again.ok()) << again.error().Message();
     EXPECT_FALSE(SortLoadArgs(again.value().arena(), As<LoadStmt>(again.value()->Stmt[0])));
     EXPECT_EQ(FormatString(again.value().get()), c.want);
   }

@@ -294,7 +294,7 @@ Result<std::string> cleanAndTidify(const edit::Options& options, File* file) {
   // build file), not as the type its name suggests.
   reader::ParseResult again = reader::ParseAs(clean->Type, clean->Path, once);
   if (!again.ok())
-    return Error{again.error().Error()};
+    return Error{again.error().Message()};
   return format::Format(again.value().get());
 }
 
@@ -336,7 +336,7 @@ rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job
     ProcessorSlot slot(shared);
     reader::ParseResult parsed = reader::Parse(name, data);
     if (!parsed.ok()) {
-      result.errs.push_back(Error{parsed.error().Error()});
+      result.errs.push_back(Error{parsed.error().Message()});
       return result;
     }
     syntax::Tree tree = std::move(parsed.value());

@@ -34,7 +34,7 @@ TEST(GetGlobalVariablesTest, MapsEachTopLevelNameToItsLastAssignment) {
                                              "[c, d] = [5, 6]\n"
                                              "def f():\n"
                                              "    E = 7\n");
-  ASSERT_TRUE(parsed.ok()) << parsed.error().Error();
+  ASSERT_TRUE(parsed.ok()) << parsed.error().Message();
   edit::VarMap vars = getGlobalVariables(parsed.value()->Stmt);
   std::map<std::string, std::string> got;
   for (const auto& [name, assign] : vars) {
@@ -64,7 +64,7 @@ TEST(CleanAndTidifyTest, DropsEmptyDeclarationsAndFormats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     reader::ParseResult parsed = reader::Parse(c.name, c.in);
-    ASSERT_TRUE(parsed.ok()) << parsed.error().Error();
+    ASSERT_TRUE(parsed.ok()) << parsed.error().Message();
     Result<std::string> got = cleanAndTidify(edit::Options{}, parsed.value().get());
     ASSERT_TRUE(got.ok()) << got.error().message;
     EXPECT_EQ(got.value(), c.want);

@@ -538,7 +538,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   Formatted fm;
   Result<syntax::Tree, reader::ParseError> parsed = parse(parseName, data);
   if (!parsed.ok()) {
-    fm.ParseError = parsed.error().Error();
+    fm.ParseError = parsed.error().Message();
     fm.Diagnostics = FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
                                      .Formatted = false,
                                      .Valid = false,

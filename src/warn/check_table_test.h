@@ -29,7 +29,7 @@ using Workspace = std::map<std::string, std::string>;
 inline syntax::Tree parse(const std::string& path, const std::string& source) {
   auto tree = reader::Parse(path, source);
   if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Error();
+    ADD_FAILURE() << tree.error().Message();
     return syntax::NewTree();
   }
   syntax::Tree t = std::move(tree).value();

@@ -21,7 +21,7 @@ using syntax::WalkControl;
 syntax::Tree parse(std::string_view src) {
   auto r = reader::ParseTvl("x.tvl", src);
   if (!r.ok()) {
-    ADD_FAILURE() << r.error().Error();
+    ADD_FAILURE() << r.error().Message();
     return syntax::Tree();
   }
   return std::move(r.value());

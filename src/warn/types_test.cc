@@ -19,7 +19,7 @@ namespace {
 syntax::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
   auto r = reader::Parse(name, text);
   if (!r.ok())
-    ADD_FAILURE() << r.error().Error();
+    ADD_FAILURE() << r.error().Message();
   return r.ok() ? std::move(r).value() : syntax::NewTree();
 }
 

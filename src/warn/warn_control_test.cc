@@ -21,7 +21,7 @@ struct Case {
 std::vector<std::string> run(const Case& c) {
   auto tree = reader::Parse(c.file, c.source);
   if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Error();
+    ADD_FAILURE() << tree.error().Message();
     return {};
   }
   auto got = FileWarnings(tree.value().get(), {c.category}, std::nullopt, LintModeReport, nullptr);

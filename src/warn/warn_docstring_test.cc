@@ -21,7 +21,7 @@ using syntax::Position;
 syntax::Tree parse(const std::string& file, const std::string& source) {
   auto tree = reader::Parse(file, source);
   if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Error();
+    ADD_FAILURE() << tree.error().Message();
     return {};
   }
   return std::move(tree.value());

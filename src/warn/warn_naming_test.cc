@@ -24,7 +24,7 @@ std::vector<std::string> lint(const std::string& category, const std::string& fi
                               std::string_view pkg = "") {
   auto tree = reader::Parse(file, source);
   if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Error();
+    ADD_FAILURE() << tree.error().Message();
     return {};
   }
   tree.value()->Pkg = pkg;

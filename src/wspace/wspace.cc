@@ -166,7 +166,7 @@ Result<std::map<std::string, std::string>> FindRepoBuildFiles(std::string_view r
     return data.error().ToError();
   auto tree = reader::ParseWorkspace(name, data->Data);
   if (!tree.ok())
-    return Error{tree.error().Error()};
+    return Error{tree.error().Message()};
 
   std::map<std::string, std::string> out;
   // The kinds are taken in this order, so a later kind's rule replaces an earlier one's entry of

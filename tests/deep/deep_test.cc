@@ -147,7 +147,7 @@ TEST(DeepTest, EveryShapeReadsCloseToTheLimitAndFailsBeyond) {
     EXPECT_LE(n, kLimit);
     auto r = ParseDefault("deep.tvl", s.text(n + 1));
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().Message.find("nesting too deep"), std::string::npos) << r.error().Error();
+    EXPECT_NE(r.error().Reason.find("nesting too deep"), std::string::npos) << r.error().Message();
   }
 }
 
@@ -159,7 +159,7 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
          {FileTypeDefault, FileTypeBuild, FileTypeTvl, FileTypeModule, FileTypeWorkspace}) {
       SCOPED_TRACE(FileTypeString(type));
       auto r = ParseAs(type, "deep", text);
-      ASSERT_TRUE(r.ok()) << r.error().Error();
+      ASSERT_TRUE(r.ok()) << r.error().Message();
       File* f = r.value().get();
 
       // Every walk reaches the innermost node.
@@ -199,7 +199,7 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
       EXPECT_FALSE(FormatString(f).empty());
       const std::string once = Format(f);
       auto again = ParseAs(type, "deep", once);
-      ASSERT_TRUE(again.ok()) << again.error().Error();
+      ASSERT_TRUE(again.ok()) << again.error().Message();
       EXPECT_EQ(Format(again.value().get()), once);
 
       // The linter framework: report, suggest (prints the file) and fix the deepest node.
@@ -279,7 +279,7 @@ TEST(DeepTest, LongChainsReadFormatAndLintWithoutGrowingTheStack) {
       for (FileType type : {FileTypeDefault, FileTypeBuild}) {
         SCOPED_TRACE(FileTypeString(type));
         auto r = ParseAs(type, "chain", text);
-        ASSERT_TRUE(r.ok()) << r.error().Error();
+        ASSERT_TRUE(r.ok()) << r.error().Message();
         File* f = r.value().get();
 
         // The walks reach every operand.
@@ -290,7 +290,7 @@ TEST(DeepTest, LongChainsReadFormatAndLintWithoutGrowingTheStack) {
         // The canonical text reads again and is a fixed point.
         const std::string once = Format(f);
         auto again = ParseAs(type, "chain", once);
-        ASSERT_TRUE(again.ok()) << again.error().Error();
+        ASSERT_TRUE(again.ok()) << again.error().Message();
         EXPECT_TRUE(Format(again.value().get()) == once);  // too long to print
 
         const warn::Check entries[] = {{.Name = "deepest", .Single = deepestNodeCheck()}};
@@ -328,7 +328,7 @@ TEST(DeepTest, NestingInsideChainOperandsKeepsTheLimit) {
     SCOPED_TRACE(c.name);
     auto r = ParseDefault("chain.tvl", c.text);
     ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().Message.find(c.message), std::string::npos) << r.error().Error();
+    EXPECT_NE(r.error().Reason.find(c.message), std::string::npos) << r.error().Message();
     EXPECT_EQ(r.error().Filename, "chain.tvl");
     EXPECT_EQ(r.error().Pos.Line, 1);
     EXPECT_GT(r.error().Pos.Byte, 0);
