@@ -10,6 +10,7 @@
 #include <re2/re2.h>
 
 #include "edit/attr_types.h"
+#include "edit/command_internal.h"
 #include "edit/edit_internal.h"
 #include "labels/labels.h"
 #include "printer/print.h"
@@ -43,12 +44,6 @@ Result<ParsedAttr> parseAttr(std::string_view argument) {
   return ParsedAttr{std::string(argument.substr(0, colon)), ValueKind::Expression};
 }
 
-Ident* newIdent(Arena& arena, std::string_view name) {
-  auto* id = arena.New<Ident>();
-  id->Name = arena.Str(name);
-  return id;
-}
-
 Arena& arenaOf(const CmdEnvironment& env) {
   return *env.File->arena;
 }
@@ -65,7 +60,8 @@ Expr* getAttrValueExpr(std::string_view attr, ValueKind kind, std::span<const st
   if (attr == "kind")
     return nullptr;
   if (kind == ValueKind::Expression)
-    return newIdent(arena, values.empty() ? std::string_view() : values.front());
+    return syntax::NewIdent(arena, {},
+                            arena.Str(values.empty() ? std::string_view() : values.front()));
   if (IsListAttribute(attr) && !(values.size() == 1 && values.front().starts_with("glob("))) {
     auto* list = arena.New<ListExpr>();
     for (const std::string& v : values)
@@ -73,17 +69,10 @@ Expr* getAttrValueExpr(std::string_view attr, ValueKind kind, std::span<const st
     return list;
   }
   if (values.empty())
-    return newIdent(arena, "None");
+    return syntax::NewIdent(arena, {}, "None");
   if (IsStringType(AttributeType(attr)))
     return getLabelStringExpr(arena, values.front(), env.Pkg);
-  return newIdent(arena, values.front());
-}
-
-// The rule of the visit, or an error naming the command when there is none.
-Result<Rule*> ruleOf(const CmdEnvironment& env, std::string_view command) {
-  if (env.File == nullptr || env.Rule == nullptr || env.Rule->Call == nullptr)
-    return Error{"\"" + std::string(command) + "\" needs a rule"};
-  return env.Rule;
+  return syntax::NewIdent(arena, {}, arena.Str(values.front()));
 }
 
 // The names of the attributes a command concerns: every attribute of the rule for "*", else the
@@ -125,7 +114,7 @@ Result<syntax::File*> cmdAdd(const Options&, CmdEnvironment& env) {
   Arena& arena = arenaOf(env);
   for (const std::string& value : env.Args.subspan(1)) {
     Expr* node = attr.value().kind == ValueKind::Expression
-                     ? static_cast<Expr*>(newIdent(arena, value))
+                     ? static_cast<Expr*>(syntax::NewIdent(arena, {}, arena.Str(value)))
                      : getLabelStringExpr(arena, value, env.Pkg);
     AddValueToListAttribute(arena, *rule.value(), attr.value().name, env.Pkg, node, varsOf(env));
   }
@@ -387,11 +376,11 @@ Result<syntax::File*> cmdNew(const Options&, CmdEnvironment& env) {
   auto* nameValue = arena.New<StringExpr>();
   nameValue->Value = arena.Str(name);
   auto* nameArg = arena.New<AssignExpr>();
-  nameArg->LHS = newIdent(arena, "name");
+  nameArg->LHS = syntax::NewIdent(arena, {}, "name");
   nameArg->Op = "=";
   nameArg->RHS = nameValue;
   auto* call = arena.New<CallExpr>();
-  call->X = newIdent(arena, kind);
+  call->X = syntax::NewIdent(arena, {}, arena.Str(kind));
   call->List.push_back(arena, nameArg);
 
   if (!index) {

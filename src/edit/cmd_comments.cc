@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/ascii.h"
+#include "edit/command_internal.h"
 #include "edit/edit_internal.h"
 #include "edit/output.h"
 #include "printer/print.h"
@@ -17,14 +18,6 @@ namespace {
 
 using Field = zavivore::ruleedit::Output_Record_Field;
 using syntax::Comment;
-
-// The rule of the visit, or an error naming the command when there is none.
-Result<Rule*> ruleOf(const CmdEnvironment& env, std::string_view command) {
-  if (env.File == nullptr || env.File->arena == nullptr || env.Rule == nullptr ||
-      env.Rule->Call == nullptr)
-    return Error{"\"" + std::string(command) + "\" needs a rule"};
-  return env.Rule;
-}
 
 // The comment lines of a text typed on the command line: "\n" (backslash, n) starts a new line,
 // and each line becomes "# <line>".

@@ -20,14 +20,6 @@ namespace {
 using syntax::As;
 using syntax::Ident;
 
-// The rule of the visit, or an error naming the command when there is none.
-Result<Rule*> ruleOf(const CmdEnvironment& env, std::string_view command) {
-  if (env.File == nullptr || env.File->arena == nullptr || env.Rule == nullptr ||
-      env.Rule->Call == nullptr)
-    return Error{"\"" + std::string(command) + "\" needs a rule"};
-  return env.Rule;
-}
-
 StringExpr* newString(Arena& arena, std::string_view value) {
   auto* s = arena.New<StringExpr>();
   s->Value = arena.Str(value);

@@ -110,6 +110,13 @@ CommandError readError(std::string_view reason) {
 
 }  // namespace
 
+Result<syntax::Rule*> ruleOf(const CmdEnvironment& env, std::string_view command) {
+  if (env.File == nullptr || env.File->arena == nullptr || env.Rule == nullptr ||
+      env.Rule->Call == nullptr)
+    return Error{"\"" + std::string(command) + "\" needs a rule"};
+  return env.Rule;
+}
+
 std::span<const NamedCommand> CommandRegistry() {
   return kCommands;
 }

@@ -1,5 +1,6 @@
-// The steps of reading commands that the edit library's files and their tests share: splitting
-// at unescaped separators, checking argument counts and telling commands from targets.
+// What the edit library's command files and their tests share: the steps of reading commands
+// (splitting at unescaped separators, checking argument counts, telling commands from targets)
+// and the rule a per-rule handler works on.
 #pragma once
 
 #include <span>
@@ -36,5 +37,9 @@ Status<CommandError> checkCommandUsage(std::string_view name, const CommandInfo&
 // argument count) is a command, any other is a target, kept untokenised. Fails with
 // "empty command list" on an argument without tokens, or with the argument-count error.
 Result<ParsedCommands, CommandError> parseCommands(std::span<const std::string> arguments);
+
+// The rule of the visit, or the error "\"<command>\" needs a rule" when the visit has no rule
+// (or no tree with an arena).
+Result<syntax::Rule*> ruleOf(const CmdEnvironment& env, std::string_view command);
 
 }  // namespace quendel::edit

@@ -18,12 +18,6 @@ using syntax::LoadStmt;
 
 namespace {
 
-Ident* newIdent(Arena& arena, std::string_view name) {
-  auto* id = arena.New<Ident>();
-  id->Name = arena.Str(name);
-  return id;
-}
-
 bool binds(const LoadStmt* load, std::string_view local) {
   return std::any_of(load->To.begin(), load->To.end(),
                      [&](const Ident* id) { return id->Name == local; });
@@ -57,8 +51,8 @@ bool appendLoad(Arena& arena, Slice<Expr*>& stmts, std::string_view module,
   Slice<Ident*> newFrom = last->From.Clone(arena);
   Slice<Ident*> newTo = last->To.Clone(arena);
   for (size_t i : pending) {
-    newFrom.push_back(arena, newIdent(arena, from[i]));
-    newTo.push_back(arena, newIdent(arena, to[i]));
+    newFrom.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(from[i])));
+    newTo.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(to[i])));
   }
   last->From = newFrom;
   last->To = newTo;
@@ -75,8 +69,8 @@ Slice<Expr*> InsertLoad(Arena& arena, const Slice<Expr*>& stmts, std::string_vie
   mod->Value = arena.Str(module);
   load->Module = mod;
   for (size_t i = 0; i < to.size() && i < from.size(); i++) {
-    load->From.push_back(arena, newIdent(arena, from[i]));
-    load->To.push_back(arena, newIdent(arena, to[i]));
+    load->From.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(from[i])));
+    load->To.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(to[i])));
   }
   load->ForceCompact = true;
   // The file's header stays first: leading comment blocks, workspace calls and the docstring,

@@ -191,13 +191,6 @@ Slice<Expr*> extractTrailingComments(Arena& a, Expr* stmt) {
 
 }  // namespace
 
-Ident* newIdent(Arena& a, Position pos, std::string_view name) {
-  auto* id = a.New<Ident>();
-  id->NamePos = pos;
-  id->Name = name;
-  return id;
-}
-
 End* newEnd(Arena& a, Position pos) {
   auto* e = a.New<End>();
   e->Pos = pos;
@@ -344,7 +337,7 @@ CallExpr* newCall(Arena& a, Expr* fn, Position open, const Slice<Expr*>& args, P
 CallExpr* newTwoArgCall(Arena& a, Position namePos, std::string_view name, Position open,
                         Expr* first, Expr* second, Position close, CallExprKindValue kind) {
   auto* c = a.New<CallExpr>();
-  c->X = newIdent(a, namePos, name);
+  c->X = syntax::NewIdent(a, namePos, name);
   c->ListStart = open;
   c->List = Slice<Expr*>::From(a, {first, second});
   c->End.Pos = close;
@@ -372,7 +365,7 @@ LoadStmt* newLoad(Arena& a, Position load, Position open, Expr* module, const Sl
 
 Ident* loadedName(Arena& a, Expr* str) {
   auto* s = static_cast<StringExpr*>(str);
-  return newIdent(a, afterOpeningQuote(s), s->Value);
+  return syntax::NewIdent(a, afterOpeningQuote(s), s->Value);
 }
 
 IndexExpr* newIndex(Arena& a, Expr* x, Position open, Expr* y, Position close) {

@@ -44,7 +44,6 @@ using syntax::UnaryExpr;
 
 // Leaves.
 
-Ident* newIdent(Arena& a, Position pos, std::string_view name);
 End* newEnd(Arena& a, Position pos);
 EllipsisExpr* newEllipsis(Arena& a, Position pos);
 // A string literal token: tok is its source text, value the decoded string.

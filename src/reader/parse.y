@@ -798,7 +798,7 @@ string:
 ident:
   _IDENT
   {
-    $$ = node(newIdent(ps->arena, $1.pos, $1.tok));
+    $$ = node(NewIdent(ps->arena, $1.pos, $1.tok));
   }
 
 number:

@@ -86,8 +86,6 @@ bool anyContains(const Slice<Comment>& comments, std::string_view text) {
   return false;
 }
 
-constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
-
 }  // namespace
 
 std::span<const RewriteEntry> rewriteTable() {

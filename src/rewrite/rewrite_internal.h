@@ -83,10 +83,7 @@ void walkNodes(File* f, const Rewriter& r, NodeFn visit);
 constexpr uint64_t kindBit(Kind k) {
   return uint64_t{1} << static_cast<unsigned>(k);
 }
-inline constexpr unsigned kKindCount = 0
-#define NODE_KIND(Name) +1
-#include "syntax/node_kinds.def"
-    ;
+using syntax::kKindCount;
 static_assert(kKindCount <= 64, "a set of node kinds is one 64-bit word");
 
 // One entry of the rewrite table: the name the disable list and RewriteSet use, the operation,
@@ -117,6 +114,9 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
 // Returns whether one of the node's comments (before, after, then suffix) contains text once the
 // comment is turned to lower case. text must be lower case to match. A null node never matches.
 bool hasComment(const Expr* node, std::string_view text);
+
+// The comment text that keeps rewrites away from a node and everything it holds.
+inline constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
 
 // Returns whether node (when not null) or any node of the stack of enclosing nodes carries a
 // "tidyfmt: leave-alone" comment.

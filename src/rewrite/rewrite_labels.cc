@@ -38,8 +38,6 @@ using syntax::StringExpr;
 
 namespace {
 
-constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
-
 // Groups: 1 the label without ":target", 2 the prefix, 3 the repository, 4 the last package
 // component, 5 the target.
 const RE2& labelRegexp(bool strip) {

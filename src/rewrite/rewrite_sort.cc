@@ -43,7 +43,6 @@ using syntax::StringExpr;
 
 namespace {
 
-constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
 constexpr std::string_view kKeepSorted = "keep sorted";
 constexpr std::string_view kDoNotSort = "do not sort";
 

@@ -124,11 +124,7 @@ Result<std::string> readInput(const edit::Options& options) {
 
 // Whether statement is a top-level call of name with exactly args arguments.
 bool isCallOf(const Expr* statement, std::string_view name, size_t args) {
-  const CallExpr* call = As<CallExpr>(statement);
-  if (call == nullptr || call->List.size() != args)
-    return false;
-  const syntax::Ident* id = As<syntax::Ident>(call->X);
-  return id != nullptr && id->Name == name;
+  return syntax::IsCallOf(statement, name) && As<CallExpr>(statement)->List.size() == args;
 }
 
 // Runs the external formatter program on text: its standard error, when it wrote any, is the

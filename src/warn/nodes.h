@@ -20,11 +20,7 @@
 
 namespace quendel::warn {
 
-// The number of node kinds.
-inline constexpr size_t kKindCount = 0
-#define NODE_KIND(Name) +1
-#include "syntax/node_kinds.def"
-    ;
+using syntax::kKindCount;
 
 class NodeIndex {
  public:

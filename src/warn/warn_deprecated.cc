@@ -74,13 +74,6 @@ bool hasStarArgument(const syntax::CallExpr* call) {
   });
 }
 
-Ident* newIdent(syntax::Arena& arena, syntax::Position pos, std::string_view name) {
-  auto* id = arena.New<Ident>();
-  id->NamePos = pos;
-  id->Name = arena.Str(name);
-  return id;
-}
-
 // A copy of an identifier (keeping its position and comments) with another name.
 Ident* renamed(syntax::Arena& arena, const Expr* id, std::string_view name) {
   auto* copy = As<Ident>(syntax::Copy(arena, id));
@@ -373,7 +366,7 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
         } else {
           auto* wrapped = arena.New<syntax::AssignExpr>();
           syntax::Position start = syntax::SpanStart(first);
-          wrapped->LHS = newIdent(arena, start, "sibling");
+          wrapped->LHS = syntax::NewIdent(arena, start, "sibling");
           wrapped->OpPos = start;
           wrapped->Op = "=";
           wrapped->RHS = first;
@@ -622,7 +615,7 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
     auto* index = arena.New<syntax::IndexExpr>();
     index->X = d;
     index->IndexStart = syntax::SpanEnd(d);
-    index->Y = newIdent(arena, index->IndexStart, "OutputGroupInfo");
+    index->Y = syntax::NewIdent(arena, index->IndexStart, "OutputGroupInfo");
     index->End = index->IndexStart;
     return index;
   };

@@ -116,11 +116,6 @@ void followInsertion(NativeUses& uses, syntax::Expr** before, size_t count, synt
 std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view module,
                                             std::span<const std::string_view> names) {
   syntax::Arena& arena = *f->arena;
-  auto newIdent = [&](std::string_view name) {
-    auto* id = arena.New<syntax::Ident>();
-    id->Name = arena.Str(name);
-    return id;
-  };
   for (syntax::Expr*& stmt : f->Stmt) {
     auto* load = As<syntax::LoadStmt>(stmt);
     if (load == nullptr || load->Module == nullptr || load->Module->Value != module)
@@ -132,8 +127,8 @@ std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view mo
                                [&](const syntax::Ident* id) { return id->Name == name; });
       if (bound)
         continue;
-      copy->From.push_back(arena, newIdent(name));
-      copy->To.push_back(arena, newIdent(name));
+      copy->From.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(name)));
+      copy->To.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(name)));
       added = true;
     }
     if (!added)
@@ -159,8 +154,8 @@ std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view mo
   str->Value = arena.Str(module);
   load->Module = str;
   for (std::string_view name : names) {
-    load->From.push_back(arena, newIdent(name));
-    load->To.push_back(arena, newIdent(name));
+    load->From.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(name)));
+    load->To.push_back(arena, syntax::NewIdent(arena, {}, arena.Str(name)));
   }
   load->ForceCompact = true;
   return LinterReplacement{.Old = &f->Stmt[at], .New = load};
