@@ -7,134 +7,19 @@
 
 #include <google/protobuf/util/json_util.h>
 
+#include "base/escape.h"
+#include "base/utf8.h"
+
 namespace quendel::edit {
 namespace {
 
 using Field = zavivore::ruleedit::Output_Record_Field;
 
-constexpr char kHex[] = "0123456789abcdef";
-
-void appendHex(std::string& out, uint32_t value, int digits) {
-  for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-    out += kHex[(value >> shift) & 0xf];
-}
-
-// Decodes the UTF-8 sequence at the start of s. Returns its length and sets rune, or returns 0
-// when the bytes there are not a valid, shortest-form encoding of a scalar value.
-size_t decodeRune(std::string_view s, uint32_t& rune) {
-  const auto b0 = static_cast<unsigned char>(s[0]);
-  size_t n = 0;
-  uint32_t min = 0;
-  if (b0 >= 0xc2 && b0 <= 0xdf) {
-    n = 2, rune = b0 & 0x1f, min = 0x80;
-  } else if (b0 >= 0xe0 && b0 <= 0xef) {
-    n = 3, rune = b0 & 0x0f, min = 0x800;
-  } else if (b0 >= 0xf0 && b0 <= 0xf4) {
-    n = 4, rune = b0 & 0x07, min = 0x10000;
-  } else {
-    return 0;
-  }
-  if (s.size() < n)
-    return 0;
-  for (size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xc0) != 0x80)
-      return 0;
-    rune = (rune << 6) | (b & 0x3f);
-  }
-  if (rune < min || rune > 0x10ffff || (rune >= 0xd800 && rune <= 0xdfff))
-    return 0;
-  return n;
-}
-
-// Whether a non-ASCII character is shown as an escape: the C1 control characters, the space and
-// line separators other than the ASCII space, the invisible formatting marks and the
-// non-characters, none of which a reader could see in a printed line.
-bool isNonPrintableRune(uint32_t r) {
-  return (r >= 0x80 && r <= 0xa0) || r == 0xad || r == 0x1680 || (r >= 0x2000 && r <= 0x200f) ||
-         (r >= 0x2028 && r <= 0x202f) || (r >= 0x205f && r <= 0x206f) || r == 0x3000 ||
-         r == 0xfeff || (r >= 0xfff9 && r <= 0xfffb) || (r & 0xfffe) == 0xfffe ||
-         (r >= 0xfdd0 && r <= 0xfdef);
-}
-
-// Returns text as a double-quoted literal: the quote and the backslash are escaped, control
-// characters get their short escape (\n, \t, ...) or \xNN, bytes that are not valid UTF-8 \xNN,
-// and non-printable characters \uNNNN or \UNNNNNNNN. Everything else is copied as it is.
-std::string quoteText(std::string_view text) {
-  std::string out;
-  out.reserve(text.size() + 2);
-  out += '"';
-  for (size_t i = 0; i < text.size();) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) {
-      ++i;
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          continue;
-        case '\\':
-          out += "\\\\";
-          continue;
-        case '\a':
-          out += "\\a";
-          continue;
-        case '\b':
-          out += "\\b";
-          continue;
-        case '\f':
-          out += "\\f";
-          continue;
-        case '\n':
-          out += "\\n";
-          continue;
-        case '\r':
-          out += "\\r";
-          continue;
-        case '\t':
-          out += "\\t";
-          continue;
-        case '\v':
-          out += "\\v";
-          continue;
-        default:
-          break;
-      }
-      if (c < 0x20 || c == 0x7f) {
-        out += "\\x";
-        appendHex(out, c, 2);
-      } else {
-        out += static_cast<char>(c);
-      }
-      continue;
-    }
-    uint32_t rune = 0;
-    const size_t n = decodeRune(text.substr(i), rune);
-    if (n == 0) {
-      out += "\\x";
-      appendHex(out, c, 2);
-      ++i;
-      continue;
-    }
-    if (!isNonPrintableRune(rune)) {
-      out.append(text.substr(i, n));
-    } else if (rune <= 0xffff) {
-      out += "\\u";
-      appendHex(out, rune, 4);
-    } else {
-      out += "\\U";
-      appendHex(out, rune, 8);
-    }
-    i += n;
-  }
-  out += '"';
-  return out;
-}
-
 void appendField(std::string& out, const Field& field) {
   switch (field.value_case()) {
     case Field::kText:
       if (field.quote_when_printing() && field.text().find(' ') != std::string::npos)
-        out += quoteText(field.text());
+        out += QuoteText(field.text());
       else
         out += field.text();
       return;
@@ -167,7 +52,7 @@ void appendField(std::string& out, const Field& field) {
 bool validUTF8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
     uint32_t rune = 0;
-    const size_t n = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : decodeRune(s.substr(i), rune);
+    const size_t n = DecodeUtf8(s.substr(i), rune);
     if (n == 0)
       return false;
     i += n;

@@ -7,6 +7,7 @@
 
 #include "base/ascii.h"
 #include "base/check.h"
+#include "base/escape.h"
 
 namespace quendel::platform {
 
@@ -44,9 +45,10 @@ void FlagSet::List(std::string name, std::vector<std::string>* field, std::strin
 }
 namespace {
 
+// Returns s in double quotes for flag messages: the quote, the backslash, \n, \t and \r escaped,
+// other control characters and DEL as \xNN, every other byte as it is.
 std::string quote(std::string_view s) {
   std::string out = "\"";
-  static const char kHex[] = "0123456789abcdef";
   for (unsigned char c : s) {
     switch (c) {
       case '"':
@@ -67,8 +69,7 @@ std::string quote(std::string_view s) {
       default:
         if (c < 0x20 || c == 0x7f) {
           out += "\\x";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
+          AppendHex(out, c, 2);
         } else {
           out += static_cast<char>(c);
         }

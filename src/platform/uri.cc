@@ -1,6 +1,8 @@
 // URI path escaping and the file-path-to-URI conversion.
 #include "platform/uri.h"
 
+#include "base/escape.h"
+
 namespace quendel::platform {
 namespace {
 
@@ -30,7 +32,6 @@ bool keep(unsigned char c) {
 }  // namespace
 
 std::string EscapePath(std::string_view path) {
-  static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(path.size());
   for (unsigned char c : path) {
@@ -38,8 +39,7 @@ std::string EscapePath(std::string_view path) {
       out += static_cast<char>(c);
     } else {
       out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
+      AppendHex(out, c, 2, /*upper=*/true);
     }
   }
   return out;

@@ -9,6 +9,8 @@
 #include <array>
 #include <cstring>
 
+#include "base/escape.h"
+#include "base/utf8.h"
 #include "syntax/quote.h"
 
 namespace quendel::reader {
@@ -43,38 +45,6 @@ constexpr std::array<bool, 256> makeStringStopTable() {
 }
 constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
 
-// Returns the length in bytes of the UTF-8 character at p, n bytes being available, or 1 when the
-// bytes there are not a valid encoding (overlong forms, surrogates and values above U+10FFFF are
-// invalid), so that an invalid byte counts as one character.
-inline size_t runeLen(const unsigned char* p, size_t n) {
-  unsigned c = p[0];
-  if (c < 0xC2 || c > 0xF4)
-    return 1;
-  if (n < 2)
-    return 1;
-  if (c < 0xE0)
-    return (p[1] & 0xC0) == 0x80 ? 2 : 1;
-  unsigned lo = 0x80, hi = 0xBF;
-  if (c == 0xE0) {
-    lo = 0xA0;
-  } else if (c == 0xED) {
-    hi = 0x9F;
-  } else if (c == 0xF0) {
-    lo = 0x90;
-  } else if (c == 0xF4) {
-    hi = 0x8F;
-  }
-  if (p[1] < lo || p[1] > hi)
-    return 1;
-  if (n < 3 || (p[2] & 0xC0) != 0x80)
-    return 1;
-  if (c < 0xF0)
-    return 3;
-  if (n < 4 || (p[3] & 0xC0) != 0x80)
-    return 1;
-  return 4;
-}
-
 // Returns the number of characters in the n bytes at p (ASCII runs are counted eight bytes at a
 // time; a character may not straddle the end).
 int32_t runeCount(const unsigned char* p, size_t n) {
@@ -90,80 +60,10 @@ int32_t runeCount(const unsigned char* p, size_t n) {
         continue;
       }
     }
-    i += p[i] < 0x80 ? 1 : runeLen(p + i, n - i);
+    i += p[i] < 0x80 ? 1 : Utf8Len(p + i, n - i);
     count++;
   }
   return count;
-}
-
-// Decodes the character at p (n bytes available); an invalid byte gives U+FFFD.
-uint32_t decodeRune(const unsigned char* p, size_t n) {
-  size_t len = runeLen(p, n);
-  unsigned c = p[0];
-  if (c < 0x80)
-    return c;
-  if (len == 1)
-    return 0xFFFD;
-  if (len == 2)
-    return ((c & 0x1F) << 6) | (p[1] & 0x3F);
-  if (len == 3)
-    return ((c & 0x0F) << 12) | ((p[1] & 0x3F) << 6) | (p[2] & 0x3F);
-  return ((c & 0x07) << 18) | ((p[1] & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-}
-
-// Writes a character in single quotes the way error messages show it: printable ASCII as itself
-// (quote and backslash escaped), the usual control characters as \a \b \f \n \r \t \v, other
-// control characters as \xHH, and characters above ASCII as \uHHHH or \UHHHHHHHH. (Only ASCII
-// characters can reach the message: every other character is part of a word.)
-std::string quoteRune(uint32_t r) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "'";
-  if (r == '\'' || r == '\\') {
-    out += '\\';
-    out += static_cast<char>(r);
-  } else if (r >= 0x20 && r < 0x7F) {
-    out += static_cast<char>(r);
-  } else {
-    switch (r) {
-      case '\a':
-        out += "\\a";
-        break;
-      case '\b':
-        out += "\\b";
-        break;
-      case '\f':
-        out += "\\f";
-        break;
-      case '\n':
-        out += "\\n";
-        break;
-      case '\r':
-        out += "\\r";
-        break;
-      case '\t':
-        out += "\\t";
-        break;
-      case '\v':
-        out += "\\v";
-        break;
-      default:
-        if (r < 0x80) {
-          out += "\\x";
-          out += kHex[r >> 4];
-          out += kHex[r & 0xF];
-        } else if (r < 0x10000) {
-          out += "\\u";
-          for (int s = 12; s >= 0; s -= 4)
-            out += kHex[(r >> s) & 0xF];
-        } else {
-          out += "\\U";
-          for (int s = 28; s >= 0; s -= 4)
-            out += kHex[(r >> s) & 0xF];
-        }
-    }
-  }
-  out += '\'';
-  return out;
 }
 
 bool isBlank(char c) {
@@ -620,8 +520,9 @@ int Lexer::Lex(Token* tok) {
 
   const auto* u = reinterpret_cast<const unsigned char*>(s);
   if (!kWordByte[u[off_]]) {
+    // Every byte above ASCII is a word byte, so the character is the one byte.
     return fail(tok, pos_,
-                "unexpected input character " + quoteRune(decodeRune(u + off_, n - off_)));
+                "unexpected input character " + QuoteText(std::string_view(s + off_, 1), '\''));
   }
 
   // A word. An exponent sign continues a word that begins with a digit and ends in "e" or "E".

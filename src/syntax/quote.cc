@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace quendel::syntax {
 
 namespace {
@@ -31,24 +33,6 @@ bool parseHex(std::string_view s, uint32_t& value) {
     value = value * 16 + static_cast<uint32_t>(d);
   }
   return true;
-}
-
-void appendUtf8(std::string& out, uint32_t r) {
-  if (r < 0x80) {
-    out += static_cast<char>(r);
-  } else if (r < 0x800) {
-    out += static_cast<char>(0xC0 | (r >> 6));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else if (r < 0x10000) {
-    out += static_cast<char>(0xE0 | (r >> 12));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (r >> 18));
-    out += static_cast<char>(0x80 | ((r >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((r >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (r & 0x3F));
-  }
 }
 
 // Decodes the backslash sequences of body into buf; returns an error message or "".
@@ -145,7 +129,7 @@ std::string decodeEscapes(std::string_view body, std::string& buf) {
             return "invalid dangling surrogate " + std::string(seq);
           if (v > 0x10FFFF)
             return "Unicode value out of range " + std::string(seq);
-          appendUtf8(buf, v);
+          AppendUtf8(buf, v);
         }
         body.remove_prefix(len);
         break;

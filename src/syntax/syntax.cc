@@ -5,6 +5,7 @@
 
 #include "base/ascii.h"
 #include "base/check.h"
+#include "base/utf8.h"
 
 namespace quendel::syntax {
 
@@ -68,24 +69,8 @@ Position add(Position pos, std::string_view s) {
       continue;
     }
     // One character per UTF-8 sequence; an invalid byte counts as one character.
-    size_t n = 1;
-    if (c >= 0xC2 && c <= 0xDF) {
-      n = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      n = 3;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      n = 4;
-    }
-    if (n > 1) {
-      bool valid = i + n <= s.size();
-      for (size_t j = 1; valid && j < n; j++) {
-        valid = (static_cast<unsigned char>(s[i + j]) & 0xC0) == 0x80;
-      }
-      if (!valid)
-        n = 1;
-    }
     runes++;
-    i += n;
+    i += Utf8Len(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
   }
   if (newline) {
     pos.LineRune = 1 + runes;

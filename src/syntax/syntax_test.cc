@@ -38,6 +38,27 @@ TEST(PositionTest, AddAdvancesOverText) {
   }
 }
 
+// Positions advance over text as the lexer counts columns: a byte that does not start a valid
+// UTF-8 sequence (overlong forms, surrogates and values above U+10FFFF included) is one character.
+TEST(PositionTest, AddCountsEveryByteOfAnInvalidSequence) {
+  struct Case {
+    std::string_view text;
+    int32_t want;  // LineRune after the text, from column 1
+  };
+  const Case cases[] = {
+      {"\xe2\x82\xac", 2},      // one character
+      {"\xc0\x80", 3},          // overlong
+      {"\xe0\x80\x80", 4},      // overlong
+      {"\xed\xa0\x80", 4},      // a surrogate
+      {"\xf4\x90\x80\x80", 5},  // above U+10FFFF
+      {"\xe2\x82", 3},          // cut short
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(std::string(c.text)));
+    EXPECT_EQ(add({.Line = 1, .LineRune = 1, .Byte = 0}, c.text).LineRune, c.want);
+  }
+}
+
 TEST(SpanTest, EmptyAndNonEmptyFile) {
   Tree t = NewTree();
   EXPECT_EQ(Span(t.get()).Start, (Position{1, 1, 0}));
