@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ascii.h"
 #include "edit/attr_types.h"
 #include "labels/labels.h"
 #include "loads/loads.h"
@@ -71,20 +72,14 @@ bool splitOptions(File* file, Rule& rule, std::string_view) {
           continue;
         }
         bool first = true;
-        for (std::string_view rest = str->Value; !rest.empty();) {
-          size_t start = rest.find_first_not_of(" \t\n\r\v\f");
-          if (start == std::string_view::npos)
-            break;
-          rest.remove_prefix(start);
-          size_t end = std::min(rest.find_first_of(" \t\n\r\v\f"), rest.size());
+        for (std::string_view word : SplitAsciiWords(str->Value)) {
           auto* field = arena.New<syntax::StringExpr>();
           field->Start = str->Start;
-          field->Value = arena.Str(rest.substr(0, end));
+          field->Value = arena.Str(word);
           if (first)
             field->Comments = str->Comments;
           first = false;
           items.push_back(field);
-          rest.remove_prefix(end);
         }
         split = true;
       }
