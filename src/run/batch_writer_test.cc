@@ -53,8 +53,9 @@ TEST_F(BatchWriterTest, WritesEveryFileAndReportsInQueueOrder) {
     for (size_t i = 0; i < n; ++i) {
       EXPECT_EQ(done[i].first, i);
       EXPECT_EQ(done[i].second, i != 5) << i;
-      if (i != 5)
+      if (i != 5) {
         EXPECT_EQ(slurp(dir_ / ("f" + std::to_string(i))), "text " + std::to_string(i) + "\n");
+      }
     }
   }
 }
