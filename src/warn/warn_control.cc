@@ -344,14 +344,12 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
       r.used.push_back(id->Name);
   };
   // Keyword arguments and other nested assignments bind nothing: their left side is skipped.
+  // Only the defining identifier nodes themselves are no uses: in `acc = g(acc)` the right side
+  // reads the name.
   for (Expr* root : roots) {
     if (root != nullptr)
       freeIdents(root, bound, use, true);
   }
-  NameSet definedNames;
-  for (auto& [id, flag] : r.defined)
-    definedNames.insert(id->Name);
-  std::erase_if(r.used, [&](std::string_view n) { return definedNames.count(n) != 0; });
   return r;
 }
 

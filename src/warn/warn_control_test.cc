@@ -213,6 +213,27 @@ TEST(UnusedVariableTest, ReportsNamesDefinedAndNeverUsed) {
   });
 }
 
+TEST(UnusedVariableTest, AReadInTheStatementThatRebindsTheNameIsAUse) {
+  runAll({
+      {"unused-variable",
+       "defs.tvl",
+       "def f(xs):\n    seen = {}\n    for x in xs:\n        out, seen = g(x, seen)\n"
+       "        h(out)\n",
+       {}},
+      // A parameter read only where it is assigned again.
+      {"unused-variable",
+       "defs.tvl",
+       "def f(acc, xs):\n    for x in xs:\n        acc = g(acc, x)\n",
+       {}},
+      {"unused-variable", "defs.tvl", "def f(n):\n    n = n + 1\n    return n\n", {}},
+      // The target of an augmented assignment is a definition, not a read.
+      {"unused-variable",
+       "defs.tvl",
+       "def f(xs):\n    w = 0\n    for x in xs:\n        w += x\n",
+       {"2:5: " + unused("Variable", "w")}},
+  });
+}
+
 TEST(RedefinedVariableTest, ReportsTopLevelReassignments) {
   const std::string global =
       ". Redefining a global value is discouraged and will be forbidden in the future. Consider "
