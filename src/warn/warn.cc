@@ -4,7 +4,9 @@
 #include "warn/warn.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <unordered_set>
 #include <utility>
 
 #include "base/ascii.h"
@@ -119,38 +121,98 @@ struct Shares {
   Suppressions suppressions;
 };
 
+// Returns the Finding of a category's LinterFinding, without its textual fix.
+Finding toFinding(std::string_view category, syntax::File* f, LinterFinding& lf) {
+  Finding w;
+  w.File = f;
+  w.Start = lf.Start;
+  w.End = lf.End;
+  w.Category = std::string(category);
+  w.Message = std::move(lf.Message);
+  w.URL = lf.URL.empty() ? docURL(category) : std::move(lf.URL);
+  w.Actionable = true;
+  w.AutoFixable = !lf.Replacement.empty();
+  return w;
+}
+
+// The findings whose fix was lost: a new node that is not in the tree after the fixes of a run
+// were applied, because another fix of the run had replaced the node that held its slot.
+std::vector<LinterFinding*> lostFixes(syntax::File* f, const std::vector<LinterFinding*>& fixed) {
+  std::vector<LinterFinding*> lost;
+  auto placesNodes = [](const LinterFinding* lf) {
+    return std::any_of(lf->Replacement.begin(), lf->Replacement.end(),
+                       [](const LinterReplacement& r) { return r.Old != nullptr && r.New; });
+  };
+  if (std::none_of(fixed.begin(), fixed.end(), placesNodes))
+    return lost;
+  std::unordered_set<const syntax::Expr*> reachable;
+  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) { reachable.insert(x); });
+  for (LinterFinding* lf : fixed) {
+    for (const LinterReplacement& r : lf->Replacement) {
+      if (r.Old != nullptr && r.New != nullptr && reachable.count(r.New) == 0) {
+        lost.push_back(lf);
+        break;
+      }
+    }
+  }
+  return lost;
+}
+
+// The fix mode of one category. A fix stores its new node into a slot of the tree as the check
+// saw it; when another fix of the same run has already replaced the node that holds that slot
+// (an outer division fixed before an inner one), the store reaches a node no longer in the tree
+// and the fix is lost. While fixes were lost, and fewer than in the run before, the check runs
+// again on the fixed tree and its fixes are applied: what a lost store missed is found and fixed
+// by the next run. The findings left are those of the first run without a fix, and the findings
+// whose fixes were still lost when the fixing ended.
+void runFixes(std::string_view category, syntax::File* f, const WarningsFunction& fn,
+              FileReader* reader, Shares& shares, std::vector<Finding>& out) {
+  size_t previousLost = SIZE_MAX;
+  for (bool first = true;; first = false) {
+    std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
+    std::vector<LinterFinding*> fixes;
+    for (LinterFinding& lf : found) {
+      if (shares.suppressions.Disabled(lf.Start.Line, category))
+        continue;
+      if (!lf.Replacement.empty())
+        fixes.push_back(&lf);
+      else if (first)
+        out.push_back(toFinding(category, f, lf));
+    }
+    for (LinterFinding* lf : fixes) {
+      applyFix(lf->Replacement, category);
+      shares.Invalidate();
+    }
+    std::vector<LinterFinding*> lost = lostFixes(f, fixes);
+    if (lost.empty())
+      return;
+    if (lost.size() >= previousLost) {
+      for (LinterFinding* lf : lost)
+        out.push_back(toFinding(category, f, *lf));
+      return;
+    }
+    previousLost = lost.size();
+  }
+}
+
 // Converts one category's results into Findings, by mode (see FileWarnings).
 void runWarningsFunction(std::string_view category, syntax::File* f, const WarningsFunction& fn,
                          std::string_view formatted, LintMode mode, FileReader* reader,
                          Shares& shares, std::vector<Finding>& out) {
-  std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
-  if (found.empty())
+  if (mode == LintModeFix) {
+    runFixes(category, f, fn, reader, shares, out);
     return;
-  Suppressions& suppressions = shares.suppressions;
+  }
+  std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
   for (LinterFinding& lf : found) {
-    if (suppressions.Disabled(lf.Start.Line, category))
+    if (shares.suppressions.Disabled(lf.Start.Line, category))
       continue;
-    if (!lf.Replacement.empty() && mode == LintModeFix) {
-      applyFix(lf.Replacement, category);
-      shares.Invalidate();
-      continue;  // a fixed finding is not returned
-    }
-    Finding w;
-    w.File = f;
-    w.Start = lf.Start;
-    w.End = lf.End;
-    w.Category = std::string(category);
-    w.Message = std::move(lf.Message);
-    w.URL = lf.URL.empty() ? docURL(category) : std::move(lf.URL);
-    w.Actionable = true;
-    w.AutoFixable = !lf.Replacement.empty();
-    if (w.AutoFixable) {
-      if (mode == LintModeSuggest) {
-        std::string fixed = formatWithFix(f, lf.Replacement);
-        Difference d = calculateDifference(formatted, fixed);
-        w.Replacement = Replacement{
-            .Description = w.Message, .Start = d.Start, .End = d.End, .Content = d.Content};
-      }
+    Finding w = toFinding(category, f, lf);
+    if (w.AutoFixable && mode == LintModeSuggest) {
+      std::string fixed = formatWithFix(f, lf.Replacement);
+      Difference d = calculateDifference(formatted, fixed);
+      w.Replacement = Replacement{
+          .Description = w.Message, .Start = d.Start, .End = d.End, .Content = d.Content};
     }
     out.push_back(std::move(w));
   }

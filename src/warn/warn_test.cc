@@ -549,6 +549,36 @@ TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
   }
 }
 
+// A fix of a node inside a node that another fix of the same category replaces is applied too, and
+// the count of warnings left is that of the findings the fixed file still has.
+TEST(FixWarningsTest, FixesNestedInsideReplacedNodesAreApplied) {
+  struct Case {
+    std::string category;
+    std::string source;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"integer-division", "x = 7 / 7 / 7 / 7\n", "x = 7 // 7 // 7 // 7\n"},
+      {"integer-division", "x = 7 / (7 / (7 / 7))\n", "x = 7 // (7 // (7 // 7))\n"},
+      {"ctx-actions", "def f(ctx, a):\n    ctx.new_file(ctx.new_file(a, \"b\"), \"c\")\n",
+       "def f(ctx, a):\n    ctx.actions.declare_file(\"c\", sibling = "
+       "ctx.actions.declare_file(\"b\", sibling = a))\n"},
+  };
+  for (const Case& c : cases) {
+    syntax::Tree t = parse(c.source, "pkg/defs.tvl");
+    ::testing::internal::CaptureStderr();
+    Status<> st = FixWarnings(t.get(), {c.category}, true, nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "pkg/defs.tvl: applied fixes, 0 warnings left\n")
+        << c.source;
+    EXPECT_TRUE(st.ok());
+    EXPECT_EQ(printer::FormatString(t.get()), c.want);
+    auto again = FileWarnings(t.get(), {c.category}, std::nullopt, LintModeReport, nullptr);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again.value().empty()) << c.source;
+  }
+}
+
 TEST(CommentDisablesTest, MatchesCategoryAfterMarker) {
   struct Case {
     std::string_view comment;
