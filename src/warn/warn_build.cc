@@ -259,17 +259,6 @@ bool dictKeyLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-// Whether the node or anything under it carries a comment.
-bool holdsComments(Expr* node) {
-  bool found = false;
-  syntax::WalkInterruptable(node, [&](Expr* x, syntax::Stack) {
-    if (!x->Comments.empty())
-      found = true;
-    return found ? syntax::WalkControl::kStopTraversal : syntax::WalkControl::kContinue;
-  });
-  return found;
-}
-
 }  // namespace
 
 // Finds public macros without a "name" parameter: tools and people address every target a macro
@@ -527,8 +516,8 @@ std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
 
 // Finds dictionary literals whose string keys are out of order, which makes entries hard to find
 // and merges hard to read. For example `{"b": 1, "a": 2}`, fixed to `{"a": 2, "b": 1}`.
-// Dictionaries holding comments are left alone (a comment may head a deliberate group of
-// entries), and so is every dictionary under a comment containing "@unsorted-dict-items".
+// The comments of an entry move with it. A dictionary on or under a node with a comment
+// containing "@unsorted-dict-items" is left alone.
 std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
   constexpr std::string_view kMarker = "@unsorted-dict-items";
   std::vector<LinterFinding> out;
@@ -568,7 +557,7 @@ std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
       keyed.push_back(i);
       previous = key->Value;
     }
-    if (outOfPlace.empty() || holdsComments(dict))
+    if (outOfPlace.empty())
       return;
     std::vector<syntax::KeyValueExpr*> sorted;
     for (size_t i : keyed)

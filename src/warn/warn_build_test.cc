@@ -186,10 +186,26 @@ TEST(UnsortedDictItemsTest, ReportsEntriesOutOfOrder) {
       // Entries without a string key take no part in the order.
       {"unsorted-dict-items", "p/BUILD", "x = {\"b\": 1, k: 2, \"a\": 3}\n", {"1:20: " + message}},
       {"unsorted-dict-items", "p/BUILD", "# @Unsorted-Dict-Items\nx = {\"b\": 1, \"a\": 2}\n", {}},
-      // A dictionary holding a comment keeps the order its author chose.
+      // Comments do not keep a dictionary out of the order; only the marker does.
       {"unsorted-dict-items",
        "p/BUILD",
        "x = {\n    # Late entries.\n    \"b\": 1,\n    \"a\": 2,\n}\n",
+       {"4:5: " + message}},
+      {"unsorted-dict-items",
+       "p/BUILD",
+       "x = {\n    \"b\": 1,\n    \"a\": 2,\n    # Last.\n}\n",
+       {"3:5: " + message}},
+      {"unsorted-dict-items",
+       "p/BUILD",
+       "x = {\"b\": 1, \"a\": [\n    1,\n    # Closing.\n]}\n",
+       {"1:14: " + message}},
+      {"unsorted-dict-items",
+       "p/BUILD",
+       "x = {\"b\": 1, \"a\": 2}  # @unsorted-dict-items: grouped\n",
+       {}},
+      {"unsorted-dict-items",
+       "p/BUILD",
+       "x = f(\n    # @unsorted-dict-items\n    a = {\"b\": 1, \"a\": 2},\n)\n",
        {}},
   });
   runFixes({
@@ -198,6 +214,13 @@ TEST(UnsortedDictItemsTest, ReportsEntriesOutOfOrder) {
        "x = {\"a\": 2, \"b\": 1, \"//conditions:default\": 4, \"_c\": 3}\n"},
       {"unsorted-dict-items", "p/defs.tvl", "x = {\"b\": 1, k: 2, \"a\": 3}\n",
        "x = {\"a\": 3, k: 2, \"b\": 1}\n"},
+      // Comments travel with their entries; one before the closing bracket stays there.
+      {"unsorted-dict-items", "p/defs.tvl",
+       "x = {\n    # Bee.\n    \"b\": 1,  # one\n    \"a\": 2,  # two\n    # End.\n}\n",
+       "x = {\n    \"a\": 2,  # two\n    # Bee.\n    \"b\": 1,  # one\n    # End.\n}\n"},
+      {"unsorted-dict-items", "p/defs.tvl",
+       "x = {\n    \"b\": [\n        1,\n        # Closing.\n    ],\n    \"a\": 2,\n}\n",
+       "x = {\n    \"a\": 2,\n    \"b\": [\n        1,\n        # Closing.\n    ],\n}\n"},
   });
 }
 
