@@ -249,7 +249,7 @@ std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f) {
 }
 
 std::string QuotedName(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
+  return syntax::quote(name, false);
 }
 
 Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), checks.end()) {

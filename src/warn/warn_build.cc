@@ -43,10 +43,6 @@ std::string_view nativeMember(const Expr* e) {
   return x != nullptr && x->Name == "native" ? dot->Name : std::string_view();
 }
 
-std::string quotedName(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
-
 // A function as the macro analyzer knows it: where it is defined and its name. Native functions
 // of the build system have the file name "<native>" and no package.
 struct Function {
@@ -275,10 +271,10 @@ std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* read
     if (!report.isRuleOrMacro)
       continue;
     std::string message =
-        "The macro " + quotedName(def->Name) + " should have a keyword argument called \"name\".";
+        "The macro " + QuotedName(def->Name) + " should have a keyword argument called \"name\".";
     if (report.fc.has_value()) {
       message += "\n\nIt is considered a macro because it calls a rule or another macro " +
-                 quotedName(report.fc->nameAlias) + " on line " + std::to_string(report.fc->line) +
+                 QuotedName(report.fc->nameAlias) + " on line " + std::to_string(report.fc->line) +
                  ".\n\nBy convention, every public macro needs a \"name\" argument (even if it "
                  "doesn't use it).\nThis is important for tooling and automation.\n\n  * If this "
                  "function is a helper function that's not supposed to be used outside of this "
@@ -320,7 +316,7 @@ std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* re
     out.push_back(FindingOver(call,
                               "All calls to rules or macros should pass arguments by keyword "
                               "(arg_name=value) syntax.\nFound call to rule or macro " +
-                                  quotedName(name) + " with positional arguments."));
+                                  QuotedName(name) + " with positional arguments."));
   });
   return out;
 }
@@ -340,7 +336,7 @@ std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f) {
     Expr* value = rule.Attr("name");
     out.push_back(FindingOver(
         value != nullptr ? value : rule.Call,
-        "A rule with name " + quotedName(name) + " was already found on line " +
+        "A rule with name " + QuotedName(name) + " was already found on line " +
             std::to_string(it->second) +
             ". Even if it's valid for Fyrne, this may confuse other tools. Please rename it and "
             "use different names."));

@@ -106,6 +106,16 @@ TEST(DuplicatedNameTest, ReportsLaterRulesWithANameSeenBefore) {
        {"2:13: " + duplicated("x", 1)}},
       {"duplicated-name", "p/BUILD", "cc_library(name = \"a\")\ncc_library(name = \"b\")\n", {}},
       {"duplicated-name", "p/defs.tvl", "f(name = \"a\")\nf(name = \"a\")\n", {}},
+      // The name is quoted as a literal, with backslash escapes.
+      {"duplicated-name",
+       "p/BUILD",
+       "cc_library(name = \"q\\\"n\")\ncc_library(name = \"q\\\"n\")\n",
+       {"2:19: A rule with name \"q\\\"n\" was already found on line 1. Even if it's valid for "
+        "Fyrne, this may confuse other tools. Please rename it and use different names."}},
+      {"duplicated-name",
+       "p/BUILD",
+       "cc_library(name = \"a\\\\b\")\ncc_library(name = \"a\\\\b\")\n",
+       {"2:19: " + duplicated("a\\\\b", 1)}},
   });
 }
 

@@ -24,10 +24,6 @@ using syntax::As;
 using syntax::Expr;
 using syntax::Ident;
 
-std::string quotedName(std::string_view name) {
-  return "\"" + std::string(name) + "\"";
-}
-
 bool isIdent(const Expr* e, std::string_view name) {
   auto* id = As<Ident>(e);
   return id != nullptr && id->Name == name;
@@ -567,8 +563,8 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
       auto* kw = As<syntax::AssignExpr>(call->List[i]);
       if (classes[i] != kKeyword || !isIdent(kw->LHS, sig->positional[i]))
         continue;
-      found.push_back(FindingOver(kw, "Keyword parameter " + quotedName(sig->positional[i]) +
-                                          " for " + quotedName(sig->name) +
+      found.push_back(FindingOver(kw, "Keyword parameter " + QuotedName(sig->positional[i]) +
+                                          " for " + QuotedName(sig->name) +
                                           " should be positional."));
       edits.push_back({.Old = &call->List[i], .New = kw->RHS});
       classes[i] = kPositional;
@@ -678,7 +674,7 @@ std::vector<LinterFinding> overlyNestedDepsetWarning(syntax::File* f) {
     if (list != nullptr && std::any_of(list->List.begin(), list->List.end(),
                                        [&](const Expr* e) { return isIdent(e, lhs->Name); }))
       out.push_back(FindingOver(
-          assign, "Depset " + quotedName(lhs->Name) + " is potentially overly nested."));
+          assign, "Depset " + QuotedName(lhs->Name) + " is potentially overly nested."));
     return syntax::WalkControl::kContinue;
   });
   return out;
@@ -725,8 +721,8 @@ std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_vi
     if (!keywordName && !e.Get("native").has_value())
       fix.push_back({.Old = &slot, .New = renamed(*f->arena, id, replacement)});
     out.push_back(FindingOver(id,
-                              "Global variable " + quotedName(name) +
-                                  " is deprecated in favor of " + quotedName(replacement) +
+                              "Global variable " + QuotedName(name) +
+                                  " is deprecated in favor of " + QuotedName(replacement) +
                                   ". Please rename it.",
                               std::move(fix)));
     return syntax::WalkControl::kContinue;

@@ -17,7 +17,8 @@ namespace quendel::warn {
 // A finding over the whole span of node, with its fix (none when empty).
 LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
                           std::vector<LinterReplacement> fix = {});
-// A name between double quotes, for messages; names need no escaping.
+// A name for messages (%q): a double-quoted literal with backslash escapes. A rule's or a loaded
+// symbol's name may hold any character.
 std::string QuotedName(std::string_view name);
 // Every definition of the file, at any depth, in source order.
 std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);

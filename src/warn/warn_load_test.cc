@@ -112,7 +112,8 @@ TEST(LoadWarningTest, ReportsAndRemovesUnusedAndRepeatedSymbols) {
 }
 
 TEST(AllowedSymbolLoadLocationsTest, ReportsSymbolsLoadedFromElsewhere) {
-  tables::AllowedSymbolLoadLocations = {{"x", {"//a:x.tvl"}}, {"y", {"//b:y.tvl", "//a:y.tvl"}}};
+  tables::AllowedSymbolLoadLocations = {
+      {"x", {"//a:x.tvl"}}, {"y", {"//b:y.tvl", "//a:y.tvl"}}, {"q\"n", {"//a:x.tvl"}}};
   struct Case {
     std::string source;
     std::vector<std::string> want;
@@ -126,6 +127,9 @@ TEST(AllowedSymbolLoadLocationsTest, ReportsSymbolsLoadedFromElsewhere) {
        {"1:24: Symbol \"x\" must be loaded from //a:x.tvl.",
         "1:33: Symbol \"y\" must be loaded from one of the allowed locations: //a:y.tvl, "
         "//b:y.tvl."}},
+      // The name is quoted as a literal, with backslash escapes.
+      {"load(\"//c:x.tvl\", w = \"q\\\"n\")\n",
+       {"1:24: Symbol \"q\\\"n\" must be loaded from //a:x.tvl."}},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
