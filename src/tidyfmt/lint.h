@@ -14,6 +14,11 @@
 
 namespace quendel::tidyfmt {
 
+// Reads the file at a workspace-relative path ("/" separators) under root whole, for the linter.
+// Only a regular file (or a link to one) is read: a named pipe, a device or a directory is an
+// error naming the path, as a missing file is, so that nothing waits for a writer.
+Result<std::string> ReadWorkspaceFile(std::string_view root, std::string_view path);
+
 // Lints a parsed file. LintMode::kFix applies the automatic fixes of the enabled categories to
 // the tree in place and returns nothing; kWarn returns the findings, and with suggestFrom (the
 // printed unfixed file) each fixable finding also carries its fix as an edit of that text;
