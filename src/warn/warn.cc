@@ -145,11 +145,22 @@ std::vector<LinterFinding*> lostFixes(syntax::File* f, const std::vector<LinterF
   };
   if (std::none_of(fixed.begin(), fixed.end(), placesNodes))
     return lost;
-  std::unordered_set<const syntax::Expr*> reachable;
-  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) { reachable.insert(x); });
+  std::unordered_set<const syntax::Expr*> placed;  // the new nodes not met in the tree yet
+  for (const LinterFinding* lf : fixed) {
+    for (const LinterReplacement& r : lf->Replacement) {
+      if (r.Old != nullptr && r.New != nullptr)
+        placed.insert(r.New);
+    }
+  }
+  syntax::WalkInterruptable(f, [&](syntax::Expr* x, syntax::Stack) {
+    placed.erase(x);
+    return placed.empty() ? syntax::WalkControl::kStopTraversal : syntax::WalkControl::kContinue;
+  });
+  if (placed.empty())
+    return lost;
   for (LinterFinding* lf : fixed) {
     for (const LinterReplacement& r : lf->Replacement) {
-      if (r.Old != nullptr && r.New != nullptr && reachable.count(r.New) == 0) {
+      if (r.Old != nullptr && r.New != nullptr && placed.count(r.New) != 0) {
         lost.push_back(lf);
         break;
       }
@@ -179,10 +190,12 @@ void runFixes(std::string_view category, syntax::File* f, const WarningsFunction
       else if (first)
         out.push_back(toFinding(category, f, lf));
     }
-    for (LinterFinding* lf : fixes) {
+    // Which findings are suppressed was decided above, on the tree as the check saw it; the
+    // records the checks share are dropped once the fixes of the run are in.
+    for (LinterFinding* lf : fixes)
       applyFix(lf->Replacement, category);
+    if (!fixes.empty())
       shares.Invalidate();
-    }
     std::vector<LinterFinding*> lost = lostFixes(f, fixes);
     if (lost.empty())
       return;
@@ -232,6 +245,38 @@ LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
   syntax::PosRange span = syntax::Span(node);
   f.Start = span.Start;
   f.End = span.End;
+  f.Message = std::string(message);
+  f.Replacement = std::move(fix);
+  return f;
+}
+
+syntax::Position ChainSpans::Start(const syntax::Expr* node) {
+  std::vector<const syntax::Expr*> chain;
+  const syntax::Expr* e = node;
+  syntax::Position start;
+  for (;;) {
+    if (auto it = starts_.find(e); it != starts_.end()) {
+      start = it->second;
+      break;
+    }
+    const auto* bin = syntax::As<syntax::BinaryExpr>(e);
+    if (bin == nullptr) {
+      start = syntax::SpanStart(e);
+      break;
+    }
+    chain.push_back(e);  // a binary operation starts where its left operand does
+    e = bin->X;
+  }
+  for (const syntax::Expr* link : chain)
+    starts_.emplace(link, start);
+  return start;
+}
+
+LinterFinding ChainSpans::Over(const syntax::Expr* node, std::string_view message,
+                               std::vector<LinterReplacement> fix) {
+  LinterFinding f;
+  f.Start = Start(node);
+  f.End = syntax::SpanEnd(node);
   f.Message = std::string(message);
   f.Replacement = std::move(fix);
   return f;
@@ -381,7 +426,7 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
     runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, shares, findings);
   }
 
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
+  auto before = [](const Finding& a, const Finding& b) {
     if (a.Start.Line != b.Start.Line)
       return a.Start.Line < b.Start.Line;
     if (a.Start.LineRune != b.Start.LineRune)
@@ -389,7 +434,10 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
     if (a.Category != b.Category)
       return a.Category < b.Category;
     return a.Message < b.Message;
-  });
+  };
+  // The findings of one check mostly come in the order of the file already.
+  if (!std::is_sorted(findings.begin(), findings.end(), before))
+    std::stable_sort(findings.begin(), findings.end(), before);
   return findings;
 }
 

@@ -364,21 +364,24 @@ struct Entry {
   bool suppressed;
 };
 
-void addEntry(std::vector<Entry>& entries, std::string_view name, Expr* node, bool suppressed) {
-  for (const Entry& e : entries) {
-    if (e.name == name)
-      return;
+// The names a scope defines of one sort, in the order of their first definitions.
+class Entries {
+ public:
+  // Records the first definition of name only.
+  void add(std::string_view name, Expr* node, bool suppressed) {
+    if (names_.insert(name).second)
+      list_.push_back({name, node, suppressed});
   }
-  entries.push_back({name, node, suppressed});
-}
+  bool has(std::string_view name) const { return names_.count(name) != 0; }
+  const std::vector<Entry>& list() const { return list_; }
 
-bool hasEntry(const std::vector<Entry>& entries, std::string_view name) {
-  return std::any_of(entries.begin(), entries.end(),
-                     [&](const Entry& e) { return e.name == name; });
-}
+ private:
+  std::vector<Entry> list_;
+  NameSet names_;
+};
 
 // Declares the type parameters of a definition or type alias.
-void addTypeParams(Expr* typeParams, std::vector<Entry>& types) {
+void addTypeParams(Expr* typeParams, Entries& types) {
   auto* list = As<syntax::ListExpr>(typeParams);
   if (list == nullptr)
     return;
@@ -386,15 +389,15 @@ void addTypeParams(Expr* typeParams, std::vector<Entry>& types) {
     Ident* id = paramIdent(p);
     if (id == nullptr)
       continue;
-    addEntry(types, id->Name, id,
-             startsWithUnderscore(id->Name) || syntax::ContainsComments(p, kUnusedMarker) ||
-                 syntax::ContainsComments(id, kUnusedMarker));
+    types.add(id->Name, id,
+              startsWithUnderscore(id->Name) || syntax::ContainsComments(p, kUnusedMarker) ||
+                  syntax::ContainsComments(id, kUnusedMarker));
   }
 }
 
 ScopeResult analyseScope(Expr* root, syntax::File* file) {
   ScopeResult result;
-  std::vector<Entry> variables, functions, types;
+  Entries variables, functions, types;
   NameSet used, typeUses;
   auto namesIn = [](Expr* node, NameSet& into) {
     if (node == nullptr)
@@ -407,11 +410,11 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
     if (x != root && (Is<syntax::DefStmt>(x) || Is<syntax::TypeAliasStmt>(x))) {
       const bool marked = syntax::ContainsComments(x, kUnusedMarker);
       if (auto* d = As<syntax::DefStmt>(x)) {
-        addEntry(functions, d->Name, d, marked);
+        functions.add(d->Name, d, marked);
       } else {
         auto* alias = As<syntax::TypeAliasStmt>(x);
         if (auto* id = As<Ident>(alias->Name))
-          addEntry(types, id->Name, alias->Name, marked);
+          types.add(id->Name, alias->Name, marked);
       }
       ScopeResult inner = analyseScope(x, file);
       for (LinterFinding& f : inner.findings)
@@ -440,7 +443,7 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
                                 syntax::ContainsComments(p, kUnusedMarker) ||
                                 (i + 1 == n && d->ColonPos != nullptr &&
                                  syntax::ContainsComments(d->ColonPos, kUnusedMarker));
-        addEntry(variables, id->Name, id, suppressed);
+        variables.add(id->Name, id, suppressed);
       }
       namesIn(d->Type, typeUses);
       return WalkControl::kContinue;
@@ -455,23 +458,23 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
     StmtIdents ids = extractIdentsFromStmt(x);
     used.insert(ids.used.begin(), ids.used.end());
     for (auto& [id, flag] : ids.defined)
-      addEntry(variables, id->Name, id, flag);
+      variables.add(id->Name, id, flag);
     return WalkControl::kContinue;
   });
   for (std::string_view n : typeUses) {
-    if (hasEntry(types, n))
+    if (types.has(n))
       used.insert(n);
     else
       result.outerUses.insert(n);
   }
   for (std::string_view n : used) {
-    if (!hasEntry(variables, n) && !hasEntry(functions, n) && !hasEntry(types, n))
+    if (!variables.has(n) && !functions.has(n) && !types.has(n))
       result.outerUses.insert(n);
   }
   const bool exportedScope = Is<syntax::File>(root) && (file->Type == syntax::FileTypeTvl ||
                                                         file->Type == syntax::FileTypeDefault);
-  auto reportUnused = [&](const std::vector<Entry>& entries, std::string_view word) {
-    for (const Entry& e : entries) {
+  auto reportUnused = [&](const Entries& entries, std::string_view word) {
+    for (const Entry& e : entries.list()) {
       if (used.count(e.name) != 0 || e.suppressed || e.name == "_")
         continue;
       if (exportedScope && !startsWithUnderscore(e.name))

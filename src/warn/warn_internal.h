@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,22 @@ namespace quendel::warn {
 // A finding over the whole span of node, with its fix (none when empty).
 LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
                           std::vector<LinterReplacement> fix = {});
+// Findings over the spans of nodes, remembering the start positions of chains of binary
+// operators: the start of `a / b / ... / z` is that of its first operand, found by walking down
+// the chain, and a check that reports every link of a long chain would otherwise walk it once
+// per link. One per check run: the tree must not change while it lives.
+class ChainSpans {
+ public:
+  // The start of the node's span, as syntax::SpanStart gives it.
+  syntax::Position Start(const syntax::Expr* node);
+  // FindingOver with the remembered starts.
+  LinterFinding Over(const syntax::Expr* node, std::string_view message,
+                     std::vector<LinterReplacement> fix = {});
+
+ private:
+  std::unordered_map<const syntax::Expr*, syntax::Position> starts_;
+};
+
 // A name for messages (%q): a double-quoted literal with backslash escapes. A rule's or a loaded
 // symbol's name may hold any character.
 std::string QuotedName(std::string_view name);

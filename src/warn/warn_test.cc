@@ -579,6 +579,29 @@ TEST(FixWarningsTest, FixesNestedInsideReplacedNodesAreApplied) {
   }
 }
 
+// The remembered starts are those of the spans, asked for in any order, along chains and
+// elsewhere.
+TEST(ChainSpansTest, StartsAreThoseOfTheSpans) {
+  syntax::Tree t = parse("x = (a.b\n  / c) / f(d) + -e // g[1] / 2\ny = [h for h in z]\n");
+  std::vector<syntax::Expr*> nodes;
+  syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) { nodes.push_back(x); });
+  ASSERT_GT(nodes.size(), 10u);
+  for (bool reversed : {false, true}) {
+    ChainSpans spans;
+    if (reversed)
+      std::reverse(nodes.begin(), nodes.end());
+    for (const syntax::Expr* x : nodes) {
+      const syntax::PosRange want = syntax::Span(x);
+      const LinterFinding got = spans.Over(x, "m");
+      EXPECT_EQ(got.Start.Byte, want.Start.Byte);
+      EXPECT_EQ(got.Start.Line, want.Start.Line);
+      EXPECT_EQ(got.Start.LineRune, want.Start.LineRune);
+      EXPECT_EQ(got.End.Byte, want.End.Byte);
+      EXPECT_EQ(got.End.Line, want.End.Line);
+    }
+  }
+}
+
 TEST(CommentDisablesTest, MatchesCategoryAfterMarker) {
   struct Case {
     std::string_view comment;

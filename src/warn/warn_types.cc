@@ -108,18 +108,19 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
   };
+  ChainSpans spans;
   ForEachNode(f, [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
-        out.push_back(FindingOver(node, kMessage));
+        out.push_back(spans.Over(node, kMessage));
     } else if (auto* assign = As<syntax::AssignExpr>(node)) {
       if ((assign->Op == "+=" || assign->Op == "|=") && either(assign->LHS, assign->RHS))
-        out.push_back(FindingOver(node, kMessage));
+        out.push_back(spans.Over(node, kMessage));
     } else if (auto* call = As<syntax::CallExpr>(node)) {
       auto* dot = As<syntax::DotExpr>(call->X);
       if (dot != nullptr && dot->Name == "union" && !call->List.empty() &&
           either(dot->X, call->List[0]))
-        out.push_back(FindingOver(node, kMessage));
+        out.push_back(spans.Over(node, kMessage));
     }
   });
   return out;
@@ -134,13 +135,14 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
   };
+  ChainSpans spans;
   ForEachNode(f, [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if (bin->Op == "+" && either(bin->X, bin->Y))
-        out.push_back(FindingOver(node, kMessage));
+        out.push_back(spans.Over(node, kMessage));
     } else if (auto* assign = As<syntax::AssignExpr>(node)) {
       if (assign->Op == "+=" && either(assign->LHS, assign->RHS))
-        out.push_back(FindingOver(node, kMessage));
+        out.push_back(spans.Over(node, kMessage));
     }
   });
   return out;
@@ -179,6 +181,7 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
     return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
   };
+  ChainSpans spans;
   syntax::Expr* root = f;
   syntax::WalkPointers(root, [&](syntax::Expr*& slot, syntax::Stack) {
     if (auto* bin = As<syntax::BinaryExpr>(slot)) {
@@ -186,7 +189,7 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
         return;
       auto* fixed = As<syntax::BinaryExpr>(syntax::Copy(*f->arena, bin));
       fixed->Op = "//";
-      out.push_back(FindingOver(
+      out.push_back(spans.Over(
           bin, "The \"/\" operator for integer division is deprecated in favor of \"//\".",
           {{.Old = &slot, .New = fixed}}));
     } else if (auto* assign = As<syntax::AssignExpr>(slot)) {
@@ -194,7 +197,7 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
         return;
       auto* fixed = As<syntax::AssignExpr>(syntax::Copy(*f->arena, assign));
       fixed->Op = "//=";
-      out.push_back(FindingOver(
+      out.push_back(spans.Over(
           assign, "The \"/=\" operator for integer division is deprecated in favor of \"//=\".",
           {{.Old = &slot, .New = fixed}}));
     }
