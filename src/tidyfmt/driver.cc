@@ -580,6 +580,9 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   diag = {
       .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
   diag.Warnings.reserve(findings.size());
+  std::optional<Positions> positions;
+  if (offerFixes)
+    positions.emplace(*printed);
   for (warn::Finding& w : findings) {
     diag.Warnings.push_back({.Start = {w.Start.Line, w.Start.LineRune},
                              .End = {w.End.Line, w.End.LineRune},
@@ -594,8 +597,8 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
       diag.Warnings.back().Fix = Fix{.Description = r.Description,
                                      .Start = r.Start,
                                      .End = r.End,
-                                     .From = PositionAt(*printed, r.Start),
-                                     .To = PositionAt(*printed, r.End),
+                                     .From = positions->At(r.Start),
+                                     .To = positions->At(r.End),
                                      .Content = r.Content};
     }
   }

@@ -32,6 +32,27 @@ Position PositionAt(std::string_view text, int offset) {
   return p;
 }
 
+Positions::Positions(std::string_view text) : text_(text) {
+  lineStarts_.push_back(0);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n')
+      lineStarts_.push_back(i + 1);
+  }
+}
+
+Position Positions::At(int offset) const {
+  const size_t end = std::min(text_.size(), static_cast<size_t>(std::max(offset, 0)));
+  // The last line starting at or before end.
+  const size_t line =
+      static_cast<size_t>(std::upper_bound(lineStarts_.begin(), lineStarts_.end(), end) -
+                          lineStarts_.begin()) -
+      1;
+  Position p = PositionAt(text_.substr(lineStarts_[line], end - lineStarts_[line]),
+                          static_cast<int>(end - lineStarts_[line]));
+  p.Line = static_cast<int>(line) + 1;
+  return p;
+}
+
 Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files) {
   Diagnostics d;
   for (const FileDiagnostics& f : files) {

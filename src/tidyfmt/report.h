@@ -21,6 +21,18 @@ struct Position {
 // The place of byte offset in text (clamped to the text): its line and its column in characters.
 Position PositionAt(std::string_view text, int offset);
 
+// PositionAt for many offsets of one text: the line starts are found once, and each place costs
+// the length of its line only. The text must outlive this.
+class Positions {
+ public:
+  explicit Positions(std::string_view text);
+  Position At(int offset) const;
+
+ private:
+  std::string_view text_;
+  std::vector<size_t> lineStarts_;  // the offset of every line's first byte
+};
+
 // A fix offered with a finding: the bytes [Start, End) of the file become Content. From and To
 // are the same two places as lines and columns, for the SARIF form. Offered only when the offsets
 // hold for the file as it stands after the run.

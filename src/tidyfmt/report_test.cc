@@ -181,6 +181,20 @@ TEST(DiagnosticsTest, PositionAtCountsLinesAndCharacters) {
     Position got = PositionAt(c.text, c.offset);
     EXPECT_EQ(got.Line, c.want.Line);
     EXPECT_EQ(got.Column, c.want.Column);
+    Position indexed = Positions(c.text).At(c.offset);
+    EXPECT_EQ(indexed.Line, c.want.Line);
+    EXPECT_EQ(indexed.Column, c.want.Column);
+  }
+}
+
+TEST(DiagnosticsTest, PositionsAgreeWithPositionAtEverywhere) {
+  const std::string text = "a\xc3\xa9\n\n  b\n\xe2\x82\xac\ncd";
+  const Positions positions(text);
+  for (int offset = -1; offset <= static_cast<int>(text.size()) + 1; ++offset) {
+    Position want = PositionAt(text, offset);
+    Position got = positions.At(offset);
+    EXPECT_EQ(got.Line, want.Line) << offset;
+    EXPECT_EQ(got.Column, want.Column) << offset;
   }
 }
 

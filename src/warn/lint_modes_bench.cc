@@ -1,8 +1,9 @@
 // Benchmarks of the lint modes over files with many findings of the real checks: the fix mode
 // (every finding fixed in the tree), the suggest mode (every fixable finding carries its text
-// edit) against the report mode on the same file, and the report mode on one long chain of
-// divisions. Each case runs at n, 2n and 4n findings, so the time ratios between neighbours show
-// whether a mode is linear in the number of findings.
+// edit, the printed file included, as the linter prints it when not given) against the report
+// mode on the same file, and the report mode on one long chain of divisions. Each case runs at n,
+// 2n and 4n findings, so the time ratios between neighbours show whether a mode is linear in the
+// number of findings.
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -115,6 +116,12 @@ void BM_FixReversedDict(benchmark::State& state) {
 void BM_FixDivisionsEveryCategory(benchmark::State& state) {
   runMode(state, "defs.tvl", divisions, AllCategories(), LintModeFix);
 }
+void BM_ReportIntegerDivisions(benchmark::State& state) {
+  runMode(state, "defs.tvl", divisions, {"integer-division"}, LintModeReport);
+}
+void BM_SuggestIntegerDivisions(benchmark::State& state) {
+  runMode(state, "defs.tvl", divisions, {"integer-division"}, LintModeSuggest);
+}
 void BM_ReportNativeRules(benchmark::State& state) {
   runMode(state, "pkg/BUILD", nativeRules, {"native-cc-library"}, LintModeReport);
 }
@@ -131,6 +138,8 @@ FINDINGS(BM_FixSmallDicts);
 FINDINGS(BM_FixReversedDict);
 FINDINGS(BM_FixDivisionsEveryCategory);
 #define SUGGESTIONS(b) BENCHMARK(b)->Arg(4000)->Arg(8000)->Arg(16000)->Unit(benchmark::kMillisecond)
+SUGGESTIONS(BM_ReportIntegerDivisions);
+SUGGESTIONS(BM_SuggestIntegerDivisions);
 SUGGESTIONS(BM_ReportNativeRules);
 SUGGESTIONS(BM_SuggestNativeRules);
 

@@ -119,6 +119,8 @@ struct Shares {
   TypesShare types;
   NodesShare nodes;
   Suppressions suppressions;
+  std::optional<Suggestions> suggestions;  // in the suggest mode, made for the first fix
+  bool printedHere = false;                // the formatted text was printed by the lint run
 };
 
 // Returns the Finding of a category's LinterFinding, without its textual fix.
@@ -222,8 +224,9 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
       continue;
     Finding w = toFinding(category, f, lf);
     if (w.AutoFixable && mode == LintModeSuggest) {
-      std::string fixed = formatWithFix(f, lf.Replacement);
-      Difference d = calculateDifference(formatted, fixed);
+      if (!shares.suggestions)
+        shares.suggestions.emplace(f, formatted, shares.printedHere);
+      Difference d = shares.suggestions->Of(lf.Replacement);
       w.Replacement = Replacement{
           .Description = w.Message, .Start = d.Start, .End = d.End, .Content = d.Content};
     }
@@ -410,7 +413,8 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   const std::vector<const Check*>& run = keep ? last->run : fresh->run;
 
   std::string printed;
-  if (mode == LintModeSuggest && !formatted.has_value()) {
+  const bool printedHere = mode == LintModeSuggest && !formatted.has_value();
+  if (printedHere) {
     printed = printer::FormatString(f);
     formatted = printed;
   }
@@ -419,6 +423,7 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   // The checks share one detection of the file's types, one record of its nodes and its
   // suppression markers until a fix changes the tree.
   Shares shares(f);
+  shares.printedHere = printedHere;
   std::vector<Finding> findings;
   for (const Check* c : run) {
     if ((c->Types & f->Type) == 0)

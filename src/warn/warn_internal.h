@@ -2,6 +2,7 @@
 // every kind of check one calling shape.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <span>
@@ -32,6 +33,47 @@ class ChainSpans {
 
  private:
   std::unordered_map<const syntax::Expr*, syntax::Position> starts_;
+};
+
+// The textual fixes of the suggest mode for one file: each fix as the edit of the printed unfixed
+// file that calculateDifference(formatted, formatWithFix(f, fix)) gives, without printing the
+// whole file for each fix. The top-level statements are located in the printed file once; a fix
+// that changes only nodes under some of them is printed with the nearest unchanged statement on
+// either side, and that window's new text stands in for the whole printed fixed file. A fix the
+// window cannot serve (one that edits the file node's comments, reaches slots no statement
+// holds, or touches statements the printed file does not show as printed alone) is printed
+// whole. A fix equal to the one before (the same slots and nodes) gives the same edit.
+class Suggestions {
+ public:
+  // formatted is the text the edits apply to, normally the printed unfixed f (printed tells that
+  // it is, else it is compared); both must outlive this. The tree may change only by statement
+  // slots inserted into f's statement list between calls.
+  Suggestions(syntax::File* f, std::string_view formatted, bool printed);
+  Difference Of(const std::vector<LinterReplacement>& fix);
+
+ private:
+  static constexpr size_t kNoStart = SIZE_MAX;
+  std::string printRange(size_t lo, size_t hi) const;
+  void index();
+  void buildOwners();
+  std::optional<size_t> ownerOf(const void* key);
+  std::optional<Difference> local(const std::vector<LinterReplacement>& fix);
+
+  syntax::File* file_;
+  std::string_view formatted_;
+  bool windows_ = false;  // formatted_ is the printed file
+  bool indexed_ = false;
+  syntax::Expr* const* stmtData_ = nullptr;
+  size_t stmtCount_ = 0;
+  // Where each top-level statement's text starts and ends (after its line end) in formatted_;
+  // kNoStart when unknown.
+  std::vector<size_t> starts_;
+  std::vector<size_t> ends_;
+  // The top-level statement under which each slot and each comment list lies.
+  std::unordered_map<const void*, uint32_t> owners_;
+  bool ownersBuilt_ = false;
+  std::vector<LinterReplacement> lastFix_;
+  std::optional<Difference> last_;
 };
 
 // A name for messages (%q): a double-quoted literal with backslash escapes. A rule's or a loaded

@@ -602,6 +602,62 @@ TEST(ChainSpansTest, StartsAreThoseOfTheSpans) {
   }
 }
 
+// Every fix the real checks offer gives, through the windows of Suggestions, the edit that
+// printing the whole fixed file gives: fixes in the first, middle and last statements, fixes
+// that insert a load, files with comments of their own at either end, comment blocks and
+// suffix comments between statements, module files and a text that is not the printed file.
+TEST(SuggestionsTest, EditsAreThoseOfTheWholeFixedFile) {
+  struct Case {
+    std::string path;
+    std::string source;
+  };
+  const Case cases[] = {
+      {"pkg/defs.tvl", "x = 7 / 7\ny = 1\nz = 7 / 2 / 3\n"},
+      {"pkg/defs.tvl", "# Header.\n\nx = 7 / 7\n\ndef f():\n    return 8 / 2\n\n# Trailer.\n"},
+      {"pkg/defs.tvl", "\"\"\"Doc.\"\"\"\n\n# Block.\n\nx = 7 / 7  # one\ny = 1  # two\n"},
+      {"pkg/defs.tvl",
+       "def f(ctx):\n    ctx.new_file(ctx.new_file(a, \"b\"), \"c\")\n"
+       "    if 1 / 1:\n        pass\n"},
+      {"pkg/defs.tvl",
+       "d = {\"b\": 1, \"a\": 2}\ne = {\n    # C.\n    \"y\": 1,\n    \"x\": 2,\n}\n"},
+      {"pkg/BUILD",
+       "cc_library(name = \"a\")\n\nnative.cc_binary(name = \"b\")\n"
+       "java_library(\n    name = \"c\",\n)\n"},
+      {"pkg/BUILD", "# Copyright.\n\nload(\":x.tvl\", \"y\")\n\ncc_test(name = \"t\")\n"},
+      {"pkg/BUILD",
+       "package(default_visibility = [\"//visibility:public\"])\n\nx = 7 / 7\n"
+       "cc_library(name = \"a\")\n\n# Trailer.\n"},
+      {"MODULE.tovel",
+       "module(name = \"m\")\n\ntovel_dep(name = \"a\")\ntovel_dep(name = \"b\")\n"
+       "x = 7 / 7\n"},
+      {"pkg/defs.tvl", "load(\":a.tvl\", \"u\", \"v\")\nload(\":a.tvl\", \"v\")\n\nV = v\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + ":\n" + c.source);
+    for (const std::string& category : AllCategories()) {
+      for (bool printed : {true, false}) {
+        syntax::Tree t = parse(c.source, c.path);
+        syntax::File* f = t.get();
+        const std::string formatted =
+            printed ? printer::FormatString(f) : "# Another text.\n" + printer::FormatString(f);
+        Suggestions suggestions(f, formatted, printed);
+        const Check* check = Checks().Find(category);
+        if ((check->Types & f->Type) == 0)
+          continue;
+        for (const LinterFinding& lf : checkWrapper (*check)(f, f->Pkg, nullptr)) {
+          if (lf.Replacement.empty())
+            continue;
+          const Difference want = calculateDifference(formatted, formatWithFix(f, lf.Replacement));
+          const Difference got = suggestions.Of(lf.Replacement);
+          EXPECT_EQ(got.Start, want.Start) << category;
+          EXPECT_EQ(got.End, want.End) << category;
+          EXPECT_EQ(got.Content, want.Content) << category;
+        }
+      }
+    }
+  }
+}
+
 TEST(CommentDisablesTest, MatchesCategoryAfterMarker) {
   struct Case {
     std::string_view comment;
