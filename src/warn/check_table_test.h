@@ -1,11 +1,13 @@
-// Test-only runners for tables of lint check cases: a small file (its path decides the file type
-// and package) with the findings a category gives for it, as "line:column: message", or with the
-// file as printed once the fix mode has run. Cross-file checks read an in-memory workspace.
+// The linter's test utilities: parsing a small file, and runners for tables of lint check cases: a
+// small file (its path decides the file type and package) with the findings a category gives for
+// it, as "line:column: message", or with the file as printed once the fix mode has run. Cross-file
+// checks read an in-memory workspace.
 #pragma once
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,15 +28,18 @@ struct Case {
 // The other files of the workspace, by workspace-relative path.
 using Workspace = std::map<std::string, std::string>;
 
-inline syntax::Tree parse(const std::string& path, const std::string& source) {
+// Parses source as the file at path (its name decides the grammar), with the package and the
+// label taken from the path as the front end sets them; a parse error fails the test and gives an
+// empty tree.
+inline syntax::Tree parse(std::string_view path, std::string_view source) {
   auto tree = reader::Parse(path, source);
   if (!tree.ok()) {
     ADD_FAILURE() << tree.error().Message();
     return syntax::NewTree();
   }
   syntax::Tree t = std::move(tree).value();
-  // The package is the directory of the path and the label the base name, as the front end sets.
-  size_t slash = path.rfind('/');
+  // The package is the directory of the path and the label the base name.
+  size_t slash = t->Path.rfind('/');
   t->Pkg = slash == std::string::npos ? std::string_view() : t->Path.substr(0, slash);
   t->Label = slash == std::string::npos ? t->Path : t->Path.substr(slash + 1);
   return t;

@@ -9,22 +9,16 @@
 #include <gtest/gtest.h>
 
 #include "reader/parse.h"
+#include "warn/check_table_test.h"
 #include "warn/scope.h"
 #include "warn/types.h"
 
 namespace quendel::warn {
 namespace {
 
-using syntax::Expr;
+using testcases::parse;
 
-syntax::Tree parse(std::string_view src) {
-  auto r = reader::ParseTvl("x.tvl", src);
-  if (!r.ok()) {
-    ADD_FAILURE() << r.error().Message();
-    return syntax::Tree();
-  }
-  return std::move(r.value());
-}
+using syntax::Expr;
 
 // A chain of operators and suffixes longer than a recursive walk would like.
 std::string longChain() {
@@ -71,7 +65,7 @@ std::vector<Visit> walked(Expr* root) {
 TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
   for (const std::string& src : kSources) {
     SCOPED_TRACE(src);
-    syntax::Tree tree = parse(src);
+    syntax::Tree tree = parse("x.tvl", src);
     ASSERT_TRUE(tree);
     const std::vector<Visit> want = walked(tree.get());
     ASSERT_FALSE(want.empty());
@@ -97,7 +91,7 @@ TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
 }
 
 TEST(NodeIndexTest, ChangedTreeNoLongerMatches) {
-  syntax::Tree tree = parse("x = [1, 2]\ny = f(x)\n");
+  syntax::Tree tree = parse("x.tvl", "x = [1, 2]\ny = f(x)\n");
   ASSERT_TRUE(tree);
   syntax::File* f = tree.get();
   NodeIndex index(f);
@@ -117,7 +111,7 @@ TEST(NodeIndexTest, ChangedTreeNoLongerMatches) {
 }
 
 TEST(NodeIndexTest, ShareRecordsOnceUntilInvalidated) {
-  syntax::Tree tree = parse("x = f(1)\n");
+  syntax::Tree tree = parse("x.tvl", "x = f(1)\n");
   ASSERT_TRUE(tree);
   syntax::File* f = tree.get();
   EXPECT_EQ(SharedNodes(f), nullptr);  // no share: every helper walks the tree itself
@@ -177,7 +171,7 @@ struct EnvLog {
 TEST(NodeIndexTest, EnvironmentVisitSeesWhatTheEnvironmentWalkSees) {
   for (const std::string& src : kSources) {
     SCOPED_TRACE(src);
-    syntax::Tree tree = parse(src);
+    syntax::Tree tree = parse("x.tvl", src);
     ASSERT_TRUE(tree);
     syntax::File* f = tree.get();
     EnvLog want;
@@ -216,7 +210,7 @@ TEST(TypeMapTest, RecordsReplacesAndGrows) {
   std::string src;
   for (int i = 0; i < 700; i++)
     src += "x" + std::to_string(i) + " = " + std::to_string(i) + "\n";
-  syntax::Tree tree = parse(src);
+  syntax::Tree tree = parse("x.tvl", src);
   ASSERT_TRUE(tree);
   std::vector<Expr*> nodes;
   syntax::Walk(tree.get(), [&](Expr* x, syntax::Stack) { nodes.push_back(x); });

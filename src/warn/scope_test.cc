@@ -11,21 +11,15 @@
 #include <gtest/gtest.h>
 
 #include "reader/parse.h"
+#include "warn/check_table_test.h"
 
 namespace quendel::warn {
 namespace {
 
+using testcases::parse;
+
 using syntax::Expr;
 using syntax::WalkControl;
-
-syntax::Tree parse(std::string_view src) {
-  auto r = reader::ParseTvl("x.tvl", src);
-  if (!r.ok()) {
-    ADD_FAILURE() << r.error().Message();
-    return syntax::Tree();
-  }
-  return std::move(r.value());
-}
 
 std::string kindName(ValueKind k) {
   switch (k) {
@@ -151,7 +145,7 @@ TEST(ScopeTest, IdentifiersResolveDuringWalk) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    syntax::Tree tree = parse(c.src);
+    syntax::Tree tree = parse("x.tvl", c.src);
     ASSERT_TRUE(tree);
     Expr* root = tree.get();
 
@@ -240,7 +234,7 @@ TEST(ScopeTest, BlocksWhereTheMarkerIsVisited) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.src);
-    syntax::Tree tree = parse(c.src);
+    syntax::Tree tree = parse("x.tvl", c.src);
     ASSERT_TRUE(tree);
     Expr* root = tree.get();
     std::vector<std::string> got;
@@ -282,7 +276,7 @@ TEST(ScopeTest, VisitOrderStackAndStop) {
   };
   for (bool recursive : {false, true}) {
     SCOPED_TRACE(recursive ? "one-level walk" : "whole-tree walk");
-    syntax::Tree tree = parse("x = [y for y in z]\nw = [v for v in u]\n");
+    syntax::Tree tree = parse("x.tvl", "x = [y for y in z]\nw = [v for v in u]\n");
     ASSERT_TRUE(tree);
     Expr* root = tree.get();
     std::vector<std::string> got;
@@ -342,7 +336,7 @@ TEST(ScopeTest, LongChainsWalkWithoutRecursion) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    syntax::Tree tree = parse("def f(a, b):\n    return " + c.body + "\n");
+    syntax::Tree tree = parse("x.tvl", "def f(a, b):\n    return " + c.body + "\n");
     ASSERT_TRUE(tree);
     Expr* root = tree.get();
     int params = 0, pres = 0, posts = 0;

@@ -11,17 +11,13 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "syntax/walk.h"
+#include "warn/check_table_test.h"
 #include "warn/warn.h"
 
 namespace quendel::warn {
 namespace {
 
-syntax::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
-  auto r = reader::Parse(name, text);
-  if (!r.ok())
-    ADD_FAILURE() << r.error().Message();
-  return r.ok() ? std::move(r).value() : syntax::NewTree();
-}
+using testcases::parse;
 
 TEST(DetectTypes, TypeOfExpression) {
   struct Case {
@@ -93,7 +89,7 @@ TEST(DetectTypes, TypeOfExpression) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source + " @ " + c.target);
-    syntax::Tree t = parse(c.source);
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
     std::vector<const syntax::Expr*> matches;
     syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) {
       if (x->kind != syntax::Kind::File && x->kind != syntax::Kind::End &&
@@ -207,7 +203,7 @@ TEST(TypeChecks, FindingsAndFixes) {
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.category + ":\n" + c.source);
-    syntax::Tree t = parse(c.source);
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
     auto found = FileWarnings(t.get(), {c.category}, std::nullopt, LintModeReport, nullptr);
     ASSERT_TRUE(found.ok());
     std::vector<std::string> got;

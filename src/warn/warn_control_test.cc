@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/parse.h"
+#include "warn/check_table_test.h"
 #include "warn/warn.h"
 
 namespace quendel::warn {
@@ -19,12 +19,8 @@ struct Case {
 };
 
 std::vector<std::string> run(const Case& c) {
-  auto tree = reader::Parse(c.file, c.source);
-  if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Message();
-    return {};
-  }
-  auto got = FileWarnings(tree.value().get(), {c.category}, std::nullopt, LintModeReport, nullptr);
+  syntax::Tree tree = testcases::parse(c.file, c.source);
+  auto got = FileWarnings(tree.get(), {c.category}, std::nullopt, LintModeReport, nullptr);
   if (!got.ok()) {
     ADD_FAILURE() << got.error().Message();
     return {};

@@ -10,22 +10,16 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "syntax/syntax.h"
+#include "warn/check_table_test.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
 namespace {
 
-using syntax::Position;
+using testcases::parse;
 
-syntax::Tree parse(const std::string& file, const std::string& source) {
-  auto tree = reader::Parse(file, source);
-  if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Message();
-    return {};
-  }
-  return std::move(tree.value());
-}
+using syntax::Position;
 
 std::string at(const Position& p) {
   return std::to_string(p.Line) + ":" + std::to_string(p.LineRune);

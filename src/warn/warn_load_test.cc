@@ -10,16 +10,13 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "tables/tables.h"
+#include "warn/check_table_test.h"
 #include "warn/warn.h"
 
 namespace quendel::warn {
 namespace {
 
-syntax::Tree parse(const std::string& file, const std::string& source) {
-  auto tree = reader::Parse(file, source);
-  EXPECT_TRUE(tree.ok()) << (tree.ok() ? "" : tree.error().Message());
-  return tree.ok() ? std::move(tree).value() : syntax::NewTree();
-}
+using testcases::parse;
 
 // "line:col: message" of each finding of category.
 std::vector<std::string> report(syntax::File* f, const std::string& category, FileReader* reader) {

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "reader/parse.h"
 #include "syntax/syntax.h"
+#include "warn/check_table_test.h"
 #include "warn/warn.h"
 
 namespace quendel::warn {
@@ -22,13 +22,9 @@ std::string at(const syntax::Position& p) {
 std::vector<std::string> lint(const std::string& category, const std::string& file,
                               const std::string& source, FileReader* reader = nullptr,
                               std::string_view pkg = "") {
-  auto tree = reader::Parse(file, source);
-  if (!tree.ok()) {
-    ADD_FAILURE() << tree.error().Message();
-    return {};
-  }
-  tree.value()->Pkg = pkg;
-  auto found = FileWarnings(tree.value().get(), {category}, std::nullopt, LintModeReport, reader);
+  syntax::Tree tree = testcases::parse(file, source);
+  tree->Pkg = pkg;
+  auto found = FileWarnings(tree.get(), {category}, std::nullopt, LintModeReport, reader);
   if (!found.ok()) {
     ADD_FAILURE() << found.error().Message();
     return {};

@@ -11,6 +11,7 @@
 #include "format/format.h"
 #include "printer/print.h"
 #include "reader/parse.h"
+#include "warn/check_table_test.h"
 #include "warn/repo_names.h"
 #include "warn/warn.h"
 #include "warn/warn_internal.h"
@@ -18,11 +19,7 @@
 namespace quendel::warn {
 namespace {
 
-syntax::Tree parse(const std::string& file, const std::string& source) {
-  auto tree = reader::Parse(file, source);
-  EXPECT_TRUE(tree.ok()) << (tree.ok() ? "" : tree.error().Message());
-  return tree.ok() ? std::move(tree).value() : syntax::NewTree();
-}
+using testcases::parse;
 
 std::string describe(const Finding& f) {
   return std::to_string(f.Start.Line) + ":" + std::to_string(f.Start.LineRune) + "-" +

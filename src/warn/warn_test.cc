@@ -13,19 +13,15 @@
 #include "printer/print.h"
 #include "reader/parse.h"
 #include "syntax/walk.h"
+#include "warn/check_table_test.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
 namespace {
 
-using ::testing::ElementsAre;
+using testcases::parse;
 
-syntax::Tree parse(std::string_view text, std::string_view name = "pkg/defs.tvl") {
-  auto r = reader::Parse(name, text);
-  if (!r.ok())
-    ADD_FAILURE() << r.error().Message();
-  return r.ok() ? std::move(r).value() : syntax::NewTree();
-}
+using ::testing::ElementsAre;
 
 LinterFinding finding(syntax::Position start, syntax::Position end, std::string message,
                       std::vector<LinterReplacement> fix = {}, std::string url = "") {
@@ -111,7 +107,7 @@ TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
   const Catalogue checks = table({
       {.Name = "remove-foo", .Single = deleteCalls("foo")},
   });
-  syntax::Tree t = parse("foo()\nbar()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbar()\n");
   const std::string before = printer::FormatString(t.get());
   for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
     EXPECT_TRUE(lint(checks, t.get(), {}, std::nullopt, mode, nullptr).empty());
@@ -125,7 +121,7 @@ TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
       {.Name = "own-link",
        .Single = fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")})},
   });
-  syntax::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   std::vector<Finding> got =
       lint(checks, t.get(), {"plain", "own-link"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 2u);
@@ -151,7 +147,7 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
       {.Name = "b-cat", .Single = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")})},
       {.Name = "a-cat", .Single = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")})},
   });
-  syntax::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   // The enabled list is given in another order than the sorted one.
   std::vector<Finding> got =
       lint(checks, t.get(), {"b-cat", "a-cat"}, std::nullopt, LintModeReport, nullptr);
@@ -169,7 +165,7 @@ TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
              return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
            }},
   });
-  syntax::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   std::vector<Finding> got =
       lint(checks, t.get(), {"count", "count"}, std::nullopt, LintModeReport, nullptr);
   EXPECT_EQ(runs, 2);
@@ -199,7 +195,7 @@ TEST(FileWarningsTest, RunsCategoriesInSortedOrderWhateverTheirKind) {
              return std::optional<LinterFinding>{};
            }},
   });
-  syntax::Tree t = parse("cc(name = \"a\")\n", "pkg/BUILD");
+  syntax::Tree t = parse("pkg/BUILD", "cc(name = \"a\")\n");
   (void)lint(checks, t.get(), {"x-rule", "m-single", "c-cross"}, std::nullopt, LintModeReport,
              nullptr);
   EXPECT_THAT(order, ElementsAre("c-cross", "m-single", "x-rule"));
@@ -217,7 +213,7 @@ TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
              return std::vector<LinterFinding>{};
            }},
   });
-  syntax::Tree t = parse("x = 1\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   FileReader reader = NewFileReader(nullptr);
   (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
   EXPECT_EQ(seen, &reader);
@@ -258,7 +254,7 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
          .Rule = [](syntax::CallExpr*,
                     std::string_view) { return std::optional<LinterFinding>(); }},
     });
-    syntax::Tree t = parse(source, c.filename);
+    syntax::Tree t = parse(c.filename, source);
     t->Pkg = "pkg";
     std::vector<Finding> got =
         lint(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
@@ -275,7 +271,7 @@ TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
       {.Name = "remove-bar", .Single = deleteCalls("bar")},
       {.Name = "report-baz", .Single = reportCalls("baz")},
   });
-  syntax::Tree t = parse("foo()\nbaz()\nbar()\nkeep()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbaz()\nbar()\nkeep()\n");
   std::vector<Finding> got = lint(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
                                   std::nullopt, LintModeFix, nullptr);
   EXPECT_THAT(categoriesOf(got), ElementsAre("report-baz:call of baz"));
@@ -289,12 +285,12 @@ TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
       {.Name = "a-remove-foo", .Single = deleteCalls("foo")},
       {.Name = "b-report-foo", .Single = reportCalls("foo")},
   });
-  syntax::Tree t = parse("foo()\nfoo()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\nfoo()\n");
   EXPECT_TRUE(
       lint(checks, t.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt, LintModeFix, nullptr)
           .empty());
   // In report mode nothing is fixed, so the later category still sees both calls.
-  syntax::Tree u = parse("foo()\nfoo()\n");
+  syntax::Tree u = parse("pkg/defs.tvl", "foo()\nfoo()\n");
   EXPECT_THAT(categoriesOf(lint(checks, u.get(), {"b-report-foo", "a-remove-foo"}, std::nullopt,
                                 LintModeReport, nullptr)),
               ElementsAre("a-remove-foo:remove foo", "b-report-foo:call of foo",
@@ -339,7 +335,7 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
        {{"use z", 0, 12, "x = 1\ny = z"}, {"use z", 0, 26, "x = 1\ny = 2\nfoo()\ny = z"}}},
   };
   for (const Case& c : cases) {
-    syntax::Tree t = parse(source);
+    syntax::Tree t = parse("pkg/defs.tvl", source);
     std::vector<Finding> got =
         lint(checks, t.get(), {"use-z", "report-foo"}, c.formatted, LintModeSuggest, nullptr);
     EXPECT_EQ(printer::FormatString(t.get()), source);
@@ -363,7 +359,7 @@ TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
   const Catalogue checks = table({
       {.Name = "use-z", .Single = renameY()},
   });
-  syntax::Tree t = parse("y = 2\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "y = 2\n");
   std::vector<Finding> got =
       lint(checks, t.get(), {"use-z"}, std::nullopt, LintModeReport, nullptr);
   ASSERT_EQ(got.size(), 1u);
@@ -383,7 +379,7 @@ TEST(FileWarningsTest, SharedFixListAppliesOnce) {
                                                finding({2, 1, 6}, {}, "b", fix)};
            }},
   });
-  syntax::Tree t = parse("foo()\nbar()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbar()\n");
   EXPECT_TRUE(lint(checks, t.get(), {"shared"}, std::nullopt, LintModeFix, nullptr).empty());
   EXPECT_EQ(printer::FormatString(t.get()), "bar()\n");
 }
@@ -426,7 +422,7 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
            }},
   });
   for (const Case& c : cases) {
-    syntax::Tree t = parse(c.source, "pkg/defs.tvl");
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
     std::vector<int> lines;
     for (const Finding& w :
          lint(checks, t.get(), {"print"}, std::nullopt, LintModeReport, nullptr)) {
@@ -440,7 +436,7 @@ TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
   const Catalogue checks = table({
       {.Name = "remove-foo", .Single = deleteCalls("foo")},
   });
-  syntax::Tree t = parse("# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
   EXPECT_TRUE(lint(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
   EXPECT_EQ(printer::FormatString(t.get()), "# tidyfmt: disable=remove-foo\nfoo()\n");
 }
@@ -467,7 +463,7 @@ TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
   };
   for (const Case& c : cases) {
     for (LintMode mode : {LintModeReport, LintModeFix, LintModeSuggest}) {
-      syntax::Tree t = parse("foo()\n");
+      syntax::Tree t = parse("pkg/defs.tvl", "foo()\n");
       Result<std::vector<Finding>> got =
           FileWarnings(checks, t.get(), c.enabled, std::nullopt, mode, nullptr);
       ASSERT_FALSE(got.ok());
@@ -477,7 +473,7 @@ TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
   }
   EXPECT_EQ(runs, 0);
   // FixWarnings fails the same way and writes nothing, even when verbose.
-  syntax::Tree t = parse("foo()\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\n");
   ::testing::internal::CaptureStderr();
   Status<> st = FixWarnings(checks, t.get(), {"a-remove-foo", "unknwon"}, true, nullptr);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -512,7 +508,7 @@ TEST(FileWarningsTest, ChecksRunOnlyOnTheirFileTypes) {
       {"pkg/other.txt", {}},
   };
   for (const Case& c : cases) {
-    syntax::Tree t = parse("foo()\n", c.filename);
+    syntax::Tree t = parse(c.filename, "foo()\n");
     EXPECT_EQ(
         categoriesOf(lint(checks, t.get(), checks.All(), std::nullopt, LintModeReport, nullptr)),
         c.want)
@@ -539,7 +535,7 @@ TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
       {"a/BUILD", "foo()\nbaz()\n", false, "", "baz()\n"},
   };
   for (const Case& c : cases) {
-    syntax::Tree t = parse(c.source);
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
     t->Path = c.path;
     ::testing::internal::CaptureStderr();
     Status<> st = FixWarnings(checks, t.get(), {"remove-foo", "report-baz"}, c.verbose, nullptr);
@@ -565,7 +561,7 @@ TEST(FixWarningsTest, FixesNestedInsideReplacedNodesAreApplied) {
        "ctx.actions.declare_file(\"b\", sibling = a))\n"},
   };
   for (const Case& c : cases) {
-    syntax::Tree t = parse(c.source, "pkg/defs.tvl");
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
     ::testing::internal::CaptureStderr();
     Status<> st = FixWarnings(t.get(), {c.category}, true, nullptr);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(),
@@ -582,7 +578,8 @@ TEST(FixWarningsTest, FixesNestedInsideReplacedNodesAreApplied) {
 // The remembered starts are those of the spans, asked for in any order, along chains and
 // elsewhere.
 TEST(ChainSpansTest, StartsAreThoseOfTheSpans) {
-  syntax::Tree t = parse("x = (a.b\n  / c) / f(d) + -e // g[1] / 2\ny = [h for h in z]\n");
+  syntax::Tree t =
+      parse("pkg/defs.tvl", "x = (a.b\n  / c) / f(d) + -e // g[1] / 2\ny = [h for h in z]\n");
   std::vector<syntax::Expr*> nodes;
   syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) { nodes.push_back(x); });
   ASSERT_GT(nodes.size(), 10u);
@@ -636,7 +633,7 @@ TEST(SuggestionsTest, EditsAreThoseOfTheWholeFixedFile) {
     SCOPED_TRACE(c.path + ":\n" + c.source);
     for (const std::string& category : AllCategories()) {
       for (bool printed : {true, false}) {
-        syntax::Tree t = parse(c.source, c.path);
+        syntax::Tree t = parse(c.path, c.source);
         syntax::File* f = t.get();
         const std::string formatted =
             printed ? printer::FormatString(f) : "# Another text.\n" + printer::FormatString(f);
@@ -724,7 +721,7 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
       "    srcs = [\"b\"],  # tidyfmt: disable=load\n"  // 6
       ")\n"                                             // 7
       "y = 2\n";                                        // 8
-  syntax::Tree t = parse(source);
+  syntax::Tree t = parse("pkg/defs.tvl", source);
   struct Case {
     int line;
     std::string_view category;
@@ -742,7 +739,7 @@ TEST(DisabledWarningTest, RangeOfTheOwningNode) {
 }
 
 TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
-  syntax::Tree t = parse("x = 1\ny = 2\nz = 3\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "x = 1\ny = 2\nz = 3\n");
   EXPECT_FALSE(DisabledWarning(t.get(), 2, "print"));
   t->Comments.Mut(t.arena()).After.push_back(t.arena(), {{4, 1, 18}, "# tidyfmt: disable=print"});
   for (int line : {0, 1, 2, 3, 4})
@@ -752,7 +749,7 @@ TEST(DisabledWarningTest, FileCommentCoversTheWholeFile) {
 }
 
 TEST(FormatWithFixTest, PrintsFixedTextAndRestoresTheTree) {
-  syntax::Tree t = parse("a = 1\nb = 2\nc = 3\n");
+  syntax::Tree t = parse("pkg/defs.tvl", "a = 1\nb = 2\nc = 3\n");
   syntax::File* f = t.get();
   syntax::Arena& arena = t.arena();
   auto* b = syntax::As<syntax::AssignExpr>(f->Stmt[1]);
