@@ -4,17 +4,17 @@
 // the runner (FileWarnings, FixWarnings) and suppression comments (DisabledWarning).
 //
 // The model. Each category is one plain check function described by one entry record, Check:
-// its name, the file types it looks at, whether it runs by default, whether it fixes, the
-// function, and its documentation. A single-file check sees the File, a cross-file check also
-// gets the optional FileReader, a rule check sees one call at a time. Everything the framework
-// knows of a category (the known names, the default set, which files a check runs on) comes from
-// that one entry. The runner looks up every enabled category name first (an unknown one is an
-// error returned to the caller, and nothing runs), sorts them, runs each check that applies to
-// the file's type in turn, drops findings that a "tidyfmt: disable=<category>" (or "ruleedit:
+// its name, the file types it looks at, whether it runs by default, whether it fixes, and the
+// function; what it finds and why is documented in its section of the warnings page
+// (docs/warnings.md). A single-file check sees the File, a cross-file check also gets the
+// optional FileReader, a rule check sees one call at a time. Everything the framework knows of a
+// category (the known names, the default set, which files a check runs on) comes from that one
+// entry. The runner looks up every enabled category name first (an unknown one is an error
+// returned to the caller, and nothing runs), sorts them, runs each check that applies to the
+// file's type in turn, drops findings that a "tidyfmt: disable=<category>" (or "ruleedit:
 // disable=...") comment covers, and then, by mode, reports the finding, applies its fix to the
-// tree at once (so later categories see the fixed tree; there is one pass only), or turns the fix
-// into the smallest text edit of the formatted file. Findings come back sorted by position,
-// category and message.
+// tree at once (so later categories see the fixed tree), or turns the fix into the smallest text
+// edit of the formatted file. Findings come back sorted by position, category and message.
 #pragma once
 
 #include <functional>
@@ -102,7 +102,6 @@ struct Check {
   SingleFileCheck Single = nullptr;
   CrossFileCheck Cross = nullptr;
   RuleCheck Rule = nullptr;
-  std::string_view Doc = {};  // what it finds and why that matters, for reports and documentation
 };
 
 // The checks of a table, ordered by name, with the category sets derived from them.

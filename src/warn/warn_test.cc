@@ -809,7 +809,7 @@ TEST(CalculateDifferenceTest, SmallestSingleEdit) {
 TEST(CatalogueTest, CategorySetsAndLookupsComeFromTheEntries) {
   const Catalogue checks = table({
       {.Name = "unsorted-dict-items", .Default = false, .Fixable = true, .Single = fixed({})},
-      {.Name = "print", .Single = fixed({}), .Doc = "Finds print calls."},
+      {.Name = "print", .Single = fixed({})},
       {.Name = "native-cc-library",
        .Types = syntax::FileTypeBuild | syntax::FileTypeTvl,
        .Fixable = true,
@@ -821,14 +821,13 @@ TEST(CatalogueTest, CategorySetsAndLookupsComeFromTheEntries) {
               ElementsAre("attr-x", "native-cc-library", "print", "unsorted-dict-items"));
   EXPECT_THAT(checks.Defaults(), ElementsAre("attr-x", "native-cc-library", "print"));
   EXPECT_THAT(checks.OptIn(), ElementsAre("unsorted-dict-items"));
-  // Find gives the entry itself: its flags, its file types and its documentation.
+  // Find gives the entry itself: its flags and its file types.
   const Check* native = checks.Find("native-cc-library");
   ASSERT_NE(native, nullptr);
   EXPECT_EQ(native->Name, "native-cc-library");
   EXPECT_TRUE(native->Fixable);
   EXPECT_EQ(native->Types, syntax::FileTypeBuild | syntax::FileTypeTvl);
   ASSERT_NE(checks.Find("print"), nullptr);
-  EXPECT_EQ(checks.Find("print")->Doc, "Finds print calls.");
   EXPECT_FALSE(checks.Find("print")->Fixable);
   for (std::string_view missing : {"", "prin", "printx", "zzz", "Print"})
     EXPECT_EQ(checks.Find(missing), nullptr) << missing;
@@ -864,12 +863,8 @@ TEST(CatalogueTest, ProcessWideSetsComeFromTheProcessWideCatalogue) {
   EXPECT_EQ(AllCategories(), checks.All());
   EXPECT_EQ(DefaultCategories(), checks.Defaults());
   EXPECT_EQ(OptInCategories(), checks.OptIn());
-  for (const std::string& name : AllCategories()) {
-    const Check* c = checks.Find(name);
-    ASSERT_NE(c, nullptr) << name;
-    // Every check is documented.
-    EXPECT_FALSE(c->Doc.empty()) << name;
-  }
+  for (const std::string& name : AllCategories())
+    EXPECT_NE(checks.Find(name), nullptr) << name;
 }
 
 TEST(DocURLTest, PageAnchorPerCategory) {
