@@ -30,12 +30,6 @@ using syntax::As;
 using syntax::Expr;
 using syntax::Ident;
 
-// The name of the identifier a call calls; empty for any other callee.
-std::string_view calleeName(const syntax::CallExpr* call) {
-  auto* id = As<Ident>(call->X);
-  return id == nullptr ? std::string_view() : id->Name;
-}
-
 // The member name of a callee native.<member>; empty for any other callee.
 std::string_view nativeMember(const Expr* e) {
   auto* dot = As<syntax::DotExpr>(e);

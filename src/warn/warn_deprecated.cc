@@ -29,12 +29,6 @@ bool isIdent(const Expr* e, std::string_view name) {
   return id != nullptr && id->Name == name;
 }
 
-// The name of the identifier a call calls; empty for any other callee.
-std::string_view calleeName(const syntax::CallExpr* call) {
-  auto* id = As<Ident>(call->X);
-  return id == nullptr ? std::string_view() : id->Name;
-}
-
 // The member of a callee <object>.<member> whose object is the identifier object; empty else.
 std::string_view memberOf(const Expr* callee, std::string_view object) {
   auto* dot = As<syntax::DotExpr>(callee);

@@ -79,6 +79,11 @@ class Suggestions {
 // A name for messages (%q): a double-quoted literal with backslash escapes. A rule's or a loaded
 // symbol's name may hold any character.
 std::string QuotedName(std::string_view name);
+// The name of the identifier a call calls, `f` in `f(x)`; empty for any other callee (`a.f(x)`).
+inline std::string_view calleeName(const syntax::CallExpr* call) {
+  const auto* id = syntax::As<syntax::Ident>(call->X);
+  return id == nullptr ? std::string_view() : id->Name;
+}
 // Every definition of the file, at any depth, in source order.
 std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);
 

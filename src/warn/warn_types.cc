@@ -15,12 +15,6 @@ namespace {
 
 using syntax::As;
 
-// The name of the identifier a call calls; empty for any other callee.
-std::string_view calleeName(const syntax::CallExpr* call) {
-  auto* id = As<syntax::Ident>(call->X);
-  return id == nullptr ? std::string_view() : id->Name;
-}
-
 bool oneOf(std::string_view name, std::initializer_list<std::string_view> names) {
   for (std::string_view n : names) {
     if (n == name)
