@@ -26,8 +26,6 @@ namespace quendel::warn {
 // Reads a workspace-relative path ("/" separators) whole; an error when it cannot.
 using ReadFileFunc = std::function<Result<std::string>(std::string_view path)>;
 
-struct NativeUses;
-
 // Parsed files kept for a whole run and shared by its readers and threads. The files a reader
 // was given stay valid as long as the reader, even when the store lets them go: a store that has
 // reached its size limit starts again empty rather than grow without end over a large workspace.
@@ -71,10 +69,6 @@ class FileReader {
   std::map<std::string, syntax::File*, std::less<>> cache;
   // Supplied by the creator.
   ReadFileFunc readFile;
-
-  // What the checks of the native rule family found in the file being linted: found by the
-  // first of them that runs and shared by the others (warn_native.cc).
-  std::shared_ptr<NativeUses> nativeUses;
 
  private:
   // Reads and parses path (grammar chosen by the file name) and sets the file's Path; an empty

@@ -4,14 +4,14 @@
 // tree. Walking the tree afresh for each of them costs more than the checks themselves, so the
 // first check to ask records the file's nodes in one walk (depth-first pre-order, with each
 // node's depth) and every later check reads that record: all of it, with the enclosing nodes as
-// a walk would give them, or only the nodes of one kind. A fix that changes the tree drops the
-// record (NodesShare::Invalidate); the next check records it again.
+// a walk would give them, or only the nodes of one kind. The record lives in the context of a
+// lint run (CheckContext::Nodes); a fix that changes the tree drops it, and the next check
+// records it again. The helpers below take either a file, which they walk, or a record.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -64,79 +64,54 @@ class NodeIndex {
   std::array<uint32_t, kKindCount + 1> kindStart_{};
 };
 
-// Shares one NodeIndex of f among the checks of one lint run, as TypesShare shares the types.
-// While a NodesShare of f lives on this thread, SharedNodes(f) records the nodes on first use and
-// answers from that record until Invalidate. Shares do not nest.
-class NodesShare {
- public:
-  explicit NodesShare(syntax::File* f);
-  ~NodesShare();
-  NodesShare(const NodesShare&) = delete;
-  NodesShare& operator=(const NodesShare&) = delete;
-  void Invalidate() { nodes_.reset(); }
-
- private:
-  friend const NodeIndex* SharedNodes(syntax::File* f);
-  syntax::File* file_;
-  std::optional<NodeIndex> nodes_;
-};
-
-// The shared record of f's nodes (recorded on first use), or null when no NodesShare of f lives
-// on this thread. Builds with assertions check that a shared record still matches the tree.
-const NodeIndex* SharedNodes(syntax::File* f);
-
-// Visits every node of f in walk order with its enclosing nodes, like syntax::Walk(f, fn), from
-// the shared record when there is one. fn must not change the tree.
+// Visits every node of f in walk order with its enclosing nodes, like syntax::Walk(f, fn).
 template <typename F>
 void WalkFile(syntax::File* f, F&& fn) {
-  if (const NodeIndex* nodes = SharedNodes(f)) {
-    nodes->Walk(fn);
-    return;
-  }
   syntax::Walk(f, fn);
 }
-
-// Calls fn for every node of f in walk order, from the shared record when there is one. fn must
-// not change the tree.
+// The same from a record of the file's nodes.
 template <typename F>
-void ForEachNode(syntax::File* f, F&& fn) {
-  if (const NodeIndex* nodes = SharedNodes(f)) {
-    for (const NodeIndex::Entry& e : nodes->All())
-      fn(e.Node);
-    return;
-  }
-  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) { fn(x); });
+void WalkFile(const NodeIndex& nodes, F&& fn) {
+  nodes.Walk(fn);
 }
 
-// Calls fn for the nodes of f of type T (a node struct) in walk order, from the shared record
-// when there is one. fn must not change the tree.
+// Calls fn for every node of f in walk order. fn must not change the tree.
+template <typename F>
+void ForEachNode(syntax::File* f, F&& fn) {
+  syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) { fn(x); });
+}
+// The same from a record of the file's nodes.
+template <typename F>
+void ForEachNode(const NodeIndex& nodes, F&& fn) {
+  for (const NodeIndex::Entry& e : nodes.All())
+    fn(e.Node);
+}
+
+// Calls fn for the nodes of f of type T (a node struct) in walk order. fn must not change the
+// tree.
 template <typename T, typename F>
 void ForEachOf(syntax::File* f, F&& fn) {
-  if (const NodeIndex* nodes = SharedNodes(f)) {
-    for (syntax::Expr* x : nodes->OfKind(T::kKind))
-      fn(static_cast<T*>(x));
-    return;
-  }
   syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
     if (T* t = syntax::As<T>(x))
       fn(t);
   });
 }
+// The same from a record of the file's nodes.
+template <typename T, typename F>
+void ForEachOf(const NodeIndex& nodes, F&& fn) {
+  for (syntax::Expr* x : nodes.OfKind(T::kKind))
+    fn(static_cast<T*>(x));
+}
 
-// Whether some node of f of type T satisfies pred: checks look first whether anything in the file
-// can give a finding before they walk it.
+// Whether some recorded node of type T satisfies pred: checks look first whether anything in
+// the file can give a finding before they walk it.
 template <typename T, typename P>
-bool AnyOf(syntax::File* f, P&& pred) {
-  if (const NodeIndex* nodes = SharedNodes(f)) {
-    for (syntax::Expr* x : nodes->OfKind(T::kKind)) {
-      if (pred(static_cast<T*>(x)))
-        return true;
-    }
-    return false;
+bool AnyOf(const NodeIndex& nodes, P&& pred) {
+  for (syntax::Expr* x : nodes.OfKind(T::kKind)) {
+    if (pred(static_cast<T*>(x)))
+      return true;
   }
-  bool any = false;
-  ForEachOf<T>(f, [&](T* x) { any = any || pred(x); });
-  return any;
+  return false;
 }
 
 }  // namespace quendel::warn

@@ -12,6 +12,7 @@
 #include "warn/check_table_test.h"
 #include "warn/scope.h"
 #include "warn/types.h"
+#include "warn/warn.h"
 
 namespace quendel::warn {
 namespace {
@@ -110,45 +111,48 @@ TEST(NodeIndexTest, ChangedTreeNoLongerMatches) {
   EXPECT_FALSE(shorter.Matches(f));
 }
 
-TEST(NodeIndexTest, ShareRecordsOnceUntilInvalidated) {
+// The context of a lint run records the nodes once, the helpers give over the record what they
+// give over the tree, and after a fix the record is made again from the changed tree.
+TEST(NodeIndexTest, ContextRecordsOnceUntilInvalidated) {
   syntax::Tree tree = parse("x.tvl", "x = f(1)\n");
   ASSERT_TRUE(tree);
   syntax::File* f = tree.get();
-  EXPECT_EQ(SharedNodes(f), nullptr);  // no share: every helper walks the tree itself
-  auto calls = [&] {
+  CheckContext ctx(f, nullptr, LintModeReport);
+  auto calls = [&](auto&& from) {
     std::vector<Expr*> out;
-    ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* c) { out.push_back(c); });
+    ForEachOf<syntax::CallExpr>(from, [&](syntax::CallExpr* c) { out.push_back(c); });
     return out;
   };
-  auto all = [&] {
+  auto all = [&](auto&& from) {
     std::vector<Expr*> out;
-    ForEachNode(f, [&](Expr* x) { out.push_back(x); });
+    ForEachNode(from, [&](Expr* x) { out.push_back(x); });
     return out;
   };
-  const std::vector<Expr*> callsBefore = calls();
-  const std::vector<Expr*> allBefore = all();
+  const std::vector<Expr*> callsBefore = calls(f);
+  const std::vector<Expr*> allBefore = all(f);
   ASSERT_EQ(callsBefore.size(), 1u);
-  {
-    NodesShare share(f);
-    const NodeIndex* first = SharedNodes(f);
-    ASSERT_NE(first, nullptr);
-    EXPECT_EQ(SharedNodes(f), first);
-    EXPECT_EQ(calls(), callsBefore);
-    EXPECT_EQ(all(), allBefore);
-    std::vector<Visit> viaShare;
-    WalkFile(f, [&](Expr* x, syntax::Stack stack) {
-      viaShare.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
-    });
-    EXPECT_EQ(viaShare, walked(f));
+  const NodeIndex* first = &ctx.Nodes();
+  EXPECT_EQ(&ctx.Nodes(), first);
+  EXPECT_EQ(calls(ctx.Nodes()), callsBefore);
+  EXPECT_EQ(all(ctx.Nodes()), allBefore);
+  EXPECT_TRUE(AnyOf<syntax::CallExpr>(ctx.Nodes(), [](syntax::CallExpr*) { return true; }));
+  std::vector<Visit> viaRecord;
+  WalkFile(ctx.Nodes(), [&](Expr* x, syntax::Stack stack) {
+    viaRecord.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
+  });
+  EXPECT_EQ(viaRecord, walked(f));
+  const TypeMap* types = &ctx.Types();
+  EXPECT_EQ(&ctx.Types(), types);
 
-    // After a fix the record is dropped and made again from the changed tree.
-    auto* assign = syntax::As<syntax::AssignExpr>(f->Stmt[0]);
-    assign->RHS = syntax::As<syntax::CallExpr>(assign->RHS)->List[0];
-    share.Invalidate();
-    EXPECT_TRUE(calls().empty());
-    EXPECT_EQ(all().size(), allBefore.size() - 2);  // the call and its callee are gone
-  }
-  EXPECT_EQ(SharedNodes(f), nullptr);
+  // After a fix the record is dropped and made again from the changed tree.
+  auto* assign = syntax::As<syntax::AssignExpr>(f->Stmt[0]);
+  assign->RHS = syntax::As<syntax::CallExpr>(assign->RHS)->List[0];
+  ctx.Invalidate();
+  EXPECT_TRUE(calls(ctx.Nodes()).empty());
+  EXPECT_FALSE(AnyOf<syntax::CallExpr>(ctx.Nodes(), [](syntax::CallExpr*) { return true; }));
+  EXPECT_EQ(all(ctx.Nodes()).size(), allBefore.size() - 2);  // the call and its callee are gone
+  EXPECT_EQ(all(ctx.Nodes()), all(f));
+  EXPECT_EQ(ctx.Types().Of(assign->RHS), Type::Int);
 }
 
 // Logs every visit of an environment walk with what the environment holds then.
@@ -189,14 +193,15 @@ TEST(NodeIndexTest, EnvironmentVisitSeesWhatTheEnvironmentWalkSees) {
     ASSERT_FALSE(want.lines.empty());
     for (bool shared : {false, true}) {
       SCOPED_TRACE(shared ? "over the record" : "over the tree");
-      std::optional<NodesShare> share;
+      std::optional<NodeIndex> record;
       if (shared)
-        share.emplace(f);
+        record.emplace(f);
       EnvLog got;
       Environment env = NewEnvironment();
       VisitWithEnvironment(
           f, env, [&](Expr* node, Environment& e) { got.add("pre", node, e); },
-          [&](Expr* node, Environment& e) { got.add("post", node, e); });
+          [&](Expr* node, Environment& e) { got.add("post", node, e); },
+          record ? &*record : nullptr);
       EXPECT_EQ(got.lines, want.lines);
       EXPECT_EQ(env.Blocks.size(), 1u);
       EXPECT_TRUE(env.Stack.empty());

@@ -293,8 +293,7 @@ void WalkWithEnvironment(Expr*& root, Environment& env, const PreVisit& pre,
 }
 
 void VisitWithEnvironment(syntax::File* f, Environment& env, const PostVisit& pre,
-                          const PostVisit& post) {
-  const NodeIndex* nodes = SharedNodes(f);
+                          const PostVisit& post, const NodeIndex* nodes) {
   if (nodes == nullptr) {
     Expr* root = f;
     WalkWithEnvironment(

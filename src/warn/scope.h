@@ -23,6 +23,7 @@
 
 #include "syntax/syntax.h"
 #include "syntax/walk.h"
+#include "warn/nodes.h"
 
 namespace quendel::warn {
 
@@ -101,9 +102,9 @@ void WalkWithEnvironment(syntax::Expr*& root, Environment& env, const PreVisit& 
 
 // The same walk of a whole file for visits that only look: pre (before a node's children) and
 // post (after them) see every node and env exactly as WalkWithEnvironment gives them, but can
-// neither replace a node nor skip its children. Either may be null. Reads the shared record of
-// the file's nodes (nodes.h) when there is one, which costs far less than walking the tree.
+// neither replace a node nor skip its children. Either may be null. Reads nodes, a record of the
+// file's nodes (nodes.h), when given, which costs far less than walking the tree.
 void VisitWithEnvironment(syntax::File* f, Environment& env, const PostVisit& pre,
-                          const PostVisit& post);
+                          const PostVisit& post, const NodeIndex* nodes = nullptr);
 
 }  // namespace quendel::warn

@@ -71,10 +71,10 @@ bool isKeywordArgument(const syntax::Expr* node, const syntax::Expr* parent) {
 
 class Detector {
  public:
-  TypeMap Run(syntax::File* f) {
+  TypeMap Run(syntax::File* f, const NodeIndex* nodes) {
     Environment env = NewEnvironment();
-    VisitWithEnvironment(f, env, nullptr,
-                         [this](syntax::Expr* node, Environment& e) { visit(node, e); });
+    VisitWithEnvironment(
+        f, env, nullptr, [this](syntax::Expr* node, Environment& e) { visit(node, e); }, nodes);
     return std::move(types_);
   }
 
@@ -212,31 +212,8 @@ std::string_view TypeName(Type t) {
   return "unknown";
 }
 
-TypeMap DetectTypes(syntax::File* f) {
-  return Detector().Run(f);
-}
-
-namespace {
-thread_local TypesShare* tShare = nullptr;
-}  // namespace
-
-TypesShare::TypesShare(syntax::File* f) : file_(f) {
-  tShare = this;
-}
-
-TypesShare::~TypesShare() {
-  tShare = nullptr;
-}
-
-const TypeMap& SharedTypes(syntax::File* f) {
-  if (tShare != nullptr && tShare->file_ == f) {
-    if (!tShare->types_)
-      tShare->types_ = DetectTypes(f);
-    return *tShare->types_;
-  }
-  thread_local TypeMap fresh;
-  fresh = DetectTypes(f);
-  return fresh;
+TypeMap DetectTypes(syntax::File* f, const NodeIndex* nodes) {
+  return Detector().Run(f, nodes);
 }
 
 }  // namespace quendel::warn

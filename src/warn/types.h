@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "syntax/syntax.h"
+#include "warn/nodes.h"
 
 namespace quendel::warn {
 
@@ -115,27 +116,7 @@ class TypeMap {
 // right one's (for % only when it is a string). An assignment whose right side has a type (for
 // "%=" only a string) records that type for the identifier it assigns. Keyword names of calls are
 // never looked up.
-TypeMap DetectTypes(syntax::File* f);
-
-// Shares one detection of a file's types among the checks of one lint run. While a TypesShare of
-// f lives on this thread, SharedTypes(f) detects the types on first use and answers from that
-// until Invalidate (called when a fix changed the tree). Shares do not nest.
-class TypesShare {
- public:
-  explicit TypesShare(syntax::File* f);
-  ~TypesShare();
-  TypesShare(const TypesShare&) = delete;
-  TypesShare& operator=(const TypesShare&) = delete;
-  void Invalidate() { types_.reset(); }
-
- private:
-  friend const TypeMap& SharedTypes(syntax::File* f);
-  syntax::File* file_;
-  std::optional<TypeMap> types_;
-};
-
-// The types of f's expressions: those of the living share of f, else detected afresh (the
-// reference then stays valid until the next such call on this thread).
-const TypeMap& SharedTypes(syntax::File* f);
+// With nodes (a record of f's nodes), the walk reads the record.
+TypeMap DetectTypes(syntax::File* f, const NodeIndex* nodes = nullptr);
 
 }  // namespace quendel::warn

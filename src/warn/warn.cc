@@ -14,8 +14,6 @@
 #include "printer/print.h"
 #include "syntax/quote.h"
 #include "syntax/walk.h"
-#include "warn/nodes.h"
-#include "warn/types.h"
 #include "warn/warn_internal.h"
 
 namespace quendel::warn {
@@ -67,7 +65,7 @@ bool hasDisableMarker(const syntax::Expr* x) {
 // the tree, so a category with many findings does not walk the file once per finding.
 class Suppressions {
  public:
-  explicit Suppressions(syntax::File* f) : file_(f) {}
+  explicit Suppressions(CheckContext& context) : context_(context) {}
 
   bool Disabled(int line, std::string_view category) {
     if (!valid_)
@@ -84,14 +82,14 @@ class Suppressions {
  private:
   void collect() {
     nodes_.clear();
-    ForEachNode(file_, [&](syntax::Expr* x) {
+    ForEachNode(context_.Nodes(), [&](syntax::Expr* x) {
       if (hasDisableMarker(x))
         nodes_.emplace_back(x, lineRange(x));
     });
     valid_ = true;
   }
 
-  syntax::File* file_;
+  CheckContext& context_;
   bool valid_ = false;
   std::vector<std::pair<const syntax::Expr*, LineRange>> nodes_;
 };
@@ -108,16 +106,16 @@ void applyFix(const std::vector<LinterReplacement>& fix, std::string_view catego
   }
 }
 
-// What the checks of one lint run share until a fix changes the tree.
+// What the checks of one lint run share: the context every check gets, and the suppression
+// markers, until a fix changes the tree; in the suggest mode the textual fixes.
 struct Shares {
-  explicit Shares(syntax::File* f) : types(f), nodes(f), suppressions(f) {}
+  Shares(syntax::File* f, FileReader* reader, LintMode mode)
+      : context(f, reader, mode), suppressions(context) {}
   void Invalidate() {
-    types.Invalidate();
-    nodes.Invalidate();
+    context.Invalidate();
     suppressions.Invalidate();
   }
-  TypesShare types;
-  NodesShare nodes;
+  CheckContext context;
   Suppressions suppressions;
   std::optional<Suggestions> suggestions;  // in the suggest mode, made for the first fix
   bool printedHere = false;                // the formatted text was printed by the lint run
@@ -178,11 +176,12 @@ std::vector<LinterFinding*> lostFixes(syntax::File* f, const std::vector<LinterF
 // again on the fixed tree and its fixes are applied: what a lost store missed is found and fixed
 // by the next run. The findings left are those of the first run without a fix, and the findings
 // whose fixes were still lost when the fixing ended.
-void runFixes(std::string_view category, syntax::File* f, const WarningsFunction& fn,
-              FileReader* reader, Shares& shares, std::vector<Finding>& out) {
+void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares,
+              std::vector<Finding>& out) {
+  syntax::File* f = shares.context.File;
   size_t previousLost = SIZE_MAX;
   for (bool first = true;; first = false) {
-    std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
+    std::vector<LinterFinding> found = fn(shares.context);
     std::vector<LinterFinding*> fixes;
     for (LinterFinding& lf : found) {
       if (shares.suppressions.Disabled(lf.Start.Line, category))
@@ -211,14 +210,15 @@ void runFixes(std::string_view category, syntax::File* f, const WarningsFunction
 }
 
 // Converts one category's results into Findings, by mode (see FileWarnings).
-void runWarningsFunction(std::string_view category, syntax::File* f, const WarningsFunction& fn,
-                         std::string_view formatted, LintMode mode, FileReader* reader,
-                         Shares& shares, std::vector<Finding>& out) {
+void runWarningsFunction(std::string_view category, const CheckFunction& fn,
+                         std::string_view formatted, Shares& shares, std::vector<Finding>& out) {
+  const LintMode mode = shares.context.Mode;
   if (mode == LintModeFix) {
-    runFixes(category, f, fn, reader, shares, out);
+    runFixes(category, fn, shares, out);
     return;
   }
-  std::vector<LinterFinding> found = fn(f, f->Pkg, reader);
+  syntax::File* f = shares.context.File;
+  std::vector<LinterFinding> found = fn(shares.context);
   for (LinterFinding& lf : found) {
     if (shares.suppressions.Disabled(lf.Start.Line, category))
       continue;
@@ -232,12 +232,6 @@ void runWarningsFunction(std::string_view category, syntax::File* f, const Warni
     }
     out.push_back(std::move(w));
   }
-}
-
-// Returns the number of the check functions set in the entry; exactly one is valid.
-int functionsOf(const Check& c) {
-  return int(static_cast<bool>(c.Single)) + int(static_cast<bool>(c.Cross)) +
-         int(static_cast<bool>(c.Rule));
 }
 
 }  // namespace
@@ -310,8 +304,8 @@ Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), ch
       Fatal("lint catalogue: a check has no name");
     if (i > 0 && checks_[i - 1].Name == c.Name)
       Fatal("lint catalogue: two checks are named \"" + name + "\"");
-    if (functionsOf(c) != 1)
-      Fatal("lint catalogue: check \"" + name + "\" must have exactly one function");
+    if (!c.Run)
+      Fatal("lint catalogue: check \"" + name + "\" has no function");
     if ((c.Types & kAllFileTypes) == 0)
       Fatal("lint catalogue: check \"" + name + "\" runs on no file type");
     all_.push_back(name);
@@ -325,42 +319,46 @@ const Check* Catalogue::Find(std::string_view name) const {
   return it != checks_.end() && it->Name == name ? &*it : nullptr;
 }
 
-WarningsFunction fileWarningWrapper(const SingleFileCheck& check) {
-  return [&check](syntax::File* f, std::string_view, FileReader*) { return check(f); };
+CheckContext::CheckContext(syntax::File* f, FileReader* reader, LintMode mode)
+    : File(f), Type(f->Type), Pkg(f->Pkg), Reader(reader), Mode(mode) {}
+
+const NodeIndex& CheckContext::Nodes() {
+  if (!nodes_) {
+    nodes_.emplace(File);
+  } else {
+#ifndef NDEBUG
+    if (!nodes_->Matches(File))
+      Fatal("lint: the shared record of the file's nodes is out of date");
+#endif
+  }
+  return *nodes_;
 }
 
-WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check) {
-  return
-      [&check](syntax::File* f, std::string_view, FileReader* reader) { return check(f, reader); };
+const TypeMap& CheckContext::Types() {
+  if (!types_)
+    types_ = DetectTypes(File, &Nodes());
+  return *types_;
 }
 
-WarningsFunction ruleWarningWrapper(const RuleCheck& check) {
-  return [&check](syntax::File* f, std::string_view pkg, FileReader*) {
-    std::vector<LinterFinding> out;
-    if (f->Type != syntax::FileTypeBuild)
-      return out;
-    for (syntax::Expr* stmt : f->Stmt) {
-      syntax::CallExpr* call = syntax::As<syntax::CallExpr>(stmt);
-      if (call == nullptr) {
-        if (auto* comp = syntax::As<syntax::Comprehension>(stmt)) {
-          call = syntax::As<syntax::CallExpr>(comp->Body);
-        }
-      }
-      if (call == nullptr)
-        continue;
-      if (std::optional<LinterFinding> w = check(call, pkg))
-        out.push_back(std::move(*w));
-    }
+void CheckContext::Invalidate() {
+  nodes_.reset();
+  types_.reset();
+}
+
+std::vector<syntax::CallExpr*> RuleCalls(syntax::File* f) {
+  std::vector<syntax::CallExpr*> out;
+  if (f->Type != syntax::FileTypeBuild)
     return out;
-  };
-}
-
-WarningsFunction checkWrapper(const Check& check) {
-  if (check.Single)
-    return fileWarningWrapper(check.Single);
-  if (check.Cross)
-    return multiFileWarningWrapper(check.Cross);
-  return ruleWarningWrapper(check.Rule);
+  for (syntax::Expr* stmt : f->Stmt) {
+    syntax::CallExpr* call = syntax::As<syntax::CallExpr>(stmt);
+    if (call == nullptr) {
+      if (auto* comp = syntax::As<syntax::Comprehension>(stmt))
+        call = syntax::As<syntax::CallExpr>(comp->Body);
+    }
+    if (call != nullptr)
+      out.push_back(call);
+  }
+  return out;
 }
 
 const std::vector<std::string>& AllCategories() {
@@ -387,30 +385,17 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
                                           std::optional<std::string_view> formatted, LintMode mode,
                                           FileReader* reader) {
   // The user's category list reaches the linter unchecked: every name is looked up before any
-  // check runs, so a misspelled one leaves the tree as it was. A run lints many files with the
-  // same list: for the process's own catalogue, the last list looked up on this thread is kept
-  // with its checks.
-  struct Resolved {
-    std::vector<std::string> names;
-    std::vector<const Check*> run;
-  };
-  thread_local std::optional<Resolved> last;
-  const bool keep = &checks == &Checks();
-  std::optional<Resolved> fresh;
-  if (!keep || !last || last->names != enabledWarnings) {
-    std::vector<std::string> categories = enabledWarnings;
-    std::sort(categories.begin(), categories.end());
-    Resolved r{.names = enabledWarnings, .run = {}};
-    r.run.reserve(categories.size());
-    for (const std::string& name : categories) {
-      const Check* c = checks.Find(name);
-      if (c == nullptr)
-        return Error{"unexpected warning " + syntax::quote(name, false)};
-      r.run.push_back(c);
-    }
-    (keep ? last : fresh) = std::move(r);
+  // check runs, so a misspelled one leaves the tree as it was.
+  std::vector<std::string> categories = enabledWarnings;
+  std::sort(categories.begin(), categories.end());
+  std::vector<const Check*> run;
+  run.reserve(categories.size());
+  for (const std::string& name : categories) {
+    const Check* c = checks.Find(name);
+    if (c == nullptr)
+      return Error{"unexpected warning " + syntax::quote(name, false)};
+    run.push_back(c);
   }
-  const std::vector<const Check*>& run = keep ? last->run : fresh->run;
 
   std::string printed;
   const bool printedHere = mode == LintModeSuggest && !formatted.has_value();
@@ -420,15 +405,15 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   }
   const std::string_view text = formatted.value_or(std::string_view());
 
-  // The checks share one detection of the file's types, one record of its nodes and its
-  // suppression markers until a fix changes the tree.
-  Shares shares(f);
+  // The checks share one context: one detection of the file's types, one record of its nodes,
+  // and its suppression markers, until a fix changes the tree.
+  Shares shares(f, reader, mode);
   shares.printedHere = printedHere;
   std::vector<Finding> findings;
   for (const Check* c : run) {
     if ((c->Types & f->Type) == 0)
       continue;
-    runWarningsFunction(c->Name, f, checkWrapper(*c), text, mode, reader, shares, findings);
+    runWarningsFunction(c->Name, c->Run, text, shares, findings);
   }
 
   auto before = [](const Finding& a, const Finding& b) {

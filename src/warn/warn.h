@@ -6,8 +6,9 @@
 // The model. Each category is one plain check function described by one entry record, Check:
 // its name, the file types it looks at, whether it runs by default, whether it fixes, and the
 // function; what it finds and why is documented in its section of the warnings page
-// (docs/warnings.md). A single-file check sees the File, a cross-file check also gets the
-// optional FileReader, a rule check sees one call at a time. Everything the framework knows of a
+// (docs/warnings.md). Every check gets one CheckContext: the file, its type and package, the
+// optional FileReader of other files, the mode and the per-file records the checks share,
+// made once per file by the runner. Everything the framework knows of a
 // category (the known names, the default set, which files a check runs on) comes from that one
 // entry. The runner looks up every enabled category name first (an unknown one is an error
 // returned to the caller, and nothing runs), sorts them, runs each check that applies to the
@@ -18,6 +19,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -27,6 +29,8 @@
 #include "base/result.h"
 #include "syntax/syntax.h"
 #include "warn/multifile.h"
+#include "warn/nodes.h"
+#include "warn/types.h"
 
 namespace quendel::warn {
 
@@ -79,11 +83,43 @@ enum LintMode : int {
   LintModeSuggest = 2,  // return all findings; attach a Replacement to fixable ones
 };
 
-using SingleFileCheck = std::function<std::vector<LinterFinding>(syntax::File* f)>;
-using CrossFileCheck =
-    std::function<std::vector<LinterFinding>(syntax::File* f, FileReader* reader)>;
-using RuleCheck =
-    std::function<std::optional<LinterFinding>(syntax::CallExpr* call, std::string_view pkg)>;
+// What every check is given: one record per lint run on a file, made by the runner. It holds the
+// file and what the checks of the run share: the reader of other files, the mode, and the
+// record of the file's nodes and the detection of its types, each made when a check first asks
+// for it and dropped when a fix changes the tree.
+struct NativeUses;
+
+class CheckContext {
+ public:
+  CheckContext(syntax::File* f, FileReader* reader, LintMode mode);
+  CheckContext(const CheckContext&) = delete;
+  CheckContext& operator=(const CheckContext&) = delete;
+
+  syntax::File* const File;
+  const syntax::FileType Type;
+  const std::string_view Pkg;  // the file's package
+  FileReader* const Reader;    // null when other files cannot be read
+  const LintMode Mode;
+
+  // The file's nodes in walk order. Builds with assertions check that the record still matches
+  // the tree.
+  const NodeIndex& Nodes();
+  // The detected types of the file's expressions.
+  const TypeMap& Types();
+  // Drops the shared records: the tree has changed.
+  void Invalidate();
+
+  // What the checks of the native rule family found in the file: found by the first of them that
+  // runs and shared by the others, which keep it true through their fixes (warn_native.cc).
+  std::shared_ptr<NativeUses> NativeUsesFound;
+
+ private:
+  std::optional<NodeIndex> nodes_;
+  std::optional<TypeMap> types_;
+};
+
+// A check: the findings of its category in the file of the context.
+using CheckFunction = std::function<std::vector<LinterFinding>(CheckContext& ctx)>;
 
 // A set of file types: FileType values or'ed together.
 using FileTypes = int32_t;
@@ -91,24 +127,21 @@ inline constexpr FileTypes kAllFileTypes =
     syntax::FileTypeDefault | syntax::FileTypeBuild | syntax::FileTypeWorkspace |
     syntax::FileTypeTvl | syntax::FileTypeModule | syntax::FileTypeRepo | syntax::FileTypeVendor;
 
-// One lint check: everything the framework knows of its category. Exactly one of Single, Cross
-// and Rule is set. The check runs only on files whose type is in Types, so it needs no test of
-// its own for that.
+// One lint check: everything the framework knows of its category. The check runs only on files
+// whose type is in Types, so it needs no test of its own for that.
 struct Check {
   std::string_view Name = {};       // the category, kebab-case: "unused-variable"
   FileTypes Types = kAllFileTypes;  // the file types the check produces anything for
   bool Default = true;              // in DefaultCategories; otherwise it runs only when named
   bool Fixable = false;             // some of its findings carry a fix
-  SingleFileCheck Single = nullptr;
-  CrossFileCheck Cross = nullptr;
-  RuleCheck Rule = nullptr;
+  CheckFunction Run = nullptr;
 };
 
 // The checks of a table, ordered by name, with the category sets derived from them.
 class Catalogue {
  public:
-  // Copies the entries. A duplicate or empty name, an entry without exactly one function or
-  // without a file type is a programming error that ends the process.
+  // Copies the entries. A duplicate or empty name, an entry without a function or without a
+  // file type is a programming error that ends the process.
   explicit Catalogue(std::span<const Check> checks);
 
   // Returns the entry of the category, or null when there is none.

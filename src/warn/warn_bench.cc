@@ -15,7 +15,8 @@ namespace quendel::warn {
 namespace {
 
 Catalogue everyCallChecks() {
-  SingleFileCheck everyCall = [](syntax::File* f) {
+  CheckFunction everyCall = [](CheckContext& ctx) {
+    syntax::File* f = ctx.File;
     std::vector<LinterFinding> out;
     syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
       if (syntax::Is<syntax::CallExpr>(x)) {
@@ -28,7 +29,7 @@ Catalogue everyCallChecks() {
     });
     return out;
   };
-  const Check entries[] = {{.Name = "every-call", .Single = everyCall}};
+  const Check entries[] = {{.Name = "every-call", .Run = everyCall}};
   return Catalogue(entries);
 }
 

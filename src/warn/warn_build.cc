@@ -253,7 +253,9 @@ bool dictKeyLess(std::string_view a, std::string_view b) {
 
 // Finds public macros without a "name" parameter: tools and people address every target a macro
 // creates through that name. For example `def my_macro(srcs): native.cc_library(name = "x")`.
-std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* reader) {
+std::vector<LinterFinding> unnamedMacroWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
   MacroAnalyzer analyzer(f, reader);
   for (Expr* stmt : f->Stmt) {
@@ -289,12 +291,14 @@ std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* read
 
 // Finds calls of macros defined in the workspace that pass arguments by position: keyword
 // arguments keep calls readable and let tools edit them. For example `my_macro("x", [":a"])`.
-std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* reader) {
+std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
   MacroAnalyzer analyzer(f, reader);
   if (!analyzer.DefinesAny())
     return out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     std::string_view name = calleeName(call);
     if (name.empty() || !analyzer.MayBeRuleOrMacro(name))
       return;
@@ -317,7 +321,8 @@ std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* re
 
 // Finds two targets of one file with the same name, which other tools cannot tell apart. For
 // example two rules both called `name = "lib"`.
-std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f) {
+std::vector<LinterFinding> duplicatedNameWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, int> seen;
   for (const syntax::Rule& rule : syntax::Rules(f)) {
@@ -340,7 +345,8 @@ std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f) {
 
 // Finds package() calls after the first rule or macro call: the package's defaults apply to the
 // whole file only when it is declared first. For example `cc_library(...)` then `package(...)`.
-std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
+std::vector<LinterFinding> packageOnTopWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   constexpr std::string_view kMessage =
       "Package declaration should be at the top of the file, after the load() statements, but "
       "before any call to a rule or a macro. package_group() and licenses() may be called before "
@@ -388,9 +394,11 @@ std::vector<LinterFinding> packageOnTopWarning(syntax::File* f) {
 // Finds the native module in build files, where its members are global symbols. For example
 // `native.cc_library(...)`, fixed to `cc_library(...)`. Where the file defines the member's name
 // itself (a load or a variable), the bare name would mean that definition: no fix then.
-std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
+std::vector<LinterFinding> nativeBuildWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  if (!AnyOf<syntax::DotExpr>(f, [](syntax::DotExpr* d) { return !nativeMember(d).empty(); }))
+  if (!AnyOf<syntax::DotExpr>(ctx.Nodes(),
+                              [](syntax::DotExpr* d) { return !nativeMember(d).empty(); }))
     return out;
   Environment env = NewEnvironment();
   Expr* root = f;
@@ -417,9 +425,9 @@ std::vector<LinterFinding> nativeBuildWarning(syntax::File* f) {
 }
 
 // Finds native.package() in extension files: a macro must not declare its caller's package.
-std::vector<LinterFinding> nativePackageWarning(syntax::File* f) {
+std::vector<LinterFinding> nativePackageWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (nativeMember(call->X) == "package")
       out.push_back(FindingOver(call, "\"native.package()\" shouldn't be used in .tvl files."));
   });
@@ -428,9 +436,9 @@ std::vector<LinterFinding> nativePackageWarning(syntax::File* f) {
 
 // Finds *args and **kwargs arguments in build files, which hide the attributes a target gets
 // from readers and tools. For example `cc_library(**common)`.
-std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f) {
+std::vector<LinterFinding> buildArgsKwargsWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     for (Expr* arg : call->List) {
       auto* unary = As<syntax::UnaryExpr>(arg);
       if (unary == nullptr)
@@ -446,9 +454,9 @@ std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f) {
 
 // Finds calls of print, a debugging aid that clutters every build's output. For example
 // `print(srcs)`.
-std::vector<LinterFinding> printWarning(syntax::File* f) {
+std::vector<LinterFinding> printWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (calleeName(call) == "print")
       out.push_back(
           FindingOver(call, "\"print()\" is a debug function and shouldn't be submitted."));
@@ -458,9 +466,9 @@ std::vector<LinterFinding> printWarning(syntax::File* f) {
 
 // Finds the deprecated make variables $(location) and $(locations) in strings. For example
 // `cmd = "cp $(location :a) $@"`.
-std::vector<LinterFinding> makeLocationWarning(syntax::File* f) {
+std::vector<LinterFinding> makeLocationWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::StringExpr>(f, [&](syntax::StringExpr* s) {
+  ForEachOf<syntax::StringExpr>(ctx.Nodes(), [&](syntax::StringExpr* s) {
     // "$(location" followed by an optional "s" and optional arguments: the prefix decides.
     if (s->Value.find("$(location") != std::string_view::npos)
       out.push_back(
@@ -473,9 +481,9 @@ std::vector<LinterFinding> makeLocationWarning(syntax::File* f) {
 
 // Finds glob patterns without a wildcard, which silently match nothing once the file is gone.
 // For example `glob(["main.cc", "*.h"])` is reported for "main.cc".
-std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
+std::vector<LinterFinding> constantGlobWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (calleeName(call) != "glob" || call->List.empty())
       return;
     auto* patterns = As<syntax::ListExpr>(call->List[0]);
@@ -508,7 +516,8 @@ std::vector<LinterFinding> constantGlobWarning(syntax::File* f) {
 // and merges hard to read. For example `{"b": 1, "a": 2}`, fixed to `{"a": 2, "b": 1}`.
 // The comments of an entry move with it. A dictionary on or under a node with a comment
 // containing "@unsorted-dict-items" is left alone.
-std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
+std::vector<LinterFinding> unsortedDictItemsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   constexpr std::string_view kMarker = "@unsorted-dict-items";
   std::vector<LinterFinding> out;
   // Only a dictionary with string keys out of order is reported.
@@ -524,7 +533,7 @@ std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f) {
     }
     return false;
   };
-  if (!AnyOf<syntax::DictExpr>(f, outOfOrder))
+  if (!AnyOf<syntax::DictExpr>(ctx.Nodes(), outOfOrder))
     return out;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {

@@ -495,14 +495,16 @@ enum class Defined { kDeclaredOnly, kVariable, kType };
 
 }  // namespace
 
-std::vector<LinterFinding> unreachableWarning(syntax::File* f) {
+std::vector<LinterFinding> unreachableWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* d : AllDefinitions(f))
     unreachableList(d->Function.Body, out);
   return out;
 }
 
-std::vector<LinterFinding> noEffectWarning(syntax::File* f) {
+std::vector<LinterFinding> noEffectWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   auto checkList = [&](Slice<Expr*>& list, bool topLevel, bool functionBody) {
     bool docstringPosition = true;
@@ -562,7 +564,8 @@ std::vector<LinterFinding> noEffectWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> returnValueWarning(syntax::File* f) {
+std::vector<LinterFinding> returnValueWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* d : AllDefinitions(f)) {
     bool returnsValue = false;
@@ -582,7 +585,8 @@ std::vector<LinterFinding> returnValueWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> uninitializedWarning(syntax::File* f) {
+std::vector<LinterFinding> uninitializedWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* d : AllDefinitions(f)) {
     NameSet locals;
@@ -607,7 +611,8 @@ std::vector<LinterFinding> uninitializedWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> unusedVariableWarning(syntax::File* f) {
+std::vector<LinterFinding> unusedVariableWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   // Only a name some statement defines can be unused: a file whose statements define nothing
   // (most build files: calls only) has nothing to report.
   bool defines = false;
@@ -622,13 +627,14 @@ std::vector<LinterFinding> unusedVariableWarning(syntax::File* f) {
   return analyseScope(f, f).findings;
 }
 
-std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f) {
+std::vector<LinterFinding> redefinedVariableWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, Defined> known;
   const TypeMap* types = nullptr;  // detected when first needed
   auto isList = [&](Expr* e) {
     if (types == nullptr)
-      types = &SharedTypes(f);
+      types = &ctx.Types();
     if (auto* t = As<syntax::TypedIdent>(e))
       e = t->Ident;
     return types->Of(e) == Type::List;

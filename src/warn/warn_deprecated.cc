@@ -120,8 +120,9 @@ Expr* negate(syntax::Arena& arena, Expr* e) {
 // Walks every slot of the file (with the enclosing nodes) and calls fn on the calls. wanted tells
 // whether fn may report a call: a file without such a call is not walked.
 template <typename W, typename F>
-void forEachCallSlot(syntax::File* f, W&& wanted, F&& fn) {
-  if (!AnyOf<syntax::CallExpr>(f, wanted))
+void forEachCallSlot(CheckContext& ctx, W&& wanted, F&& fn) {
+  syntax::File* f = ctx.File;
+  if (!AnyOf<syntax::CallExpr>(ctx.Nodes(), wanted))
     return;
   Expr* root = f;
   syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {
@@ -155,10 +156,11 @@ bool readsBackAsMember(std::string_view name) {
 
 // Finds cfg = "data" (no effect) and cfg = "host" (renamed "exec") in attribute definitions.
 // For example `attr.label(cfg = "host")`, fixed to `attr.label(cfg = "exec")`.
-std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
+std::vector<LinterFinding> attrCfgWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(ctx, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     if (!isAttrCall(call))
       return;
     int i = keywordArg(call, "cfg");
@@ -192,10 +194,11 @@ std::vector<LinterFinding> attrCfgWarning(syntax::File* f) {
 
 // Finds non_empty in attribute definitions, replaced by its opposite allow_empty. For example
 // `attr.string_list(non_empty = True)`, fixed to `attr.string_list(allow_empty = False)`.
-std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f) {
+std::vector<LinterFinding> attrNonEmptyWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, isAttrCall, [&](Expr*&, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(ctx, isAttrCall, [&](Expr*&, syntax::CallExpr* call, syntax::Stack) {
     int i = isAttrCall(call) ? keywordArg(call, "non_empty") : -1;
     if (i < 0)
       return;
@@ -211,10 +214,11 @@ std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f) {
 // Finds single_file in attribute definitions, replaced by allow_single_file, which also takes
 // the allowed files. For example `attr.label(single_file = True, allow_files = [".cc"])`, fixed
 // to `attr.label(allow_single_file = [".cc"])`.
-std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
+std::vector<LinterFinding> attrSingleFileWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  forEachCallSlot(f, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(ctx, isAttrCall, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     int i = isAttrCall(call) ? keywordArg(call, "single_file") : -1;
     if (i < 0)
       return;
@@ -244,9 +248,9 @@ std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f) {
 }
 
 // Finds the deprecated default of attr.output(). For example `attr.output(default = "a.txt")`.
-std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f) {
+std::vector<LinterFinding> attrOutputDefaultWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (memberOf(call->X, "attr") != "output")
       return;
     int i = keywordArg(call, "default");
@@ -258,9 +262,9 @@ std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f) {
 }
 
 // Finds attr.license(), which is deprecated. For example `"licenses": attr.license()`.
-std::vector<LinterFinding> attrLicenseWarning(syntax::File* f) {
+std::vector<LinterFinding> attrLicenseWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (memberOf(call->X, "attr") == "license")
       out.push_back(FindingOver(call, "\"attr.license()\" is deprecated and shouldn't be used."));
   });
@@ -270,10 +274,10 @@ std::vector<LinterFinding> attrLicenseWarning(syntax::File* f) {
 namespace {
 
 // Reports every dictionary literal with a string key among names, once per such entry.
-std::vector<LinterFinding> forbiddenAttrNames(syntax::File* f,
+std::vector<LinterFinding> forbiddenAttrNames(CheckContext& ctx,
                                               std::initializer_list<std::string_view> names) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::DictExpr>(f, [&](syntax::DictExpr* dict) {
+  ForEachOf<syntax::DictExpr>(ctx.Nodes(), [&](syntax::DictExpr* dict) {
     for (const syntax::KeyValueExpr* entry : dict->List) {
       auto* key = As<syntax::StringExpr>(entry->Key);
       if (key == nullptr || std::find(names.begin(), names.end(), key->Value) == names.end())
@@ -290,19 +294,20 @@ std::vector<LinterFinding> forbiddenAttrNames(syntax::File* f,
 
 // Finds an attribute called licenses, a name the build system gives a meaning of its own. For
 // example `attrs = {"licenses": attr.string_list()}`.
-std::vector<LinterFinding> attrLicensesWarning(syntax::File* f) {
-  return forbiddenAttrNames(f, {"licenses"});
+std::vector<LinterFinding> attrLicensesWarning(CheckContext& ctx) {
+  return forbiddenAttrNames(ctx, {"licenses"});
 }
 
 // Finds attributes called applicable_licenses or package_metadata, names the build system gives
 // a meaning of its own. For example `attrs = {"applicable_licenses": attr.label_list()}`.
-std::vector<LinterFinding> attrApplicableLicensesWarning(syntax::File* f) {
-  return forbiddenAttrNames(f, {"applicable_licenses", "package_metadata"});
+std::vector<LinterFinding> attrApplicableLicensesWarning(CheckContext& ctx) {
+  return forbiddenAttrNames(ctx, {"applicable_licenses", "package_metadata"});
 }
 
 // Finds the old action methods of ctx, replaced by those of ctx.actions. For example
 // `ctx.new_file(f, "a.txt")`, fixed to `ctx.actions.declare_file("a.txt", sibling = f)`.
-std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
+std::vector<LinterFinding> ctxActionsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   struct Renaming {
     std::string_view old;
     std::string_view replacement;
@@ -318,7 +323,7 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
   auto onCtx = [](const syntax::CallExpr* call) { return !memberOf(call->X, "ctx").empty(); };
-  forEachCallSlot(f, onCtx, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(ctx, onCtx, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     std::string_view member = memberOf(call->X, "ctx");
     auto it = std::find_if(kRenamings.begin(), kRenamings.end(),
                            [&](const Renaming& r) { return r.old == member; });
@@ -381,10 +386,11 @@ std::vector<LinterFinding> ctxActionsWarning(syntax::File* f) {
 // Finds add() of an Args object with the options of add_all() or add_joined(), which are
 // deprecated there. For example `args.add(xs, join_with = ",")`, fixed to
 // `args.add_joined(xs, join_with = ",")`.
-std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
+std::vector<LinterFinding> ctxArgsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   // Type detection costs a walk of its own: it runs only when some add() call qualifies.
   std::vector<syntax::CallExpr*> candidates;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     auto* dot = As<syntax::DotExpr>(call->X);
     if (dot != nullptr && dot->Name == "add" &&
         (keywordArg(call, "before_each") >= 0 || keywordArg(call, "join_with") >= 0 ||
@@ -436,12 +442,13 @@ std::vector<LinterFinding> ctxArgsWarning(syntax::File* f) {
 
 // Finds the deprecated forms of depset(): the items parameter and a depset as first positional
 // argument. For example `depset(items = srcs)` or `depset(other)` with other a depset.
-std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
+std::vector<LinterFinding> depsetItemsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   // First arguments that may be depsets: literals never are. Type detection costs a walk of its
   // own, so it runs only when there are such arguments.
   std::vector<Expr*> mayBeDepsets;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (calleeName(call) != "depset" || call->List.empty())
       return;
     Expr* first = call->List[0];
@@ -469,10 +476,11 @@ std::vector<LinterFinding> depsetItemsWarning(syntax::File* f) {
 }
 
 // Finds calls of the deprecated global function FileType. For example `FileType([".cc"])`.
-std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
+std::vector<LinterFinding> filetypeWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   if (!AnyOf<syntax::CallExpr>(
-          f, [](syntax::CallExpr* call) { return calleeName(call) == "FileType"; }))
+          ctx.Nodes(), [](syntax::CallExpr* call) { return calleeName(call) == "FileType"; }))
     return out;
   Environment env = NewEnvironment();
   Expr* root = f;
@@ -487,7 +495,8 @@ std::vector<LinterFinding> filetypeWarning(syntax::File* f) {
 
 // Finds keyword arguments of built-in functions whose parameters are positional only. For example
 // `getattr(x, name = "a")`, fixed to `getattr(x, "a")`.
-std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
+std::vector<LinterFinding> keywordPositionalParamsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   struct Signature {
     std::string_view name;
     std::vector<std::string_view> positional;
@@ -534,7 +543,7 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
     }
     return false;
   };
-  forEachCallSlot(f, wanted, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
+  forEachCallSlot(ctx, wanted, [&](Expr*& slot, syntax::CallExpr* call, syntax::Stack) {
     if (!wanted(call))
       return;
     auto sig = signatureOf(call);
@@ -585,7 +594,8 @@ std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f) {
 // Finds the deprecated output_group member of dependencies, replaced by the OutputGroupInfo
 // provider. For example `ctx.attr.dep.output_group`, fixed to `ctx.attr.dep[OutputGroupInfo]`,
 // and `ctx.attr.dep.output_group("x")`, fixed to `ctx.attr.dep[OutputGroupInfo].x`.
-std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
+std::vector<LinterFinding> outputGroupWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   constexpr std::string_view kMessage =
       "\"ctx.attr.dep.output_group\" is deprecated in favor of "
       "\"ctx.attr.dep[OutputGroupInfo]\".";
@@ -598,7 +608,8 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
     return d != nullptr && memberOf(d->X, "ctx") == "attr" ? d : nullptr;
   };
   std::vector<LinterFinding> out;
-  if (!AnyOf<syntax::DotExpr>(f, [&](syntax::DotExpr* d) { return dependency(d) != nullptr; }))
+  if (!AnyOf<syntax::DotExpr>(ctx.Nodes(),
+                              [&](syntax::DotExpr* d) { return dependency(d) != nullptr; }))
     return out;
   syntax::Arena& arena = *f->arena;
   auto provider = [&](syntax::DotExpr* d) {
@@ -652,7 +663,8 @@ std::vector<LinterFinding> outputGroupWarning(syntax::File* f) {
 
 // Finds depsets rebuilt in a loop from themselves as a transitive member, which nests them once
 // per iteration. For example `for x in xs: d = depset([x], transitive = [d])`.
-std::vector<LinterFinding> overlyNestedDepsetWarning(syntax::File* f) {
+std::vector<LinterFinding> overlyNestedDepsetWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::vector<Expr*> stack;
   syntax::walkStatements(f, stack, [&](Expr* x, syntax::Stack enclosing) {
@@ -680,10 +692,11 @@ namespace {
 // positions, with a fix that puts replacement in its place. The fix is left out where the
 // replacement would not mean the same: where the file itself defines "native", and where the name
 // is not a value (the name of a keyword argument).
-std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_view name,
+std::vector<LinterFinding> globalVariableWarning(CheckContext& ctx, std::string_view name,
                                                  std::string_view replacement) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  if (!AnyOf<Ident>(f, [&](Ident* id) { return id->Name == name; }))
+  if (!AnyOf<Ident>(ctx.Nodes(), [&](Ident* id) { return id->Name == name; }))
     return out;
   std::unordered_set<const Expr*> typePositions;
   Environment env = NewEnvironment();
@@ -728,21 +741,21 @@ std::vector<LinterFinding> globalVariableWarning(syntax::File* f, std::string_vi
 
 // Finds the deprecated global PACKAGE_NAME. For example `x = PACKAGE_NAME`, fixed to
 // `x = native.package_name()`.
-std::vector<LinterFinding> packageNameWarning(syntax::File* f) {
-  return globalVariableWarning(f, "PACKAGE_NAME", "native.package_name()");
+std::vector<LinterFinding> packageNameWarning(CheckContext& ctx) {
+  return globalVariableWarning(ctx, "PACKAGE_NAME", "native.package_name()");
 }
 
 // Finds the deprecated global REPOSITORY_NAME. For example `x = REPOSITORY_NAME`, fixed to
 // `x = native.repository_name()`.
-std::vector<LinterFinding> repositoryNameWarning(syntax::File* f) {
-  return globalVariableWarning(f, "REPOSITORY_NAME", "native.repository_name()");
+std::vector<LinterFinding> repositoryNameWarning(CheckContext& ctx) {
+  return globalVariableWarning(ctx, "REPOSITORY_NAME", "native.repository_name()");
 }
 
 // Finds providers declared without a documentation or a list of fields, which readers and
 // documentation tools need. For example `MyInfo = provider()`.
-std::vector<LinterFinding> providerParamsWarning(syntax::File* f) {
+std::vector<LinterFinding> providerParamsWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (calleeName(call) != "provider")
       return;
     bool hasFields = keywordArg(call, "fields") >= 0;
@@ -761,9 +774,10 @@ std::vector<LinterFinding> providerParamsWarning(syntax::File* f) {
 
 // Finds rule implementations that return the legacy struct providers. For example
 // `def _impl(ctx): return struct(files = ...)` with `rule(implementation = _impl)`.
-std::vector<LinterFinding> ruleImplReturnWarning(syntax::File* f) {
+std::vector<LinterFinding> ruleImplReturnWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::unordered_set<std::string_view> implementations;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     if (calleeName(call) != "rule")
       return;
     int i = keywordArg(call, "implementation");

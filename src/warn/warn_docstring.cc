@@ -269,7 +269,8 @@ std::pair<std::string, bool> replacePellow(std::string_view text) {
 //
 //   # Bad: the file starts with code      # Good
 //   load(":a.tvl", "x")                   """Macros for the widget rules."""
-std::vector<LinterFinding> moduleDocstringWarning(syntax::File* f) {
+std::vector<LinterFinding> moduleDocstringWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   for (Expr* s : f->Stmt) {
     if (s == nullptr || Is<syntax::CommentBlock>(s))
       continue;
@@ -295,7 +296,8 @@ std::vector<LinterFinding> moduleDocstringWarning(syntax::File* f) {
 //
 //   def build_all(ctx):      # reported when the body grows past four statements
 //       """Builds every widget."""
-std::vector<LinterFinding> functionDocstringWarning(syntax::File* f) {
+std::vector<LinterFinding> functionDocstringWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (Expr* s : f->Stmt) {
     auto* def = As<syntax::DefStmt>(s);
@@ -320,7 +322,8 @@ std::vector<LinterFinding> functionDocstringWarning(syntax::File* f) {
 //
 //   """Builds the widgets         # Bad: the summary runs on
 //   of the package."""
-std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f) {
+std::vector<LinterFinding> functionDocstringHeaderWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
@@ -344,7 +347,8 @@ std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f) {
 //       Args:
 //         a: the only one documented; "b" is reported.
 //       """
-std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
+std::vector<LinterFinding> functionDocstringArgsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
@@ -442,7 +446,8 @@ std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f) {
 //
 //   def widget_count(ctx):
 //       """Counts the widgets."""    # Bad when the body is long: "Returns:" is missing
-std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f) {
+std::vector<LinterFinding> functionDocstringReturnWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   for (syntax::DefStmt* def : AllDefinitions(f)) {
     Expr** slot = docstringSlot(def->Function.Body);
@@ -462,7 +467,8 @@ std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f) {
 // readers should meet one name only. Words next to a "/" are parts of paths and stay.
 //
 //   """Pellow macros."""   # fixed to: """Quendel macros."""
-std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f) {
+std::vector<LinterFinding> pellowDocstringWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   pellowDocstring(f, docstringSlot(f->Stmt), out);
   for (Expr* s : f->Stmt) {
@@ -479,10 +485,11 @@ std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f) {
 // holds for the file node's own comments and for nodes that have no slot of their own.
 //
 //   # Pellow rules.   # fixed to: # Quendel rules.
-std::vector<LinterFinding> pellowCommentWarning(syntax::File* f) {
+std::vector<LinterFinding> pellowCommentWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  ForEachNode(f, [&](Expr* x) {
+  ForEachNode(ctx.Nodes(), [&](Expr* x) {
     if (x->Comments.empty() || !hasPellowComment(x->Comments))
       return;
     syntax::Comments fixed = x->Comments.Clone(arena);

@@ -1,5 +1,5 @@
-// Parts of the linter framework shared by its source files and tests: the adapters that give
-// every kind of check one calling shape.
+// Parts of the linter framework shared by its source files and tests: the helpers of the checks,
+// the checks themselves, and the suggest mode's textual fixes.
 #pragma once
 
 #include <cstdint>
@@ -91,41 +91,27 @@ std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);
 // "#" and the category.
 inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/docs/warnings.md";
 
-// One calling shape for every kind of check: the file, its package name and the optional reader.
-using WarningsFunction = std::function<std::vector<LinterFinding>(
-    syntax::File* f, std::string_view pkg, FileReader* reader)>;
-
-// The wrappers refer to the check they are given, which must outlive them (the checks of a
-// catalogue do): a lint run wraps every check for every file, and a copy would copy what each
-// check holds.
-//
-// Calls a single-file check with the file.
-WarningsFunction fileWarningWrapper(const SingleFileCheck& check);
-// Calls a cross-file check with the file and the reader.
-WarningsFunction multiFileWarningWrapper(const CrossFileCheck& check);
-// Calls whichever function of the entry is set.
-WarningsFunction checkWrapper(const Check& check);
-// For BUILD files only (nothing for other types): calls a rule check on every top-level call
-// statement and on the body of every top-level comprehension whose body is a call, in order,
-// with the package name; keeps the findings it returns.
-WarningsFunction ruleWarningWrapper(const RuleCheck& check);
+// The calls a check of single rules looks at: in a BUILD file (none in other files), every
+// top-level statement that is a call and the body of every top-level comprehension whose body is
+// a call, in order.
+std::vector<syntax::CallExpr*> RuleCalls(syntax::File* f);
 
 // The checks built on type detection (warn_types.cc), and the list append check.
-std::vector<LinterFinding> depsetIterationWarning(syntax::File* f);
-std::vector<LinterFinding> depsetUnionWarning(syntax::File* f);
-std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f);
-std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f);
-std::vector<LinterFinding> integerDivisionWarning(syntax::File* f);
-std::vector<LinterFinding> listAppendWarning(syntax::File* f);
-std::vector<LinterFinding> stringIterationWarning(syntax::File* f);
+std::vector<LinterFinding> depsetIterationWarning(CheckContext& ctx);
+std::vector<LinterFinding> depsetUnionWarning(CheckContext& ctx);
+std::vector<LinterFinding> dictConcatenationWarning(CheckContext& ctx);
+std::vector<LinterFinding> dictMethodNamedArgWarning(CheckContext& ctx);
+std::vector<LinterFinding> integerDivisionWarning(CheckContext& ctx);
+std::vector<LinterFinding> listAppendWarning(CheckContext& ctx);
+std::vector<LinterFinding> stringIterationWarning(CheckContext& ctx);
 
 // The control-flow and variable checks (warn_control.cc).
-std::vector<LinterFinding> noEffectWarning(syntax::File* f);
-std::vector<LinterFinding> redefinedVariableWarning(syntax::File* f);
-std::vector<LinterFinding> returnValueWarning(syntax::File* f);
-std::vector<LinterFinding> uninitializedWarning(syntax::File* f);
-std::vector<LinterFinding> unreachableWarning(syntax::File* f);
-std::vector<LinterFinding> unusedVariableWarning(syntax::File* f);
+std::vector<LinterFinding> noEffectWarning(CheckContext& ctx);
+std::vector<LinterFinding> redefinedVariableWarning(CheckContext& ctx);
+std::vector<LinterFinding> returnValueWarning(CheckContext& ctx);
+std::vector<LinterFinding> uninitializedWarning(CheckContext& ctx);
+std::vector<LinterFinding> unreachableWarning(CheckContext& ctx);
+std::vector<LinterFinding> unusedVariableWarning(CheckContext& ctx);
 
 // A function docstring as the docstring checks read it.
 struct FunctionDocstring {
@@ -151,22 +137,22 @@ FunctionDocstring parseFunctionDocstring(const syntax::StringExpr* doc);
 // touches, keeping its case form (all capitals, capital first, else lower case); returns the text
 // and whether it changed.
 std::pair<std::string, bool> replacePellow(std::string_view text);
-std::vector<LinterFinding> functionDocstringArgsWarning(syntax::File* f);
-std::vector<LinterFinding> functionDocstringHeaderWarning(syntax::File* f);
-std::vector<LinterFinding> functionDocstringReturnWarning(syntax::File* f);
-std::vector<LinterFinding> functionDocstringWarning(syntax::File* f);
-std::vector<LinterFinding> moduleDocstringWarning(syntax::File* f);
-std::vector<LinterFinding> pellowCommentWarning(syntax::File* f);
-std::vector<LinterFinding> pellowDocstringWarning(syntax::File* f);
+std::vector<LinterFinding> functionDocstringArgsWarning(CheckContext& ctx);
+std::vector<LinterFinding> functionDocstringHeaderWarning(CheckContext& ctx);
+std::vector<LinterFinding> functionDocstringReturnWarning(CheckContext& ctx);
+std::vector<LinterFinding> functionDocstringWarning(CheckContext& ctx);
+std::vector<LinterFinding> moduleDocstringWarning(CheckContext& ctx);
+std::vector<LinterFinding> pellowCommentWarning(CheckContext& ctx);
+std::vector<LinterFinding> pellowDocstringWarning(CheckContext& ctx);
 
 // The naming checks (warn_naming.cc).
-std::vector<LinterFinding> confusingNameWarning(syntax::File* f);
-std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader* reader);
-std::vector<LinterFinding> nameConventionsWarning(syntax::File* f);
+std::vector<LinterFinding> confusingNameWarning(CheckContext& ctx);
+std::vector<LinterFinding> deprecatedFunctionWarning(CheckContext& ctx);
+std::vector<LinterFinding> nameConventionsWarning(CheckContext& ctx);
 // The load checks (warn_load.cc).
-std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f);
-std::vector<LinterFinding> loadWarning(syntax::File* f);
-std::vector<LinterFinding> tvlVisibilityWarning(syntax::File* f, FileReader* reader);
+std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(CheckContext& ctx);
+std::vector<LinterFinding> loadWarning(CheckContext& ctx);
+std::vector<LinterFinding> tvlVisibilityWarning(CheckContext& ctx);
 
 // The native rule and symbol family and the repository rule checks (warn_native.cc).
 class ApparentRepoNames;
@@ -182,59 +168,59 @@ std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view mo
 // define, and every call native.<function>(...) (whose fix makes it a plain call), as "not global
 // anymore" with label mapped through repoNames; every finding's fix also loads the names found
 // from that label.
-std::vector<LinterFinding> notLoadedUsageCheck(syntax::File* f, FileReader* reader,
+std::vector<LinterFinding> notLoadedUsageCheck(CheckContext& ctx,
                                                std::span<const std::string_view> functions,
                                                std::span<const std::string_view> symbols,
                                                std::string_view label,
                                                ApparentRepoNames& repoNames);
 // notLoadedUsageCheck with the process-wide mapping, for functions only or symbols only.
-CrossFileCheck NotLoadedFunctionUsageCheck(std::vector<std::string_view> functions,
-                                           std::string label);
-CrossFileCheck NotLoadedSymbolUsageCheck(std::vector<std::string_view> symbols, std::string label);
+CheckFunction NotLoadedFunctionUsageCheck(std::vector<std::string_view> functions,
+                                          std::string label);
+CheckFunction NotLoadedSymbolUsageCheck(std::vector<std::string_view> symbols, std::string label);
 // The checks of one rule or symbol of a rule repository; the label is the repository's, a
 // fixed middle part (":" for rules, "/toolchains:" for toolchain rules, "/common:" for symbols)
 // and the rule's name or the symbol's file name, with ".tvl" (proto symbols name their files
 // whole).
-CrossFileCheck NativeCcRulesWarning(std::string_view rule);
-CrossFileCheck NativeCcToolchainRulesWarning(std::string_view rule);
-CrossFileCheck NativeCcSymbolsWarning(std::string_view symbol, std::string_view file);
-CrossFileCheck NativeJavaRulesWarning(std::string_view rule);
-CrossFileCheck NativeJavaToolchainRulesWarning(std::string_view rule);
-CrossFileCheck NativeJavaSymbolsWarning(std::string_view symbol, std::string_view file);
-CrossFileCheck NativeProtoRulesWarning(std::string_view rule);
-CrossFileCheck nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file);
-CrossFileCheck NativeShellRulesWarning(std::string_view rule);
+CheckFunction NativeCcRulesWarning(std::string_view rule);
+CheckFunction NativeCcToolchainRulesWarning(std::string_view rule);
+CheckFunction NativeCcSymbolsWarning(std::string_view symbol, std::string_view file);
+CheckFunction NativeJavaRulesWarning(std::string_view rule);
+CheckFunction NativeJavaToolchainRulesWarning(std::string_view rule);
+CheckFunction NativeJavaSymbolsWarning(std::string_view symbol, std::string_view file);
+CheckFunction NativeProtoRulesWarning(std::string_view rule);
+CheckFunction nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file);
+CheckFunction NativeShellRulesWarning(std::string_view rule);
 // The build-file and macro checks (warn_build.cc).
-std::vector<LinterFinding> buildArgsKwargsWarning(syntax::File* f);
-std::vector<LinterFinding> constantGlobWarning(syntax::File* f);
-std::vector<LinterFinding> duplicatedNameWarning(syntax::File* f);
-std::vector<LinterFinding> makeLocationWarning(syntax::File* f);
-std::vector<LinterFinding> nativeBuildWarning(syntax::File* f);
-std::vector<LinterFinding> nativePackageWarning(syntax::File* f);
-std::vector<LinterFinding> packageOnTopWarning(syntax::File* f);
-std::vector<LinterFinding> positionalArgsWarning(syntax::File* f, FileReader* reader);
-std::vector<LinterFinding> printWarning(syntax::File* f);
-std::vector<LinterFinding> unnamedMacroWarning(syntax::File* f, FileReader* reader);
-std::vector<LinterFinding> unsortedDictItemsWarning(syntax::File* f);
+std::vector<LinterFinding> buildArgsKwargsWarning(CheckContext& ctx);
+std::vector<LinterFinding> constantGlobWarning(CheckContext& ctx);
+std::vector<LinterFinding> duplicatedNameWarning(CheckContext& ctx);
+std::vector<LinterFinding> makeLocationWarning(CheckContext& ctx);
+std::vector<LinterFinding> nativeBuildWarning(CheckContext& ctx);
+std::vector<LinterFinding> nativePackageWarning(CheckContext& ctx);
+std::vector<LinterFinding> packageOnTopWarning(CheckContext& ctx);
+std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx);
+std::vector<LinterFinding> printWarning(CheckContext& ctx);
+std::vector<LinterFinding> unnamedMacroWarning(CheckContext& ctx);
+std::vector<LinterFinding> unsortedDictItemsWarning(CheckContext& ctx);
 
 // The deprecated-API checks (warn_deprecated.cc).
-std::vector<LinterFinding> attrApplicableLicensesWarning(syntax::File* f);
-std::vector<LinterFinding> attrCfgWarning(syntax::File* f);
-std::vector<LinterFinding> attrLicenseWarning(syntax::File* f);
-std::vector<LinterFinding> attrLicensesWarning(syntax::File* f);
-std::vector<LinterFinding> attrNonEmptyWarning(syntax::File* f);
-std::vector<LinterFinding> attrOutputDefaultWarning(syntax::File* f);
-std::vector<LinterFinding> attrSingleFileWarning(syntax::File* f);
-std::vector<LinterFinding> ctxActionsWarning(syntax::File* f);
-std::vector<LinterFinding> ctxArgsWarning(syntax::File* f);
-std::vector<LinterFinding> depsetItemsWarning(syntax::File* f);
-std::vector<LinterFinding> filetypeWarning(syntax::File* f);
-std::vector<LinterFinding> keywordPositionalParamsWarning(syntax::File* f);
-std::vector<LinterFinding> outputGroupWarning(syntax::File* f);
-std::vector<LinterFinding> overlyNestedDepsetWarning(syntax::File* f);
-std::vector<LinterFinding> packageNameWarning(syntax::File* f);
-std::vector<LinterFinding> providerParamsWarning(syntax::File* f);
-std::vector<LinterFinding> repositoryNameWarning(syntax::File* f);
-std::vector<LinterFinding> ruleImplReturnWarning(syntax::File* f);
+std::vector<LinterFinding> attrApplicableLicensesWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrCfgWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrLicenseWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrLicensesWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrNonEmptyWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrOutputDefaultWarning(CheckContext& ctx);
+std::vector<LinterFinding> attrSingleFileWarning(CheckContext& ctx);
+std::vector<LinterFinding> ctxActionsWarning(CheckContext& ctx);
+std::vector<LinterFinding> ctxArgsWarning(CheckContext& ctx);
+std::vector<LinterFinding> depsetItemsWarning(CheckContext& ctx);
+std::vector<LinterFinding> filetypeWarning(CheckContext& ctx);
+std::vector<LinterFinding> keywordPositionalParamsWarning(CheckContext& ctx);
+std::vector<LinterFinding> outputGroupWarning(CheckContext& ctx);
+std::vector<LinterFinding> overlyNestedDepsetWarning(CheckContext& ctx);
+std::vector<LinterFinding> packageNameWarning(CheckContext& ctx);
+std::vector<LinterFinding> providerParamsWarning(CheckContext& ctx);
+std::vector<LinterFinding> repositoryNameWarning(CheckContext& ctx);
+std::vector<LinterFinding> ruleImplReturnWarning(CheckContext& ctx);
 
 }  // namespace quendel::warn

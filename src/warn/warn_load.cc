@@ -95,7 +95,8 @@ bool inside(std::string_view path, std::string_view prefix) {
 
 }  // namespace
 
-std::vector<LinterFinding> loadWarning(syntax::File* f) {
+std::vector<LinterFinding> loadWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   // The uses are collected from the run's shared record of the file's nodes.
   loads::FileWalk shared = [](syntax::File* file,
@@ -114,7 +115,8 @@ std::vector<LinterFinding> loadWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f) {
+std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   if (tables::AllowedSymbolLoadLocations.empty())
     return out;
@@ -145,7 +147,9 @@ std::vector<LinterFinding> allowedSymbolLoadLocationsWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> tvlVisibilityWarning(syntax::File* f, FileReader* reader) {
+std::vector<LinterFinding> tvlVisibilityWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
   if (f->WorkspaceRoot.empty())
     return out;

@@ -128,7 +128,8 @@ void checkTypeParams(const Expr* params, std::vector<LinterFinding>& out) {
 //   myVar = 1      # Bad: my_var
 //   MY_CONST = 1   # Good: constant
 //   FooInfo = provider()
-std::vector<LinterFinding> nameConventionsWarning(syntax::File* f) {
+std::vector<LinterFinding> nameConventionsWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::vector<Expr*> stack;
   syntax::walkStatements(f, stack, [&](Expr* x, syntax::Stack) {
@@ -157,10 +158,11 @@ std::vector<LinterFinding> nameConventionsWarning(syntax::File* f) {
 //
 //   for l in lines:      # Bad
 //   for line in lines:   # Good
-std::vector<LinterFinding> confusingNameWarning(syntax::File* f) {
+std::vector<LinterFinding> confusingNameWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   checkBoundVariables(f->Stmt, out);
-  ForEachNode(f, [&](Expr* x) {
+  ForEachNode(ctx.Nodes(), [&](Expr* x) {
     if (auto* def = As<syntax::DefStmt>(x)) {
       if (isConfusing(def->Name))
         out.push_back(FindingOver(def, std::string(kConfusingMessage)));
@@ -187,7 +189,9 @@ std::vector<LinterFinding> confusingNameWarning(syntax::File* f) {
 // deprecated functions are to be replaced before they go away.
 //
 //   load(":old.tvl", "old_macro")   # old_macro's docstring says "Deprecated:"
-std::vector<LinterFinding> deprecatedFunctionWarning(syntax::File* f, FileReader* reader) {
+std::vector<LinterFinding> deprecatedFunctionWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
   if (reader == nullptr)
     return out;

@@ -54,7 +54,7 @@ syntax::Expr** slotOf(syntax::Expr* parent, syntax::Expr* child) {
   return found;
 }
 
-NativeUses findUses(syntax::File* f) {
+NativeUses findUses(syntax::File* f, const NodeIndex& nodes) {
   NativeUses uses{.File = f, .Calls = {}, .Idents = {}, .Natives = {}};
   int seq = 0;
   Environment env = NewEnvironment();
@@ -79,22 +79,18 @@ NativeUses findUses(syntax::File* f) {
                 {.seq = seq++, .span = syntax::Span(id), .slot = nullptr});
         }
       },
-      nullptr);
+      nullptr, &nodes);
   return uses;
 }
 
-// The uses of f. With a reader they are found once per run and kept in it: the fixes of the
-// family's checks touch only their own names (a call native.<name> becomes <name>, a load binds
-// <name>), and the empty statement slot a new load takes is followed by insertLoad's callers, so
-// what the first check found stays true for the others.
-NativeUses& usesOf(syntax::File* f, FileReader* reader, NativeUses& local) {
-  if (reader == nullptr) {
-    local = findUses(f);
-    return local;
-  }
-  if (!reader->nativeUses || reader->nativeUses->File != f)
-    reader->nativeUses = std::make_shared<NativeUses>(findUses(f));
-  return *reader->nativeUses;
+// The uses of the context's file, found once per lint run and kept in the context: the fixes of
+// the family's checks touch only their own names (a call native.<name> becomes <name>, a load
+// binds <name>), and the empty statement slot a new load takes is followed by insertLoad's
+// callers, so what the first check found stays true for the others.
+NativeUses& usesOf(CheckContext& ctx) {
+  if (!ctx.NativeUsesFound)
+    ctx.NativeUsesFound = std::make_shared<NativeUses>(findUses(ctx.File, ctx.Nodes()));
+  return *ctx.NativeUsesFound;
 }
 
 // Moves every slot of uses that pointed at a statement of a list of count statements at before
@@ -161,14 +157,15 @@ std::optional<LinterReplacement> insertLoad(syntax::File* f, std::string_view mo
   return LinterReplacement{.Old = &f->Stmt[at], .New = load};
 }
 
-std::vector<LinterFinding> notLoadedUsageCheck(syntax::File* f, FileReader* reader,
+std::vector<LinterFinding> notLoadedUsageCheck(CheckContext& ctx,
                                                std::span<const std::string_view> functions,
                                                std::span<const std::string_view> symbols,
                                                std::string_view label,
                                                ApparentRepoNames& repoNames) {
+  syntax::File* f = ctx.File;
+  FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
-  NativeUses local;
-  NativeUses& found = usesOf(f, reader, local);
+  NativeUses& found = usesOf(ctx);
   // The uses this check reports, in walk order.
   struct Use {
     std::string_view name;
@@ -232,60 +229,60 @@ std::vector<LinterFinding> notLoadedUsageCheck(syntax::File* f, FileReader* read
 namespace {
 
 // A check of uses of the given functions and symbols that demands a load from label.
-CrossFileCheck notLoaded(std::vector<std::string_view> functions,
-                         std::vector<std::string_view> symbols, std::string label) {
-  return [functions = std::move(functions), symbols = std::move(symbols), label = std::move(label)](
-             syntax::File* f, FileReader* reader) {
-    return notLoadedUsageCheck(f, reader, functions, symbols, label, ProcessRepoNames());
+CheckFunction notLoaded(std::vector<std::string_view> functions,
+                        std::vector<std::string_view> symbols, std::string label) {
+  return [functions = std::move(functions), symbols = std::move(symbols),
+          label = std::move(label)](CheckContext& ctx) {
+    return notLoadedUsageCheck(ctx, functions, symbols, label, ProcessRepoNames());
   };
 }
 
 }  // namespace
 
-CrossFileCheck NotLoadedFunctionUsageCheck(std::vector<std::string_view> functions,
-                                           std::string label) {
+CheckFunction NotLoadedFunctionUsageCheck(std::vector<std::string_view> functions,
+                                          std::string label) {
   return notLoaded(std::move(functions), {}, std::move(label));
 }
 
-CrossFileCheck NotLoadedSymbolUsageCheck(std::vector<std::string_view> symbols, std::string label) {
+CheckFunction NotLoadedSymbolUsageCheck(std::vector<std::string_view> symbols, std::string label) {
   return notLoaded({}, std::move(symbols), std::move(label));
 }
 
-CrossFileCheck NativeCcRulesWarning(std::string_view rule) {
+CheckFunction NativeCcRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule}, "@ferrow//cc:" + std::string(rule) + ".tvl");
 }
 
-CrossFileCheck NativeCcToolchainRulesWarning(std::string_view rule) {
+CheckFunction NativeCcToolchainRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule},
                                      "@ferrow//cc/toolchains:" + std::string(rule) + ".tvl");
 }
 
-CrossFileCheck NativeCcSymbolsWarning(std::string_view symbol, std::string_view file) {
+CheckFunction NativeCcSymbolsWarning(std::string_view symbol, std::string_view file) {
   return NotLoadedSymbolUsageCheck({symbol}, "@ferrow//cc/common:" + std::string(file) + ".tvl");
 }
 
-CrossFileCheck NativeJavaRulesWarning(std::string_view rule) {
+CheckFunction NativeJavaRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule}, "@quillon//java:" + std::string(rule) + ".tvl");
 }
 
-CrossFileCheck NativeJavaToolchainRulesWarning(std::string_view rule) {
+CheckFunction NativeJavaToolchainRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule},
                                      "@quillon//java/toolchains:" + std::string(rule) + ".tvl");
 }
 
-CrossFileCheck NativeJavaSymbolsWarning(std::string_view symbol, std::string_view file) {
+CheckFunction NativeJavaSymbolsWarning(std::string_view symbol, std::string_view file) {
   return NotLoadedSymbolUsageCheck({symbol}, "@quillon//java/common:" + std::string(file) + ".tvl");
 }
 
-CrossFileCheck NativeProtoRulesWarning(std::string_view rule) {
+CheckFunction NativeProtoRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule}, "@protobuf//tovel:" + std::string(rule) + ".tvl");
 }
 
-CrossFileCheck nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file) {
+CheckFunction nativeProtoSymbolsWarning(std::string_view symbol, std::string_view file) {
   return NotLoadedSymbolUsageCheck({symbol}, "@protobuf//tovel/common:" + std::string(file));
 }
 
-CrossFileCheck NativeShellRulesWarning(std::string_view rule) {
+CheckFunction NativeShellRulesWarning(std::string_view rule) {
   return NotLoadedFunctionUsageCheck({rule}, "@tundrel//shell:" + std::string(rule) + ".tvl");
 }
 

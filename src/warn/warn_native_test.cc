@@ -415,8 +415,9 @@ TEST(RepoNamesTest, TheMappedLabelIsReportedAndLoaded) {
   ApparentRepoNames names;
   syntax::Tree t = parse("BUILD", "cc_library(name = \"a\")\n");
   const std::string_view functions[] = {"cc_library"};
+  CheckContext ctx(t.get(), &reader, LintModeReport);
   std::vector<LinterFinding> found =
-      notLoadedUsageCheck(t.get(), &reader, functions, {}, "@ferrow//cc:cc_library.tvl", names);
+      notLoadedUsageCheck(ctx, functions, {}, "@ferrow//cc:cc_library.tvl", names);
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].Message, notGlobal("Function", "cc_library", "@my_cc//cc:cc_library.tvl"));
   for (const LinterReplacement& r : found[0].Replacement)

@@ -47,8 +47,9 @@ std::vector<syntax::CallExpr*> topCalls(syntax::File* f, std::string_view name) 
 }
 
 // A check reporting every top-level call of name, without a fix.
-SingleFileCheck reportCalls(std::string name) {
-  return [name](syntax::File* f) {
+CheckFunction reportCalls(std::string name) {
+  return [name](CheckContext& ctx) {
+    syntax::File* f = ctx.File;
     std::vector<LinterFinding> out;
     for (syntax::CallExpr* c : topCalls(f, name)) {
       out.push_back(finding(syntax::SpanStart(c), syntax::SpanEnd(c), "call of " + name));
@@ -58,8 +59,9 @@ SingleFileCheck reportCalls(std::string name) {
 }
 
 // A check reporting every top-level call of name with a fix that deletes its statement.
-SingleFileCheck deleteCalls(std::string name) {
-  return [name](syntax::File* f) {
+CheckFunction deleteCalls(std::string name) {
+  return [name](CheckContext& ctx) {
+    syntax::File* f = ctx.File;
     std::vector<LinterFinding> out;
     for (syntax::Expr*& s : f->Stmt) {
       auto* call = syntax::As<syntax::CallExpr>(s);
@@ -74,8 +76,8 @@ SingleFileCheck deleteCalls(std::string name) {
 }
 
 // A check returning exactly the given findings.
-SingleFileCheck fixed(std::vector<LinterFinding> findings) {
-  return [findings](syntax::File*) { return findings; };
+CheckFunction fixed(std::vector<LinterFinding> findings) {
+  return [findings](CheckContext&) { return findings; };
 }
 
 // Returns a catalogue of the given entries.
@@ -105,7 +107,7 @@ std::vector<std::string> categoriesOf(const std::vector<Finding>& fs) {
 
 TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
   const Catalogue checks = table({
-      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "remove-foo", .Run = deleteCalls("foo")},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbar()\n");
   const std::string before = printer::FormatString(t.get());
@@ -117,9 +119,9 @@ TEST(FileWarningsTest, EmptyCategoryListGivesNothingAndLeavesTheTree) {
 
 TEST(FileWarningsTest, FillsFindingsFromTheCheck) {
   const Catalogue checks = table({
-      {.Name = "plain", .Single = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")})},
+      {.Name = "plain", .Run = fixed({finding({2, 3, 9}, {2, 7, 13}, "first\nsecond line")})},
       {.Name = "own-link",
-       .Single = fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")})},
+       .Run = fixed({finding({1, 1, 0}, {1, 2, 1}, "m", {}, "https://example.org/x")})},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   std::vector<Finding> got =
@@ -144,8 +146,8 @@ TEST(FileWarningsTest, SortsByLineColumnCategoryAndMessage) {
   };
   // Each check returns its findings out of order; the runner sorts across categories.
   const Catalogue checks = table({
-      {.Name = "b-cat", .Single = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")})},
-      {.Name = "a-cat", .Single = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")})},
+      {.Name = "b-cat", .Run = fixed({at(3, 1, "z"), at(1, 5, "m"), at(1, 5, "a")})},
+      {.Name = "a-cat", .Run = fixed({at(1, 5, "z"), at(2, 9, "m"), at(1, 2, "q")})},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "x = 1\n");
   // The enabled list is given in another order than the sorted one.
@@ -159,8 +161,8 @@ TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
   int runs = 0;
   const Catalogue checks = table({
       {.Name = "count",
-       .Single =
-           [&runs](syntax::File*) {
+       .Run =
+           [&runs](CheckContext&) {
              runs++;
              return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "seen")};
            }},
@@ -175,24 +177,24 @@ TEST(FileWarningsTest, CategoryListedTwiceRunsTwice) {
 TEST(FileWarningsTest, RunsCategoriesInSortedOrderWhateverTheirKind) {
   std::vector<std::string> order;
   auto note = [&order](std::string name) {
-    return [&order, name](syntax::File*) {
+    return [&order, name](CheckContext&) {
       order.push_back(name);
       return std::vector<LinterFinding>{};
     };
   };
   const Catalogue checks = table({
-      {.Name = "m-single", .Single = note("m-single")},
+      {.Name = "m-single", .Run = note("m-single")},
       {.Name = "c-cross",
-       .Cross =
-           [&order](syntax::File*, FileReader*) {
+       .Run =
+           [&order](CheckContext&) {
              order.push_back("c-cross");
              return std::vector<LinterFinding>{};
            }},
       {.Name = "x-rule",
-       .Rule =
-           [&order](syntax::CallExpr*, std::string_view) {
+       .Run =
+           [&order](CheckContext&) {
              order.push_back("x-rule");
-             return std::optional<LinterFinding>{};
+             return std::vector<LinterFinding>{};
            }},
   });
   syntax::Tree t = parse("pkg/BUILD", "cc(name = \"a\")\n");
@@ -201,14 +203,20 @@ TEST(FileWarningsTest, RunsCategoriesInSortedOrderWhateverTheirKind) {
   EXPECT_THAT(order, ElementsAre("c-cross", "m-single", "x-rule"));
 }
 
-TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
+// The context of a check holds the file, its type and package, the reader and the mode.
+TEST(FileWarningsTest, ChecksReceiveTheFileTheReaderAndTheMode) {
   FileReader* seen = nullptr;
   int calls = 0;
+  const syntax::File* file = nullptr;
+  std::vector<std::string> described;
   const Catalogue checks = table({
       {.Name = "cross",
-       .Cross =
-           [&](syntax::File*, FileReader* r) {
-             seen = r;
+       .Run =
+           [&](CheckContext& ctx) {
+             seen = ctx.Reader;
+             file = ctx.File;
+             described.push_back(std::string(ctx.Pkg) + " " + std::to_string(ctx.Type) + " " +
+                                 std::to_string(ctx.Mode));
              calls++;
              return std::vector<LinterFinding>{};
            }},
@@ -217,12 +225,14 @@ TEST(FileWarningsTest, CrossFileCheckReceivesTheReader) {
   FileReader reader = NewFileReader(nullptr);
   (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, &reader);
   EXPECT_EQ(seen, &reader);
-  (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeReport, nullptr);
+  EXPECT_EQ(file, t.get());
+  (void)lint(checks, t.get(), {"cross"}, std::nullopt, LintModeFix, nullptr);
   EXPECT_EQ(seen, nullptr);
   EXPECT_EQ(calls, 2);
+  EXPECT_THAT(described, ElementsAre("pkg 8 0", "pkg 8 1"));
 }
 
-TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFiles) {
+TEST(RuleCallsTest, TopLevelCallsAndComprehensionBodiesOfBuildFiles) {
   const std::string source =
       "cc(name = \"a\")\n"
       "x = 1\n"
@@ -232,44 +242,29 @@ TEST(FileWarningsTest, RuleChecksSeeTopLevelCallsAndComprehensionBodiesOfBuildFi
       "java(name = \"d\")\n";
   struct Case {
     std::string_view filename;
-    std::vector<std::string> want;  // "<callee>@<line> in <pkg>"
+    std::vector<std::string> want;  // "<callee>@<line>"
   };
   const Case cases[] = {
-      {"pkg/BUILD", {"cc@1 in pkg", "cc@3 in pkg", "java@6 in pkg"}},
+      {"pkg/BUILD", {"cc@1", "cc@3", "java@6"}},
       {"pkg/defs.tvl", {}},  // only build files are looked at
       {"pkg/WORKSPACE", {}},
   };
   for (const Case& c : cases) {
-    const Catalogue checks = table({
-        {.Name = "rule",
-         .Rule =
-             [](syntax::CallExpr* call, std::string_view pkg) {
-               auto* id = syntax::As<syntax::Ident>(call->X);
-               return std::optional<LinterFinding>(finding(
-                   syntax::SpanStart(call), {},
-                   std::string(id->Name) + "@" + std::to_string(syntax::SpanStart(call).Line) +
-                       " in " + std::string(pkg)));
-             }},
-        {.Name = "silent",
-         .Rule = [](syntax::CallExpr*,
-                    std::string_view) { return std::optional<LinterFinding>(); }},
-    });
     syntax::Tree t = parse(c.filename, source);
-    t->Pkg = "pkg";
-    std::vector<Finding> got =
-        lint(checks, t.get(), {"rule", "silent"}, std::nullopt, LintModeReport, nullptr);
-    std::vector<std::string> messages;
-    for (const Finding& w : got)
-      messages.push_back(w.Message);
-    EXPECT_EQ(messages, c.want) << c.filename;
+    std::vector<std::string> calls;
+    for (syntax::CallExpr* call : RuleCalls(t.get())) {
+      calls.push_back(std::string(syntax::As<syntax::Ident>(call->X)->Name) + "@" +
+                      std::to_string(syntax::SpanStart(call).Line));
+    }
+    EXPECT_EQ(calls, c.want) << c.filename;
   }
 }
 
 TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
   const Catalogue checks = table({
-      {.Name = "remove-foo", .Single = deleteCalls("foo")},
-      {.Name = "remove-bar", .Single = deleteCalls("bar")},
-      {.Name = "report-baz", .Single = reportCalls("baz")},
+      {.Name = "remove-foo", .Run = deleteCalls("foo")},
+      {.Name = "remove-bar", .Run = deleteCalls("bar")},
+      {.Name = "report-baz", .Run = reportCalls("baz")},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbaz()\nbar()\nkeep()\n");
   std::vector<Finding> got = lint(checks, t.get(), {"remove-foo", "report-baz", "remove-bar"},
@@ -282,8 +277,8 @@ TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
 
 TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
   const Catalogue checks = table({
-      {.Name = "a-remove-foo", .Single = deleteCalls("foo")},
-      {.Name = "b-report-foo", .Single = reportCalls("foo")},
+      {.Name = "a-remove-foo", .Run = deleteCalls("foo")},
+      {.Name = "b-report-foo", .Run = reportCalls("foo")},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "foo()\nfoo()\n");
   EXPECT_TRUE(
@@ -299,8 +294,9 @@ TEST(FileWarningsTest, LaterCategoriesSeeTheTreeFixedByEarlierOnes) {
 }
 
 // A check that renames the value of every "y = ..." assignment to the identifier z.
-SingleFileCheck renameY() {
-  return [](syntax::File* f) {
+CheckFunction renameY() {
+  return [](CheckContext& ctx) {
+    syntax::File* f = ctx.File;
     std::vector<LinterFinding> out;
     for (syntax::Expr* s : f->Stmt) {
       auto* a = syntax::As<syntax::AssignExpr>(s);
@@ -318,8 +314,8 @@ SingleFileCheck renameY() {
 
 TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
   const Catalogue checks = table({
-      {.Name = "use-z", .Single = renameY()},
-      {.Name = "report-foo", .Single = reportCalls("foo")},
+      {.Name = "use-z", .Run = renameY()},
+      {.Name = "report-foo", .Run = reportCalls("foo")},
   });
   const std::string source = "x = 1\ny = 2\nfoo()\ny = 345\n";
   struct Case {
@@ -357,7 +353,7 @@ TEST(FileWarningsTest, SuggestModeAttachesTextEditsAndLeavesTheTree) {
 
 TEST(FileWarningsTest, ReportModeMarksFixableButChangesNothing) {
   const Catalogue checks = table({
-      {.Name = "use-z", .Single = renameY()},
+      {.Name = "use-z", .Run = renameY()},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "y = 2\n");
   std::vector<Finding> got =
@@ -372,8 +368,9 @@ TEST(FileWarningsTest, SharedFixListAppliesOnce) {
   // Two findings share one fix; applying it twice gives the same tree.
   const Catalogue checks = table({
       {.Name = "shared",
-       .Single =
-           [](syntax::File* f) {
+       .Run =
+           [](CheckContext& ctx) {
+             syntax::File* f = ctx.File;
              std::vector<LinterReplacement> fix = {{.Old = &f->Stmt[0], .New = nullptr}};
              return std::vector<LinterFinding>{finding({1, 1, 0}, {}, "a", fix),
                                                finding({2, 1, 6}, {}, "b", fix)};
@@ -408,8 +405,9 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
   // Reports every call of print, nested ones included, at the call's start.
   const Catalogue checks = table({
       {.Name = "print",
-       .Single =
-           [](syntax::File* f) {
+       .Run =
+           [](CheckContext& ctx) {
+             syntax::File* f = ctx.File;
              std::vector<LinterFinding> out;
              syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack) {
                auto* call = syntax::As<syntax::CallExpr>(x);
@@ -434,7 +432,7 @@ TEST(FileWarningsTest, SuppressionCommentsDropFindings) {
 
 TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
   const Catalogue checks = table({
-      {.Name = "remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "remove-foo", .Run = deleteCalls("foo")},
   });
   syntax::Tree t = parse("pkg/defs.tvl", "# tidyfmt: disable=remove-foo\nfoo()\nfoo()\n");
   EXPECT_TRUE(lint(checks, t.get(), {"remove-foo"}, std::nullopt, LintModeFix, nullptr).empty());
@@ -444,10 +442,10 @@ TEST(FileWarningsTest, SuppressedFixIsNotApplied) {
 TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
   int runs = 0;
   const Catalogue checks = table({
-      {.Name = "a-remove-foo", .Single = deleteCalls("foo")},
+      {.Name = "a-remove-foo", .Run = deleteCalls("foo")},
       {.Name = "z-count",
-       .Single =
-           [&runs](syntax::File*) {
+       .Run =
+           [&runs](CheckContext&) {
              runs++;
              return std::vector<LinterFinding>{};
            }},
@@ -488,13 +486,13 @@ TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
 
 TEST(FileWarningsTest, ChecksRunOnlyOnTheirFileTypes) {
   const Catalogue checks = table({
-      {.Name = "build-only", .Types = syntax::FileTypeBuild, .Single = reportCalls("foo")},
+      {.Name = "build-only", .Types = syntax::FileTypeBuild, .Run = reportCalls("foo")},
       {.Name = "tvl-and-workspace",
        .Types = syntax::FileTypeTvl | syntax::FileTypeWorkspace,
-       .Single = reportCalls("foo")},
+       .Run = reportCalls("foo")},
       {.Name = "all-but-default",
        .Types = kAllFileTypes & ~syntax::FileTypeDefault,
-       .Single = reportCalls("foo")},
+       .Run = reportCalls("foo")},
   });
   struct Case {
     std::string_view filename;
@@ -518,8 +516,8 @@ TEST(FileWarningsTest, ChecksRunOnlyOnTheirFileTypes) {
 
 TEST(FixWarningsTest, VerboseReportsWarningsLeft) {
   const Catalogue checks = table({
-      {.Name = "remove-foo", .Single = deleteCalls("foo")},
-      {.Name = "report-baz", .Single = reportCalls("baz")},
+      {.Name = "remove-foo", .Run = deleteCalls("foo")},
+      {.Name = "report-baz", .Run = reportCalls("baz")},
   });
   struct Case {
     std::string_view path;
@@ -641,7 +639,8 @@ TEST(SuggestionsTest, EditsAreThoseOfTheWholeFixedFile) {
         const Check* check = Checks().Find(category);
         if ((check->Types & f->Type) == 0)
           continue;
-        for (const LinterFinding& lf : checkWrapper (*check)(f, f->Pkg, nullptr)) {
+        CheckContext ctx(f, nullptr, LintModeSuggest);
+        for (const LinterFinding& lf : check->Run(ctx)) {
           if (lf.Replacement.empty())
             continue;
           const Difference want = calculateDifference(formatted, formatWithFix(f, lf.Replacement));
@@ -808,14 +807,13 @@ TEST(CalculateDifferenceTest, SmallestSingleEdit) {
 
 TEST(CatalogueTest, CategorySetsAndLookupsComeFromTheEntries) {
   const Catalogue checks = table({
-      {.Name = "unsorted-dict-items", .Default = false, .Fixable = true, .Single = fixed({})},
-      {.Name = "print", .Single = fixed({})},
+      {.Name = "unsorted-dict-items", .Default = false, .Fixable = true, .Run = fixed({})},
+      {.Name = "print", .Run = fixed({})},
       {.Name = "native-cc-library",
        .Types = syntax::FileTypeBuild | syntax::FileTypeTvl,
        .Fixable = true,
-       .Cross = [](syntax::File*, FileReader*) { return std::vector<LinterFinding>{}; }},
-      {.Name = "attr-x",
-       .Rule = [](syntax::CallExpr*, std::string_view) { return std::optional<LinterFinding>(); }},
+       .Run = [](CheckContext&) { return std::vector<LinterFinding>{}; }},
+      {.Name = "attr-x", .Run = fixed({})},
   });
   EXPECT_THAT(checks.All(),
               ElementsAre("attr-x", "native-cc-library", "print", "unsorted-dict-items"));
@@ -835,7 +833,6 @@ TEST(CatalogueTest, CategorySetsAndLookupsComeFromTheEntries) {
 
 TEST(CatalogueDeathTest, MalformedEntriesAreProgrammingErrors) {
   auto single = fixed({});
-  auto cross = [](syntax::File*, FileReader*) { return std::vector<LinterFinding>{}; };
   struct Case {
     std::string_view name;
     std::vector<Check> entries;
@@ -843,15 +840,12 @@ TEST(CatalogueDeathTest, MalformedEntriesAreProgrammingErrors) {
   };
   const Case cases[] = {
       {"duplicate",
-       {{.Name = "a", .Single = single}, {.Name = "a", .Single = single}},
+       {{.Name = "a", .Run = single}, {.Name = "a", .Run = single}},
        "two checks are named \"a\""},
-      {"no name", {{.Name = "", .Single = single}}, "a check has no name"},
-      {"no function", {{.Name = "a"}}, "check \"a\" must have exactly one function"},
-      {"two functions",
-       {{.Name = "a", .Single = single, .Cross = cross}},
-       "check \"a\" must have exactly one function"},
+      {"no name", {{.Name = "", .Run = single}}, "a check has no name"},
+      {"no function", {{.Name = "a"}}, "check \"a\" has no function"},
       {"no file type",
-       {{.Name = "a", .Types = 0, .Single = single}},
+       {{.Name = "a", .Types = 0, .Run = single}},
        "check \"a\" runs on no file type"},
   };
   for (const Case& c : cases)

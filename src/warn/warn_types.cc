@@ -53,8 +53,9 @@ constexpr std::string_view kDepsetIterationMessage =
 
 }  // namespace
 
-std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
-  const TypeMap& types = SharedTypes(f);
+std::vector<LinterFinding> depsetIterationWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   if (!types.MayHold(Type::Depset))
     return out;
@@ -92,10 +93,10 @@ std::vector<LinterFinding> depsetIterationWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
+std::vector<LinterFinding> depsetUnionWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage =
       "Depsets should be joined using the \"depset()\" constructor.";
-  const TypeMap& types = SharedTypes(f);
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   if (!types.MayHold(Type::Depset))
     return out;
@@ -103,7 +104,7 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
     return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
   };
   ChainSpans spans;
-  ForEachNode(f, [&](syntax::Expr* node) {
+  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
         out.push_back(spans.Over(node, kMessage));
@@ -120,9 +121,9 @@ std::vector<LinterFinding> depsetUnionWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
+std::vector<LinterFinding> dictConcatenationWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage = "Dictionary concatenation is deprecated.";
-  const TypeMap& types = SharedTypes(f);
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   if (!types.MayHold(Type::Dict))
     return out;
@@ -130,7 +131,7 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
     return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
   };
   ChainSpans spans;
-  ForEachNode(f, [&](syntax::Expr* node) {
+  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
     if (auto* bin = As<syntax::BinaryExpr>(node)) {
       if (bin->Op == "+" && either(bin->X, bin->Y))
         out.push_back(spans.Over(node, kMessage));
@@ -142,14 +143,14 @@ std::vector<LinterFinding> dictConcatenationWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
+std::vector<LinterFinding> dictMethodNamedArgWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage =
       "Named argument \"default\" not allowed, use a positional (unnamed) argument";
-  const TypeMap& types = SharedTypes(f);
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   if (!types.MayHold(Type::Dict))
     return out;
-  ForEachOf<syntax::CallExpr>(f, [&](syntax::CallExpr* call) {
+  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     auto* dot = As<syntax::DotExpr>(call->X);
     if (dot == nullptr || !oneOf(dot->Name, {"get", "pop", "setdefault"}) ||
         types.Of(dot->X) != Type::Dict)
@@ -164,12 +165,13 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
-  const TypeMap& types = SharedTypes(f);
+std::vector<LinterFinding> integerDivisionWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   const bool divides =
-      AnyOf<syntax::BinaryExpr>(f, [](syntax::BinaryExpr* b) { return b->Op == "/"; }) ||
-      AnyOf<syntax::AssignExpr>(f, [](syntax::AssignExpr* a) { return a->Op == "/="; });
+      AnyOf<syntax::BinaryExpr>(ctx.Nodes(), [](syntax::BinaryExpr* b) { return b->Op == "/"; }) ||
+      AnyOf<syntax::AssignExpr>(ctx.Nodes(), [](syntax::AssignExpr* a) { return a->Op == "/="; });
   if (!divides || !types.MayHold(Type::Int))
     return out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
@@ -199,12 +201,13 @@ std::vector<LinterFinding> integerDivisionWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
+std::vector<LinterFinding> listAppendWarning(CheckContext& ctx) {
+  syntax::File* f = ctx.File;
   constexpr std::string_view kMessage =
       "Prefer using \".append()\" to adding a single element list. NOTE: This does not work if "
       "the target is a select, hence this warning can safely be ignored or suppressed.";
   std::vector<LinterFinding> out;
-  if (!AnyOf<syntax::AssignExpr>(f, [](syntax::AssignExpr* a) {
+  if (!AnyOf<syntax::AssignExpr>(ctx.Nodes(), [](syntax::AssignExpr* a) {
         auto* list = As<syntax::ListExpr>(a->RHS);
         return list != nullptr && a->Op == "+=" && list->List.size() == 1;
       }))
@@ -233,9 +236,9 @@ std::vector<LinterFinding> listAppendWarning(syntax::File* f) {
   return out;
 }
 
-std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
+std::vector<LinterFinding> stringIterationWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage = "String iteration is deprecated.";
-  const TypeMap& types = SharedTypes(f);
+  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   if (!types.MayHold(Type::String))
     return out;
@@ -243,7 +246,7 @@ std::vector<LinterFinding> stringIterationWarning(syntax::File* f) {
     if (e != nullptr && types.Of(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
   };
-  ForEachNode(f, [&](syntax::Expr* node) {
+  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
     if (syntax::Expr** it = iteratedSlot(node)) {
       check(*it);
       return;

@@ -108,8 +108,9 @@ int deepestReadable(const Shape& s, int limit) {
 }
 
 // A check that reports the deepest node of the file and replaces it by a new identifier.
-warn::SingleFileCheck deepestNodeCheck() {
-  return [](File* f) {
+warn::CheckFunction deepestNodeCheck() {
+  return [](warn::CheckContext& ctx) {
+    syntax::File* f = ctx.File;
     Expr** deepest = nullptr;
     size_t depth = 0;
     Expr* root = f;  // the root slot is never the deepest node
@@ -203,7 +204,7 @@ TEST(DeepTest, TreesAtTheLimitGoThroughWalksPrinterRewritesAndLinter) {
       EXPECT_EQ(Format(again.value().get()), once);
 
       // The linter framework: report, suggest (prints the file) and fix the deepest node.
-      const warn::Check entries[] = {{.Name = "deepest", .Single = deepestNodeCheck()}};
+      const warn::Check entries[] = {{.Name = "deepest", .Run = deepestNodeCheck()}};
       const warn::Catalogue checks(entries);
       for (warn::LintMode mode : {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
         auto t = ParseAs(type, "deep", text);
@@ -293,7 +294,7 @@ TEST(DeepTest, LongChainsReadFormatAndLintWithoutGrowingTheStack) {
         ASSERT_TRUE(again.ok()) << again.error().Message();
         EXPECT_TRUE(Format(again.value().get()) == once);  // too long to print
 
-        const warn::Check entries[] = {{.Name = "deepest", .Single = deepestNodeCheck()}};
+        const warn::Check entries[] = {{.Name = "deepest", .Run = deepestNodeCheck()}};
         const warn::Catalogue checks(entries);
         for (warn::LintMode mode :
              {warn::LintModeReport, warn::LintModeSuggest, warn::LintModeFix}) {
