@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const warn::Check* check = warn::Checks().Find(category);
     if ((check->Types & f->Type) == 0)
       continue;
-    for (const warn::LinterFinding& lf : warn::checkWrapper (*check)(f, f->Pkg, nullptr)) {
+    warn::CheckContext ctx(f, nullptr, warn::LintModeSuggest);
+    for (const warn::LinterFinding& lf : check->Run(ctx)) {
       if (lf.Replacement.empty())
         continue;
       const warn::Difference want =
