@@ -1,0 +1,178 @@
+// One session: the reader thread, the queue, the main loop, diagnostics timing and the client's
+// process watch.
+#include "lsp/driver.h"
+
+#include <cerrno>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "lsp/framing.h"
+#include "lsp/server.h"
+
+namespace quendel::lsp {
+namespace {
+
+// One thing the reader thread hands over.
+struct Item {
+  enum Kind { kMessage, kBadFrame, kEnd } What = kEnd;
+  std::string Body;
+};
+
+// The queue between the reader thread and the main loop. Shared ownership: the reader thread may
+// still be blocked in a read when the session ends.
+struct Queue {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<Item> items;
+
+  void Push(Item item) {
+    {
+      std::lock_guard<std::mutex> lock(mu);
+      items.push_back(std::move(item));
+    }
+    cv.notify_one();
+  }
+  bool Empty() {
+    std::lock_guard<std::mutex> lock(mu);
+    return items.empty();
+  }
+  // Waits until an item is there or the deadline passes.
+  std::optional<Item> Pop(Clock::time_point deadline) {
+    std::unique_lock<std::mutex> lock(mu);
+    cv.wait_until(lock, deadline, [&] { return !items.empty(); });
+    if (items.empty())
+      return std::nullopt;
+    Item item = std::move(items.front());
+    items.pop_front();
+    return item;
+  }
+};
+
+// Writes all of s to standard output; false when the output is gone. (A checked output writer
+// shared by the programs would take this place.)
+bool writeOut(std::string_view s) {
+  while (!s.empty()) {
+    ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    s.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+// Reads messages until the input ends. A cancellation is noted at once, so that a request still
+// queued behind other work is answered as cancelled.
+void readLoop(std::shared_ptr<Queue> queue, std::shared_ptr<CancelSet> cancels) {
+  MessageReader reader([](char* buf, size_t n) -> long {
+    while (true) {
+      ssize_t got = ::read(STDIN_FILENO, buf, n);
+      if (got < 0 && errno == EINTR)
+        continue;
+      return static_cast<long>(got);
+    }
+  });
+  while (true) {
+    ReadResult r = reader.Next();
+    if (r.Status == ReadStatus::kEnd) {
+      queue->Push({Item::kEnd, ""});
+      return;
+    }
+    if (r.Status == ReadStatus::kBadFrame) {
+      queue->Push({Item::kBadFrame, std::move(r.Body)});
+      continue;
+    }
+    // A cheap look for the method before the full parse on the main thread.
+    if (r.Body.find("$/cancelRequest") != std::string::npos) {
+      Json m = Json::parse(r.Body, nullptr, false);
+      if (StringMember(m, "method") == "$/cancelRequest") {
+        if (const Json* id = Path(m, {"params", "id"}))
+          cancels->Add(*id);
+        continue;
+      }
+    }
+    queue->Push({Item::kMessage, std::move(r.Body)});
+  }
+}
+
+bool processGone(int64_t pid) {
+  if (pid <= 0 || pid > INT32_MAX)
+    return false;
+  return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+}  // namespace
+
+ExitCode Run(const Options& options, const BuildStamp& stamp) {
+  if (options.Version) {
+    // (The programs' shared version stamp would print these two lines.)
+    std::string text = "quendel-lsp version: " + std::string(stamp.Version) + " \n" +
+                       "quendel-lsp scm revision: " + std::string(stamp.Revision) + " \n";
+    return writeOut(text) ? ExitCode::kSuccess : ExitCode::kFailure;
+  }
+  // A client that closes its end makes a write fail with EPIPE instead of killing the server.
+  std::signal(SIGPIPE, SIG_IGN);
+
+  auto queue = std::make_shared<Queue>();
+  auto cancels = std::make_shared<CancelSet>();
+  bool outputGone = false;
+  Server server(
+      {.Version = std::string(stamp.Version),
+       .Debounce = std::chrono::milliseconds(std::max<int64_t>(options.DebounceMs, 0))},
+      [&](const Json& message) {
+        if (!outputGone && !writeOut(Frame(Encode(message))))
+          outputGone = true;
+      },
+      cancels);
+  std::thread(readLoop, queue, cancels).detach();
+
+  const auto watchEvery = std::chrono::milliseconds(std::max<int64_t>(options.WatchMs, 10));
+  Clock::time_point nextWatch = Clock::now() + watchEvery;
+  while (!server.Done()) {
+    if (outputGone) {
+      std::fprintf(stderr, "quendel-lsp: the client's end of the output is closed\n");
+      return ExitCode::kFailure;
+    }
+    Clock::time_point deadline = nextWatch;
+    if (std::optional<Clock::time_point> due = server.NextDue(); due && *due < deadline)
+      deadline = *due;
+    std::optional<Item> item = queue->Pop(deadline);
+    Clock::time_point now = Clock::now();
+    if (item) {
+      switch (item->What) {
+        case Item::kMessage:
+          server.HandleBody(item->Body, now);
+          break;
+        case Item::kBadFrame:
+          server.BadFrame(item->Body);
+          break;
+        case Item::kEnd:
+          std::fprintf(stderr, "quendel-lsp: the input ended\n");
+          return server.ShutdownReceived() ? ExitCode::kSuccess : ExitCode::kFailure;
+      }
+    }
+    // Diagnostics wait while messages are queued: a later change would make them outdated.
+    if (queue->Empty())
+      server.PublishDue(Clock::now());
+    if (now >= nextWatch) {
+      nextWatch = now + watchEvery;
+      if (std::optional<int64_t> pid = server.ClientProcess(); pid && processGone(*pid)) {
+        std::fprintf(stderr, "quendel-lsp: the client process %lld is gone\n",
+                     static_cast<long long>(*pid));
+        return ExitCode::kFailure;
+      }
+    }
+  }
+  return server.Status() == ExitStatus::kClean ? ExitCode::kSuccess : ExitCode::kFailure;
+}
+
+}  // namespace quendel::lsp

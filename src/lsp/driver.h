@@ -1,0 +1,34 @@
+// The quendel-lsp program as a function: a session of the language server over standard input
+// and output. Messages are read on a reader thread into a queue and handled in order on the
+// calling thread, which also publishes diagnostics when the queue is idle and their time has
+// come, and watches the client's process. main.cc only parses the flags into Options.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace quendel::lsp {
+
+// The version and source revision stamped into the program when it was built.
+struct BuildStamp {
+  std::string_view Version = "redacted";
+  std::string_view Revision = "redacted";
+};
+
+struct Options {
+  bool Version = false;    // print the version and end
+  int64_t DebounceMs = 0;  // how long after a change its diagnostics are computed
+  int64_t WatchMs = 1000;  // how often the client's process is looked for
+};
+
+// The exit codes of quendel-lsp.
+enum class ExitCode : int {
+  kSuccess = 0,  // exit after shutdown
+  kFailure = 1,  // exit without shutdown, the input ended, the client went away
+  kUsage = 2,    // invoked incorrectly
+};
+
+// Runs one session (or answers -version) and returns the exit code.
+ExitCode Run(const Options& options, const BuildStamp& stamp);
+
+}  // namespace quendel::lsp
