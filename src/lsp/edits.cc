@@ -133,6 +133,19 @@ std::vector<Hunk> Touching(const std::vector<Hunk>& hunks, size_t from, size_t t
   return out;
 }
 
+std::vector<Hunk> SplitEven(const std::vector<Hunk>& hunks) {
+  std::vector<Hunk> out;
+  for (const Hunk& h : hunks) {
+    if (h.OldTo - h.OldFrom != h.NewTo - h.NewFrom || h.OldTo - h.OldFrom < 2) {
+      out.push_back(h);
+      continue;
+    }
+    for (size_t i = 0; i < h.OldTo - h.OldFrom; ++i)
+      out.push_back({h.OldFrom + i, h.OldFrom + i + 1, h.NewFrom + i, h.NewFrom + i + 1});
+  }
+  return out;
+}
+
 Json TextEdits(std::string_view a, const LineIndex& index, std::string_view b,
                const std::vector<Hunk>& hunks, Encoding enc) {
   std::vector<std::string_view> A = SplitLines(a), B = SplitLines(b);

@@ -36,6 +36,10 @@ std::vector<Hunk> WithoutShared(std::string_view a, std::string_view b, const st
 // The hunks that touch old lines [from, to]: overlap them, or insert next to them.
 std::vector<Hunk> Touching(const std::vector<Hunk>& hunks, size_t from, size_t to);
 
+// The hunks with every hunk that replaces as many lines as it removes split into one hunk per
+// line, so that a selection by lines can take some of them.
+std::vector<Hunk> SplitEven(const std::vector<Hunk>& hunks);
+
 // The protocol TextEdit list applying the hunks to a (whose index is given) to give b's lines.
 Json TextEdits(std::string_view a, const LineIndex& index, std::string_view b,
                const std::vector<Hunk>& hunks, Encoding enc);

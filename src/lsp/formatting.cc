@@ -26,6 +26,7 @@ Result<Json> Formatting(Context& ctx, const Document& doc, const Json* range) {
     const int64_t last =
         static_cast<int64_t>(index.ToPosition(index.ToByte(*to, ctx.Enc), ctx.Enc).Line);
     std::vector<Hunk> kept;
+    const std::vector<Hunk> even = SplitEven(hunks);
     for (syntax::Expr* stmt : p.Tree->Stmt) {
       syntax::PosRange span = syntax::Span(stmt);
       int64_t s = span.Start.Line - 1;
@@ -36,7 +37,7 @@ Result<Json> Formatting(Context& ctx, const Document& doc, const Json* range) {
         e = std::max<int64_t>(e, c.Start.Line - 1);
       if (e < first || s > last)
         continue;
-      for (const Hunk& h : Touching(hunks, static_cast<size_t>(std::max<int64_t>(s, 0)),
+      for (const Hunk& h : Touching(even, static_cast<size_t>(std::max<int64_t>(s, 0)),
                                     static_cast<size_t>(std::max<int64_t>(e, 0)))) {
         bool dup = std::any_of(kept.begin(), kept.end(),
                                [&](const Hunk& k) { return k.OldFrom == h.OldFrom; });

@@ -138,6 +138,9 @@ void Server::Handle(const Json& message, Clock::time_point now) {
     return;
   }
   const Json* params = Member(message, "params");
+  // Absent and null parameters are alike: some clients send null for shutdown and exit.
+  if (params != nullptr && params->is_null())
+    params = nullptr;
   static const Json kNoParams = Json::object();
   const Json& p = params != nullptr ? *params : kNoParams;
   if (params != nullptr && !params->is_object() && !params->is_array()) {
