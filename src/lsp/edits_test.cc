@@ -54,6 +54,29 @@ TEST(EditsTest, LineDiffEditsTurnOneTextIntoTheOther) {
   }
 }
 
+TEST(EditsTest, LargeTextsAreDiffedInPieces) {
+  // Large enough that the diff cuts it at lines that occur once on each side; repeated lines
+  // ("}") and changes around them must still come out right.
+  std::string a, b;
+  for (int i = 0; i < 6000; ++i) {
+    std::string line = "line " + std::to_string(i) + "\n";
+    a += line;
+    if (i % 11 == 0)
+      continue;  // deleted
+    b += i % 7 == 0 ? "changed " + line : line;
+    if (i % 13 == 0)
+      b += "}\n";  // inserted, many times over
+  }
+  std::vector<Hunk> hunks = LineDiff(a, b);
+  EXPECT_EQ(ApplyHunks(a, b, hunks), b);
+  size_t changedOld = 0;
+  for (const Hunk& h : hunks)
+    changedOld += h.OldTo - h.OldFrom;
+  EXPECT_LT(changedOld, 2000u);  // small edits, not one replacement of everything
+  LineIndex index(a);
+  EXPECT_EQ(applyEdits(a, TextEdits(a, index, b, hunks, Encoding::kUTF16)), b);
+}
+
 TEST(EditsTest, WithoutSharedKeepsOnlyTheOwnChanges) {
   const std::string buffer = "x=1\nkeep\ny  =  2\n";
   const std::string layout = "x = 1\nkeep\ny = 2\n";  // formatting alone

@@ -110,6 +110,7 @@ TEST(ServerTest, LifecycleAndErrors) {
   };
   const Case cases[] = {
       {"not JSON", "{\"jsonrpc\":", kParseError},
+      {"invalid UTF-8", "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"\xff\xfe\"}", kParseError},
       {"not an object", "[1,2]", kInvalidRequest},
       {"no version", "{\"id\":1,\"method\":\"shutdown\"}", kInvalidRequest},
       {"no method", "{\"jsonrpc\":\"2.0\",\"id\":1}", kInvalidRequest},
