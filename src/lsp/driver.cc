@@ -4,8 +4,6 @@
 
 #include <cerrno>
 #include <condition_variable>
-#include <csignal>
-#include <cstdio>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -16,6 +14,7 @@
 
 #include "lsp/framing.h"
 #include "lsp/server.h"
+#include "run/version.h"
 
 namespace quendel::lsp {
 namespace {
@@ -55,20 +54,6 @@ struct Queue {
     return item;
   }
 };
-
-// Writes all of s to standard output; false when the output is gone. (A checked output writer
-// shared by the programs would take this place.)
-bool writeOut(std::string_view s) {
-  while (!s.empty()) {
-    ssize_t n = ::write(STDOUT_FILENO, s.data(), s.size());
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    s.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
 
 // Reads messages until the input ends. A cancellation is noted at once, so that a request still
 // queued behind other work is answered as cancelled.
@@ -112,24 +97,25 @@ bool processGone(int64_t pid) {
 
 }  // namespace
 
-ExitCode Run(const Options& options, const BuildStamp& stamp) {
+ExitCode Run(const Options& options, run::Console& io) {
   if (options.Version) {
-    // (The programs' shared version stamp would print these two lines.)
-    std::string text = "quendel-lsp version: " + std::string(stamp.Version) + " \n" +
-                       "quendel-lsp scm revision: " + std::string(stamp.Revision) + " \n";
-    return writeOut(text) ? ExitCode::kSuccess : ExitCode::kFailure;
+    io.Out << run::VersionText("quendel-lsp");
+    return ExitCode::kSuccess;
   }
-  // A client that closes its end makes a write fail with EPIPE instead of killing the server.
-  std::signal(SIGPIPE, SIG_IGN);
-
   auto queue = std::make_shared<Queue>();
   auto cancels = std::make_shared<CancelSet>();
   bool outputGone = false;
   Server server(
-      {.Version = std::string(stamp.Version),
-       .Debounce = std::chrono::milliseconds(std::max<int64_t>(options.DebounceMs, 0))},
+      {.Version = std::string(run::Version()),
+       .Debounce = std::chrono::milliseconds(std::max<int64_t>(options.DebounceMs, 0)),
+       .Log = [&](std::string_view line) { io.Error(line); }},
       [&](const Json& message) {
-        if (!outputGone && !writeOut(Frame(Encode(message))))
+        // Each message is flushed whole: the client waits for it. A failed write means the
+        // client has gone (the signal policy makes a closed pipe an error, not a signal).
+        if (outputGone)
+          return;
+        io.Out.Write(Frame(Encode(message)));
+        if (io.Out.Flush())
           outputGone = true;
       },
       cancels);
@@ -139,7 +125,7 @@ ExitCode Run(const Options& options, const BuildStamp& stamp) {
   Clock::time_point nextWatch = Clock::now() + watchEvery;
   while (!server.Done()) {
     if (outputGone) {
-      std::fprintf(stderr, "quendel-lsp: the client's end of the output is closed\n");
+      io.Error("the client's end of the output is closed");
       return ExitCode::kFailure;
     }
     Clock::time_point deadline = nextWatch;
@@ -156,7 +142,7 @@ ExitCode Run(const Options& options, const BuildStamp& stamp) {
           server.BadFrame(item->Body);
           break;
         case Item::kEnd:
-          std::fprintf(stderr, "quendel-lsp: the input ended\n");
+          io.Error("the input ended");
           return server.ShutdownReceived() ? ExitCode::kSuccess : ExitCode::kFailure;
       }
     }
@@ -166,8 +152,7 @@ ExitCode Run(const Options& options, const BuildStamp& stamp) {
     if (now >= nextWatch) {
       nextWatch = now + watchEvery;
       if (std::optional<int64_t> pid = server.ClientProcess(); pid && processGone(*pid)) {
-        std::fprintf(stderr, "quendel-lsp: the client process %lld is gone\n",
-                     static_cast<long long>(*pid));
+        io.Error("the client process " + std::to_string(*pid) + " is gone");
         return ExitCode::kFailure;
       }
     }

@@ -5,15 +5,10 @@
 #pragma once
 
 #include <cstdint>
-#include <string_view>
+
+#include "run/output.h"
 
 namespace quendel::lsp {
-
-// The version and source revision stamped into the program when it was built.
-struct BuildStamp {
-  std::string_view Version = "redacted";
-  std::string_view Revision = "redacted";
-};
 
 struct Options {
   bool Version = false;    // print the version and end
@@ -28,7 +23,8 @@ enum class ExitCode : int {
   kUsage = 2,    // invoked incorrectly
 };
 
-// Runs one session (or answers -version) and returns the exit code.
-ExitCode Run(const Options& options, const BuildStamp& stamp);
+// Runs one session (or answers -version) and returns the exit code. Protocol messages go to
+// io.Out, each flushed whole; the log goes to io.Err.
+ExitCode Run(const Options& options, run::Console& io);
 
 }  // namespace quendel::lsp

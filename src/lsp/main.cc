@@ -1,25 +1,20 @@
 // The quendel-lsp program: the language server for Quendel files over standard input and
-// output. main parses the flags into the options of a session and runs it (driver.h).
-#include <cstdio>
-#include <new>
+// output. main installs the signal policy, parses the flags into the options of a session and
+// runs it (driver.h) under the top-level guard.
 #include <string>
 #include <vector>
 
 #include "lsp/driver.h"
 #include "platform/flags.h"
-
-#ifndef QUENDEL_VERSION
-#define QUENDEL_VERSION "redacted"
-#endif
-#ifndef QUENDEL_REVISION
-#define QUENDEL_REVISION "redacted"
-#endif
+#include "run/guard.h"
+#include "run/output.h"
+#include "run/signals.h"
 
 namespace {
 
 using quendel::lsp::ExitCode;
 
-ExitCode run(const std::vector<std::string>& args) {
+ExitCode parseAndRun(const std::vector<std::string>& args, quendel::run::Console& io) {
   quendel::lsp::Options opts;
   bool stdio = true;
   quendel::platform::FlagSet fs("quendel-lsp");
@@ -30,29 +25,27 @@ ExitCode run(const std::vector<std::string>& args) {
   fs.Int("watch_ms", &opts.WatchMs, "milliseconds between looks for the client's process");
   if (quendel::Status<quendel::platform::FlagError> st = fs.Parse(args); !st.ok()) {
     if (st.error().Help) {
-      std::fprintf(stderr, "Usage of quendel-lsp:\n%s", fs.Defaults().c_str());
+      io.Err << "Usage of quendel-lsp:\n" << fs.Defaults();
       return ExitCode::kSuccess;
     }
-    std::fprintf(stderr, "%s\nUsage of quendel-lsp:\n%s", st.error().Message().c_str(),
-                 fs.Defaults().c_str());
+    io.Err << st.error().Message() << "\nUsage of quendel-lsp:\n" << fs.Defaults();
     return ExitCode::kUsage;
   }
   if (!fs.Args().empty()) {
-    std::fprintf(stderr, "quendel-lsp: unexpected argument %s\n", fs.Args().front().c_str());
+    io.Error("unexpected argument " + fs.Args().front());
     return ExitCode::kUsage;
   }
-  return quendel::lsp::Run(opts, {.Version = QUENDEL_VERSION, .Revision = QUENDEL_REVISION});
+  return quendel::lsp::Run(opts, io);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
-  // (The programs' shared top-level guard would take this place.)
-  try {
-    return static_cast<int>(run(args));
-  } catch (const std::bad_alloc&) {
-    std::fputs("quendel-lsp: out of memory\n", stderr);
-    return static_cast<int>(ExitCode::kFailure);
-  }
+  using namespace quendel;
+  run::InstallSignalPolicy();
+  run::Console io{
+      .Program = "quendel-lsp", .Out = run::Output::Stdout(), .Err = run::Output::Stderr()};
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  return static_cast<int>(
+      run::Guard(io, lsp::ExitCode::kFailure, [&] { return parseAndRun(args, io); }));
 }

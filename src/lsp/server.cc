@@ -103,7 +103,10 @@ Server::Server(ServerOptions options, Sink send, std::shared_ptr<CancelSet> canc
 }
 
 void Server::Log(int type, std::string_view text) {
-  std::fprintf(stderr, "quendel-lsp: %.*s\n", static_cast<int>(text.size()), text.data());
+  if (options_.Log)
+    options_.Log(text);
+  else
+    std::fprintf(stderr, "quendel-lsp: %.*s\n", static_cast<int>(text.size()), text.data());
   if (type <= kLogWarning && initialized_)
     send_(Notification("window/logMessage", Json{{"type", type}, {"message", std::string(text)}}));
 }

@@ -41,6 +41,8 @@ struct ServerOptions {
   std::string Version = "redacted";  // for serverInfo
   // How long after a document's last change its diagnostics are computed.
   std::chrono::milliseconds Debounce{0};
+  // Writes one line of the log (without its line end); standard error when unset.
+  std::function<void(std::string_view line)> Log;
 };
 
 // How the session ended, as the exit status of the process.
