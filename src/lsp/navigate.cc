@@ -60,23 +60,24 @@ struct Other {
   std::unique_ptr<LineIndex> Index;
 };
 
-std::optional<Other> readOther(Context& ctx, const std::string& path) {
-  Other o;
-  o.Path = path;
+// Returns null when the file cannot be read; a file that does not parse has an empty tree.
+std::shared_ptr<Other> readOther(Context& ctx, const std::string& path) {
+  auto o = std::make_shared<Other>();
+  o->Path = path;
   if (const Document* open = ctx.Docs.ByPath(path)) {
-    o.Text = open->Text;
+    o->Text = open->Text;
   } else {
     if (!platform::IsRegularFile(path))
-      return std::nullopt;
+      return nullptr;
     Result<file::Contents, file::PathError> c = file::ReadFile(path);
     if (!c.ok())
-      return std::nullopt;
-    o.Text = std::move(c.value().Data);
+      return nullptr;
+    o->Text = std::move(c.value().Data);
   }
-  Result<syntax::Tree, reader::ParseError> parsed = reader::Parse(path, o.Text);
+  Result<syntax::Tree, reader::ParseError> parsed = reader::Parse(path, o->Text);
   if (parsed.ok())
-    o.Tree = std::move(parsed.value());
-  o.Index = std::make_unique<LineIndex>(o.Text);
+    o->Tree = std::move(parsed.value());
+  o->Index = std::make_unique<LineIndex>(o->Text);
   return o;
 }
 
@@ -98,7 +99,7 @@ std::string ownRepository(Context& ctx, const std::string& root) {
   const std::pair<std::string_view, std::string_view> sources[] = {{"MODULE.tovel", "module"},
                                                                    {"WORKSPACE", "workspace"}};
   for (const auto& [file, kind] : sources) {
-    std::optional<Other> o = readOther(ctx, platform::JoinPath(root, file));
+    std::shared_ptr<Other> o = readOther(ctx, platform::JoinPath(root, file));
     if (!o || !o->Tree)
       continue;
     for (const syntax::Rule& r : syntax::Rules(o->Tree.get(), kind)) {
@@ -112,8 +113,8 @@ std::string ownRepository(Context& ctx, const std::string& root) {
 
 // Where a label written in the file leads.
 struct Resolved {
-  std::string Path;           // the build file holding the rule, or the file named
-  std::optional<Other> File;  // the build file, when a rule was found
+  std::string Path;             // the build file holding the rule, or the file named
+  std::shared_ptr<Other> File;  // the build file, when a rule was found
   std::optional<syntax::Rule> Rule;
 };
 
@@ -127,16 +128,16 @@ std::optional<Resolved> resolveLabel(Context& ctx, const syntax::File* f, std::s
   const std::string dir = l.Package.empty() ? root : platform::JoinPath(root, l.Package);
   for (std::string_view name : kBuildFileNames) {
     std::string build = platform::JoinPath(dir, name);
-    std::optional<Other> o = readOther(ctx, build);
+    std::shared_ptr<Other> o = readOther(ctx, build);
     if (!o || !o->Tree)
       continue;
     if (std::optional<syntax::Rule> r = syntax::RuleNamed(o->Tree.get(), l.Target))
-      return Resolved{build, std::move(o), r};
+      return Resolved{build, o, r};
     break;
   }
   std::string source = platform::JoinPath(dir, l.Target);
   if (exists(ctx, source))
-    return Resolved{source, std::nullopt, std::nullopt};
+    return Resolved{source, nullptr, std::nullopt};
   return std::nullopt;
 }
 
@@ -184,7 +185,7 @@ struct Found {
   const LineIndex* Index = nullptr;
   std::string_view Text;
   syntax::Expr* Node = nullptr;
-  std::optional<Other> Holder;  // keeps another file's tree alive
+  std::shared_ptr<Other> Holder;  // keeps another file's tree alive
 };
 
 std::optional<Found> defineName(Context& ctx, const Document& doc, const Parsed& p,
@@ -195,7 +196,7 @@ std::optional<Found> defineName(Context& ctx, const Document& doc, const Parsed&
   std::string_view remote = name;
   if (load == nullptr) {
     if (syntax::Expr* local = definitionIn(f, name))
-      return Found{doc.Path, &doc.Index(), doc.Text, local, std::nullopt};
+      return Found{doc.Path, &doc.Index(), doc.Text, local, nullptr};
     std::optional<std::pair<syntax::LoadStmt*, std::string_view>> via = loadOf(f, name);
     if (!via)
       return std::nullopt;
@@ -210,17 +211,11 @@ std::optional<Found> defineName(Context& ctx, const Document& doc, const Parsed&
   std::optional<std::string> path = modulePath(f, load);
   if (!path)
     return std::nullopt;
-  std::optional<Other> o = readOther(ctx, *path);
+  std::shared_ptr<Other> o = readOther(ctx, *path);
   if (!o)
     return std::nullopt;
-  Found d;
-  d.Path = *path;
-  if (o->Tree)
-    d.Node = definitionIn(o->Tree.get(), remote);
-  d.Holder = std::move(o);
-  d.Index = d.Holder->Index.get();
-  d.Text = d.Holder->Text;
-  return d;
+  syntax::Expr* node = o->Tree ? definitionIn(o->Tree.get(), remote) : nullptr;
+  return Found{*path, o->Index.get(), o->Text, node, o};
 }
 
 Json nodeLocation(Context& ctx, const std::string& path, const LineIndex& index,
