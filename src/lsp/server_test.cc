@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,14 +32,15 @@ class Client {
     server_.HandleBody(body);
     return take();
   }
-  // Initializes, offering UTF-8 when utf8.
-  Json Initialize(bool utf8 = false) {
+  // Initializes, offering UTF-8 when utf8, with the given initializationOptions.
+  Json Initialize(bool utf8 = false, Json options = nullptr) {
     Json caps = Json::object();
     if (utf8)
       caps["general"] = {{"positionEncodings", {"utf-8", "utf-16"}}};
-    std::vector<Json> got =
-        Request("initialize",
-                {{"processId", nullptr}, {"rootUri", std::string(kRoot)}, {"capabilities", caps}});
+    Json params = {{"processId", nullptr}, {"rootUri", std::string(kRoot)}, {"capabilities", caps}};
+    if (!options.is_null())
+      params["initializationOptions"] = options;
+    std::vector<Json> got = Request("initialize", params);
     Notify("initialized", Json::object());
     return got.at(0);
   }
@@ -266,6 +268,31 @@ TEST(ServerTest, LintFindingsAndSuppression) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0]["result"]["contents"]["value"].get<std::string>().starts_with("load: "))
       << got[0].dump();
+}
+
+TEST(ServerTest, ClientSettingsChooseTheCategories) {
+  const std::string text = "load(\":defs.tvl\", \"unused_macro\")\n";
+  auto codes = [&](Json options) {
+    Client c;
+    c.Initialize(false, options);
+    c.Open("pkg/BUILD", text);
+    std::set<std::string> out;
+    for (const Json& m : c.Publish()) {
+      if (m["method"] == "window/logMessage")
+        out.insert("log: " + m["params"]["message"].get<std::string>());
+      if (m["method"] != "textDocument/publishDiagnostics")
+        continue;
+      for (const Json& d : m["params"]["diagnostics"])
+        out.insert(d.value("code", "<none>"));
+    }
+    return out;
+  };
+  EXPECT_TRUE(codes(nullptr).contains("load"));
+  EXPECT_FALSE(codes({{"warnings", "-load"}}).contains("load"));
+  EXPECT_EQ(codes({{"warnings", Json::array({"load"})}}), (std::set<std::string>{"load"}));
+  // An unknown category is left out and shown to the user, and the others still run.
+  EXPECT_EQ(codes({{"warnings", "load,no-such-category"}}),
+            (std::set<std::string>{"load", "log: unknown warning category \"no-such-category\""}));
 }
 
 TEST(ServerTest, FormattingGivesLineEdits) {
