@@ -11,22 +11,28 @@
 namespace quendel::lsp {
 namespace {
 
-// The settings whose switches are in force; the process-wide switches are changed only when a
-// document with other settings is read, on the one thread that reads documents.
-const Settings* applied = nullptr;
+// The switches in force. They are process-wide and changed only when a document with other
+// settings is read, on the one thread that reads documents; compared by value, as the settings
+// records are replaced when the configuration is read again.
+struct Applied {
+  std::vector<std::string> DisableRewrites, AllowSort;
+  std::string TablesPath, AddTablesPath;
+  bool operator==(const Applied&) const = default;
+};
+std::optional<Applied> applied;
 
 void applySettings(const Settings& s) {
-  if (applied == &s)
+  Applied want{s.DisableRewrites, s.AllowSort, s.TablesPath, s.AddTablesPath};
+  if (applied == want)
     return;
   rewrite::SetDisableRewrites(s.DisableRewrites);
   rewrite::SetAllowSort(s.AllowSort);
-  // Tables files change the tables for every later file; a failure leaves them as they were and
-  // was reported with the settings.
+  // Tables files change the tables for every later file; a failure leaves them as they were.
   if (!s.TablesPath.empty())
     (void)tables::ParseAndUpdateJSONDefinitions(s.TablesPath, false);
   if (!s.AddTablesPath.empty())
     (void)tables::ParseAndUpdateJSONDefinitions(s.AddTablesPath, true);
-  applied = &s;
+  applied = std::move(want);
 }
 
 }  // namespace

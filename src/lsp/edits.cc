@@ -228,8 +228,10 @@ Json TextEdits(std::string_view a, const LineIndex& index, std::string_view b,
   for (const Hunk& h : hunks) {
     size_t start = offsets[std::min(h.OldFrom, A.size())];
     size_t end = offsets[std::min(h.OldTo, A.size())];
-    edits.push_back(Json{{"range", WriteRange(index, start, end, enc)},
-                         {"newText", joined(B, h.NewFrom, h.NewTo)}});
+    Json edit = Json::object();
+    edit["range"] = WriteRange(index, start, end, enc);
+    edit["newText"] = joined(B, h.NewFrom, h.NewTo);
+    edits.push_back(std::move(edit));
   }
   return edits;
 }

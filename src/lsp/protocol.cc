@@ -118,13 +118,20 @@ std::optional<LspPosition> ReadPosition(const Json* pos) {
   return LspPosition{*line, *character};
 }
 
+// The members are set one by one: an initializer list would copy every value once more, which
+// counts in the answers that carry thousands of ranges.
 Json WritePosition(LspPosition pos) {
-  return Json{{"line", pos.Line}, {"character", pos.Character}};
+  Json out = Json::object();
+  out["line"] = pos.Line;
+  out["character"] = pos.Character;
+  return out;
 }
 
 Json WriteRange(const LineIndex& index, size_t start, size_t end, Encoding enc) {
-  return Json{{"start", WritePosition(index.ToPosition(start, enc))},
-              {"end", WritePosition(index.ToPosition(end, enc))}};
+  Json out = Json::object();
+  out["start"] = WritePosition(index.ToPosition(start, enc));
+  out["end"] = WritePosition(index.ToPosition(end, enc));
+  return out;
 }
 
 }  // namespace quendel::lsp
