@@ -10,6 +10,9 @@
 namespace quendel::lsp {
 namespace {
 
+// How long after a change of a file that others may read those others are checked again.
+constexpr std::chrono::milliseconds kDependentsDelay{250};
+
 // window/logMessage types.
 constexpr int kLogError = 1;
 constexpr int kLogWarning = 2;
@@ -372,6 +375,18 @@ void Server::notification(const std::string& method, const Json& params, Clock::
     if (const Json* td = Member(params, "textDocument"))
       doc->Version = IntMember(*td, "version").value_or(doc->Version);
     schedule(doc->URI, now);
+    // The other open documents may load this one (or call its macros): they are checked again
+    // too, once the typing has paused a little longer.
+    if (doc->Type != syntax::FileTypeBuild) {
+      for (const auto& [uri, other] : docs_.All()) {
+        if (uri == doc->URI)
+          continue;
+        Clock::time_point later = now + std::max(options_.Debounce, kDependentsDelay);
+        auto it = due_.find(uri);
+        if (it == due_.end() || it->second > later)
+          due_[uri] = later;
+      }
+    }
     return;
   }
   if (method == "textDocument/didSave") {

@@ -1,5 +1,6 @@
 #include "lsp/server.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -268,6 +269,33 @@ TEST(ServerTest, LintFindingsAndSuppression) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_TRUE(got[0]["result"]["contents"]["value"].get<std::string>().starts_with("load: "))
       << got[0].dump();
+}
+
+TEST(ServerTest, AChangedExtensionFileIsReadFromItsBuffer) {
+  Client c;
+  c.Initialize();
+  // Whether the loaded function is deprecated comes from its docstring, read from the extension
+  // file's open buffer, and changes with that buffer.
+  c.Open("pkg/BUILD", "load(\":defs.tvl\", \"m\")\n\nm(name = \"a\")\n");
+  c.Open("pkg/defs.tvl", "def m(name):\n    pass\n");
+  auto buildFindings = [&](std::vector<Json> got) {
+    std::vector<std::string> out;
+    for (const Json& msg : got) {
+      if (msg["method"] != "textDocument/publishDiagnostics" ||
+          msg["params"]["uri"] != Client::uri("pkg/BUILD"))
+        continue;
+      for (const Json& d : msg["params"]["diagnostics"])
+        out.push_back(d["code"]);
+    }
+    return out;
+  };
+  EXPECT_EQ(buildFindings(c.Publish()), std::vector<std::string>{});
+  Json params = {{"textDocument", {{"uri", Client::uri("pkg/defs.tvl")}, {"version", 2}}}};
+  params["contentChanges"] = Json::array({Json{
+      {"text", "def m(name):\n    \"\"\"Makes m.\n\n    Deprecated:\n      gone.\n    \"\"\"\n"}}});
+  c.Notify("textDocument/didChange", params);
+  std::vector<std::string> codes = buildFindings(c.Publish());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), "deprecated-function"), codes.end());
 }
 
 TEST(ServerTest, ClientSettingsChooseTheCategories) {
