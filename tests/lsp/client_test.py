@@ -27,7 +27,7 @@ def install(tooldir):
 
 
 def main(argv):
-    server, tooldir = argv[1], argv[2]
+    server, tooldir = os.path.abspath(argv[1]), os.path.abspath(argv[2])
     if shutil.which("node") is None or shutil.which("npm") is None:
         # scripts/bootstrap installs Node.js and npm; without them there is no client to run.
         print("client_test.py: SKIP: node or npm is not installed")

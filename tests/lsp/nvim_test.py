@@ -17,7 +17,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def main(argv):
-    server = argv[1]
+    server = os.path.abspath(argv[1])
     nvim = shutil.which("nvim")
     if nvim is None:
         # scripts/bootstrap installs Neovim; without it there is no client to run.
