@@ -38,7 +38,7 @@ void applySettings(const Settings& s) {
 }  // namespace
 
 std::string ErrorText(const reader::ParseError& e) {
-  return e.Error();
+  return e.Message();
 }
 
 Parsed ParseDocument(Context& ctx, const Document& doc) {
@@ -98,7 +98,7 @@ Json Diagnostics(Context& ctx, const Document& doc) {
     list.push_back(Json{{"range", WriteRange(index, at, end, ctx.Enc)},
                         {"severity", 1},
                         {"source", "tidyfmt"},
-                        {"message", p.Error->Message}});
+                        {"message", p.Error->Reason}});
   } else {
     Result<std::vector<warn::Finding>> findings = Lint(ctx, p, warn::LintModeReport, std::nullopt);
     if (findings.ok()) {
