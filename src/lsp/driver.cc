@@ -14,6 +14,7 @@
 
 #include "lsp/framing.h"
 #include "lsp/server.h"
+#include "platform/flags.h"
 #include "run/version.h"
 
 namespace quendel::lsp {
@@ -158,6 +159,30 @@ ExitCode Run(const Options& options, run::Console& io) {
     }
   }
   return server.Status() == ExitStatus::kClean ? ExitCode::kSuccess : ExitCode::kFailure;
+}
+
+ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
+  Options opts;
+  bool stdio = true;  // accepted as clients pass it; standard input and output are the only way
+  platform::FlagSet fs("quendel-lsp");
+  fs.Bool("version", &opts.Version, "print the version of quendel-lsp");
+  fs.Bool("stdio", &stdio, "talk to the client over standard input and output (the only way)");
+  fs.Int("debounce_ms", &opts.DebounceMs,
+         "milliseconds after a document's last change before its diagnostics are computed");
+  fs.Int("watch_ms", &opts.WatchMs, "milliseconds between looks for the client's process");
+  if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (st.error().Help) {
+      io.Err << "Usage of quendel-lsp:\n" << fs.Defaults();
+      return ExitCode::kSuccess;
+    }
+    io.Err << st.error().Message() << "\nUsage of quendel-lsp:\n" << fs.Defaults();
+    return ExitCode::kUsage;
+  }
+  if (!fs.Args().empty()) {
+    io.Error("unexpected argument " + fs.Args().front());
+    return ExitCode::kUsage;
+  }
+  return Run(opts, io);
 }
 
 }  // namespace quendel::lsp
