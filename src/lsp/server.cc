@@ -156,7 +156,13 @@ void Server::Handle(const Json& message, Clock::time_point now) {
     return;
   }
   if (id == nullptr) {
-    notification(*method, p, now);
+    // As for requests below: a library exception is the server's fault, logged, and the
+    // session goes on.
+    try {
+      notification(*method, p, now);
+    } catch (const nlohmann::json::exception& e) {
+      Log(kLogError, "internal error in " + *method + ": " + e.what());
+    }
     return;
   }
   if (!validId(*id)) {
