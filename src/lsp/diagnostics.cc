@@ -87,11 +87,20 @@ Json Diagnostics(Context& ctx, const Document& doc) {
   const LineIndex& index = doc.Index();
   Parsed p = ParseDocument(ctx, doc);
   if (p.Error) {
-    // The error's range is the character at its position, or an empty range at a line's end.
+    // The reader reports a syntax error at the end of the token it was read near, which the
+    // range then covers; for any other error it is the character at the position, or an empty
+    // range at a line's end or the end of the text.
     size_t at =
         std::min<size_t>(static_cast<size_t>(std::max(p.Error->Pos.Byte, 0)), doc.Text.size());
     size_t end = at;
-    if (at < doc.Text.size() && doc.Text[at] != '\n' && doc.Text[at] != '\r') {
+    constexpr std::string_view kNear = "syntax error near ";
+    std::string_view reason = p.Error->Reason;
+    std::string_view token =
+        reason.starts_with(kNear) ? reason.substr(kNear.size()) : std::string_view();
+    if (!token.empty() && token.size() <= at &&
+        std::string_view(doc.Text).substr(at - token.size(), token.size()) == token) {
+      at -= token.size();
+    } else if (at < doc.Text.size() && doc.Text[at] != '\n' && doc.Text[at] != '\r') {
       int units = 0;
       end = at + DecodeOne(doc.Text, at, ctx.Enc, units);
     }

@@ -172,8 +172,8 @@ TEST(ServerTest, ExitWithoutShutdownFails) {
 TEST(ServerTest, DiagnosticsFollowTheDocument) {
   Client c;
   c.Initialize();
-  // The syntax error is reported just after the ")" that ends the second line, behind a string
-  // holding a character of two UTF-16 units: an empty range at the line's end.
+  // The syntax error is near the ")" that ends the second line, behind a string holding a
+  // character of two UTF-16 units: the range covers that token.
   c.Open("pkg/BUILD", "y = 1\nx = \"\xf0\x9f\x98\x80\" + )\n");
   std::vector<Json> got = c.Publish();
   ASSERT_EQ(got.size(), 1u);
@@ -182,8 +182,9 @@ TEST(ServerTest, DiagnosticsFollowTheDocument) {
   Json diags = got[0]["params"]["diagnostics"];
   ASSERT_EQ(diags.size(), 1u);
   EXPECT_EQ(diags[0]["severity"], 1);
-  EXPECT_EQ(diags[0]["range"]["start"], (Json{{"line", 1}, {"character", 12}}));
+  EXPECT_EQ(diags[0]["range"]["start"], (Json{{"line", 1}, {"character", 11}}));
   EXPECT_EQ(diags[0]["range"]["end"], (Json{{"line", 1}, {"character", 12}}));
+  EXPECT_EQ(diags[0]["message"], "syntax error near )");
   EXPECT_TRUE(c.Publish().empty());  // nothing new is due
 
   // An incremental change that repairs it: "+ )" becomes "+ 1", the emoji counting two units.
