@@ -7,6 +7,7 @@
 #include "file/file.h"
 #include "labels/labels.h"
 #include "lsp/features.h"
+#include "lsp/summaries.h"
 #include "platform/fs.h"
 #include "reader/parse.h"
 #include "syntax/rule.h"
@@ -363,8 +364,9 @@ Json DocumentSymbols(Context& ctx, const Document& doc) {
 Json Hover(Context& ctx, const Document& doc, LspPosition pos) {
   const size_t off = doc.Index().ToByte(pos, ctx.Enc);
   if (std::optional<std::string> category = categoryAt(doc, off)) {
-    const warn::Check* c = warn::Checks().Find(*category);
-    return hoverText(ctx, *category + ": " + std::string(c->Doc));
+    std::string_view summary = CategorySummary(*category);
+    return hoverText(
+        ctx, *category + ": " + (summary.empty() ? warn::docURL(*category) : std::string(summary)));
   }
   Parsed p = ParseDocument(ctx, doc);
   if (p.Error)
