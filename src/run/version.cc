@@ -21,6 +21,8 @@ std::string_view Revision() {
 
 std::string VersionText(std::string_view program) {
   std::string text;
+  text.append(program).append(" ").append(Version());
+  text.append(" (revision ").append(Revision()).append(")\n");
   text.append(program).append(" version: ").append(Version()).append(" \n");
   text.append(program).append(" scm revision: ").append(Revision()).append(" \n");
   return text;

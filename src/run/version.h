@@ -7,11 +7,13 @@
 
 namespace quendel::run {
 
-// The stamped values, "redacted" when none was stamped.
+// The stamped values: the release version ("0.3.0") and the source revision, each "redacted" when
+// none was stamped.
 std::string_view Version();
 std::string_view Revision();
 
-// Returns the -version answer of a program: "<program> version: <version> \n" followed by
+// Returns the -version answer of a program: "<program> <version> (revision <revision>)\n", then
+// the two lines that scripts read, "<program> version: <version> \n" and
 // "<program> scm revision: <revision> \n".
 std::string VersionText(std::string_view program);
 
