@@ -463,7 +463,11 @@ ExitCode Run::readFailed(const ReadResult& r) {
   // With a report format the file keeps a record, so that the report cannot claim success over
   // a file that was never looked at.
   if (!cfg_.Format.empty()) {
-    keep({.Filename = r.Name, .Formatted = false, .Valid = false, .Warnings = {}});
+    keep({.Filename = r.Name,
+          .Formatted = false,
+          .Valid = false,
+          .Warnings = {},
+          .Syntax = std::nullopt});
   }
   return ExitCode::kRunTime;
 }
@@ -538,11 +542,14 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   Formatted fm;
   Result<syntax::Tree, reader::ParseError> parsed = parse(parseName, data);
   if (!parsed.ok()) {
-    fm.ParseError = parsed.error().Message();
-    fm.Diagnostics = FileDiagnostics{.Filename = parseName.empty() ? "<stdin>" : parseName,
-                                     .Formatted = false,
-                                     .Valid = false,
-                                     .Warnings = {}};
+    const reader::ParseError& e = parsed.error();
+    fm.ParseError = e.Message();
+    fm.Diagnostics = FileDiagnostics{
+        .Filename = parseName.empty() ? "<stdin>" : parseName,
+        .Formatted = false,
+        .Valid = false,
+        .Warnings = {},
+        .Syntax = SyntaxError{.Message = e.Reason, .Start = {e.Pos.Line, e.Pos.LineRune}}};
     return fm;
   }
   syntax::Tree tree = std::move(parsed.value());
@@ -577,8 +584,11 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   const bool offerFixes = printed && *printed == (mode_ == config::Mode::kFix ? fm.Text : data);
 
   FileDiagnostics& diag = fm.Diagnostics;
-  diag = {
-      .Filename = std::string(f->DisplayPath()), .Formatted = true, .Valid = true, .Warnings = {}};
+  diag = {.Filename = std::string(f->DisplayPath()),
+          .Formatted = true,
+          .Valid = true,
+          .Warnings = {},
+          .Syntax = std::nullopt};
   diag.Warnings.reserve(findings.size());
   std::optional<Positions> positions;
   if (offerFixes)

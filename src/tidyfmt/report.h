@@ -57,6 +57,13 @@ struct Warning {
   std::optional<tidyfmt::Fix> Fix;
 };
 
+// Why a file could not be parsed: the syntax error's message, without the file name, and where
+// it was found.
+struct SyntaxError {
+  std::string Message;
+  Position Start;
+};
+
 // The result for one file. Formatted is false only when check mode found that the file needs
 // reformatting or it could not be parsed; Valid is false when it could not be parsed.
 struct FileDiagnostics {
@@ -64,6 +71,9 @@ struct FileDiagnostics {
   bool Formatted = true;
   bool Valid = true;
   std::vector<Warning> Warnings;
+  // Set when the file could not be parsed (not when it could not be read); only the SARIF form
+  // shows it.
+  std::optional<tidyfmt::SyntaxError> Syntax;
 };
 
 // The whole run. Success: every file formatted and without warnings.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json.h"
+#include "run/version.h"
 
 namespace quendel::tidyfmt {
 namespace {
@@ -105,16 +106,23 @@ TEST(DiagnosticsTest, SARIFLog) {
   Result<nlohmann::ordered_json> log = platform::ParseJSON(got);
   ASSERT_TRUE(log.ok()) << log.error().message;
   const std::string url = std::string(kInformationURI);
+  const std::string version = std::string(run::Version());
+  const std::string help = log.value()["runs"][0]["tool"]["driver"]["rules"][2]["help"]["text"];
+  EXPECT_NE(help.find("syntax error"), std::string::npos) << help;
   nlohmann::ordered_json want = nlohmann::ordered_json::parse(R"({
     "$schema": ")" + std::string(kSARIFSchema) + R"(",
     "version": "2.1.0",
     "runs": [{
-      "tool": {"driver": {"name": "tidyfmt", "informationUri": ")" +
-                                                              url + R"(",
+      "tool": {"driver": {"name": "tidyfmt", "version": ")" + version +
+                                                              R"(", "semanticVersion": ")" +
+                                                              version +
+                                                              R"(", "informationUri": ")" + url +
+                                                              R"(",
         "rules": [
           {"id": "load", "helpUri": "https://d/#load"},
           {"id": "format", "shortDescription": {"text": "The file is not formatted according to tidyfmt's rules."}},
-          {"id": "parse-error", "shortDescription": {"text": "The file is not a valid Quendel file."}}
+          {"id": "parse-error", "shortDescription": {"text": "The file is not a valid Quendel file."},
+           "help": {"text": ")" + help + R"("}}
         ]}},
       "columnKind": "unicodeCodePoints",
       "results": [
@@ -136,6 +144,44 @@ TEST(DiagnosticsTest, SARIFLog) {
   EXPECT_EQ(log.value(), want);
   // Keys stand in the order written above: the compact text equals the reference's encoding.
   EXPECT_EQ(got, platform::EncodeJSON(want) + "\n");
+}
+
+// A syntax error's result carries the error's message and its place; a file that could not be
+// read (no syntax error) or whose error has no known line keeps the general message and has no
+// region.
+TEST(DiagnosticsTest, SARIFParseErrorResult) {
+  struct Case {
+    std::string name;
+    std::optional<SyntaxError> syntax;
+    std::string wantMessage;
+    std::optional<std::string> wantRegion;
+  };
+  const Case cases[] = {
+      {"syntax error", SyntaxError{.Message = "syntax error near {", .Start = {3, 7}},
+       "syntax error near {{", R"({"startLine": 3, "startColumn": 7})"},
+      {"column unknown", SyntaxError{.Message = "m", .Start = {2, 0}}, "m", R"({"startLine": 2})"},
+      {"line unknown", SyntaxError{.Message = "m", .Start = {0, 0}}, "m", std::nullopt},
+      {"not read", std::nullopt, "The file could not be parsed.", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FileDiagnostics f = file("pkg/BUILD", false, false);
+    f.Syntax = c.syntax;
+    Result<nlohmann::ordered_json> log =
+        platform::ParseJSON(NewDiagnostics({f}).Format("sarif", false));
+    ASSERT_TRUE(log.ok());
+    const auto& results = log.value()["runs"][0]["results"];
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0]["ruleId"], "parse-error");
+    EXPECT_EQ(results[0]["level"], "error");
+    EXPECT_EQ(results[0]["message"]["text"], c.wantMessage);
+    const auto& physical = results[0]["locations"][0]["physicalLocation"];
+    if (c.wantRegion) {
+      EXPECT_EQ(physical["region"], nlohmann::ordered_json::parse(*c.wantRegion));
+    } else {
+      EXPECT_FALSE(physical.contains("region")) << physical;
+    }
+  }
 }
 
 TEST(DiagnosticsTest, SARIFEmptyRunAndZeroColumns) {
