@@ -334,6 +334,9 @@ ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
   fs.Bool("disable_symlink_safety", &opts.DisableSymlinkSafety,
           "per default depprune will not write to symlinks pointing outside of the Tovel "
           "workspace. Setting this to true will disable this behavior");
+  fs.Complete("build_tool", platform::Values::kCommand);
+  fs.Complete("extra_action_file", platform::Values::kFile);
+  fs.Complete("output_file", platform::Values::kFile);
 
   const std::string usage =
       "usage: depprune TARGET...\n\n"
@@ -341,6 +344,10 @@ ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
       "Note these may be used at run time; see documentation for more information.\n\n" +
       fs.Defaults();
   if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (st.error().Table) {
+      io.Out.Write(fs.Table());
+      return ExitCode::kSuccess;
+    }
     if (!st.error().Help)
       io.Err.Write(st.error().Message() + "\n");
     io.Err.Write(usage);

@@ -42,7 +42,83 @@ void FlagSet::List(std::string name, std::vector<std::string>* field, std::strin
         return {};
       },
       std::move(help));
+  flags_.back().list = true;
 }
+
+void FlagSet::Complete(std::string_view name, Values kind, std::vector<std::string> words) {
+  Flag* f = lookup(name);
+  if (f == nullptr)
+    Fatal("flag: completion for an undefined flag -" + std::string(name));
+  f->values = kind;
+  f->words = std::move(words);
+}
+
+void FlagSet::CompleteArgs(Values kind, std::vector<std::string> words) {
+  argValues_ = kind;
+  argWords_ = std::move(words);
+}
+
+namespace {
+
+// The hidden flag that asks for Table(); not listed, as it is for tools, not for people.
+constexpr std::string_view kTableFlag = "flag_table";
+
+const char* valuesName(Values v) {
+  switch (v) {
+    case Values::kAny:
+      return "any";
+    case Values::kWord:
+      return "word";
+    case Values::kWordList:
+      return "wordlist";
+    case Values::kFile:
+      return "file";
+    case Values::kDirectory:
+      return "directory";
+    case Values::kCommand:
+      return "command";
+  }
+  Fatal("flag: unknown completion kind");
+}
+
+// Joins words with blanks, and turns the tabs and line ends of a text into blanks.
+std::string tableField(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\t' || c == '\n')
+      c = ' ';
+  }
+  return out;
+}
+
+std::string tableWords(const std::vector<std::string>& words) {
+  std::string out;
+  for (const std::string& w : words) {
+    if (!out.empty())
+      out += ' ';
+    out += tableField(w);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string FlagSet::Table() const {
+  std::string out;
+  for (const Flag& f : flags_) {
+    const char* type = f.list                    ? "list"
+                       : f.kind == Kind::Bool    ? "bool"
+                       : f.kind == Kind::String  ? "string"
+                       : f.kind == Kind::Int     ? "int"
+                       : f.kind == Kind::Strings ? "strings"
+                                                 : "value";
+    out += "flag\t" + f.name + "\t" + type + "\t" + valuesName(f.values) + "\t" +
+           tableWords(f.words) + "\t" + tableField(f.help) + "\n";
+  }
+  out += std::string("args\t\t\t") + valuesName(argValues_) + "\t" + tableWords(argWords_) + "\t\n";
+  return out;
+}
+
 namespace {
 
 // Returns s in double quotes for flag messages: the quote, the backslash, \n, \t and \r escaped,
@@ -230,6 +306,11 @@ Status<FlagError> FlagSet::Parse(const std::vector<std::string>& args) {
   args_.clear();
   for (Flag& f : flags_)
     f.seen = false;
+  if (args.size() == 1 &&
+      (args[0] == "-" + std::string(kTableFlag) || args[0] == "--" + std::string(kTableFlag)) &&
+      lookup(kTableFlag) == nullptr) {
+    return FlagError{"flag: flag table requested", false, true};
+  }
   size_t i = 0;
   for (; i < args.size(); ++i) {
     std::string_view a = args[i];

@@ -17,10 +17,12 @@
 namespace quendel::platform {
 
 // A flag error. Help is set when -h or -help was given but no such flag is defined: the caller
-// then prints the listing and exits with code 0.
+// then prints the listing and exits with code 0. Table is set when the only argument was the
+// hidden -flag_table: the caller then prints Table() to standard output and exits with code 0.
 struct FlagError {
   std::string message;
   bool Help = false;
+  bool Table = false;
   const std::string& Message() const { return message; }
 };
 
@@ -29,6 +31,11 @@ struct FlagError {
 std::vector<std::string> SplitList(std::string_view value);
 // Joins parts with ",".
 std::string JoinList(const std::vector<std::string>& parts);
+
+// How a shell completes a flag's value (or a positional argument): any text, one of a set of
+// words, a comma-separated list of them (each word may carry a "+" or "-" in front), a file, a
+// directory, or a program to run.
+enum class Values { kAny, kWord, kWordList, kFile, kDirectory, kCommand };
 
 class FlagSet {
  public:
@@ -51,6 +58,12 @@ class FlagSet {
            std::function<Status<>(std::string_view)> set, std::string help,
            std::string typeName = "");
 
+  // Records how the value of the named flag is completed, with the words of kWord and kWordList
+  // (extra words for kFile: values offered beside file names). An unknown name is a programming
+  // error and ends the process. CompleteArgs does the same for the positional arguments.
+  void Complete(std::string_view name, Values kind, std::vector<std::string> words = {});
+  void CompleteArgs(Values kind, std::vector<std::string> words = {});
+
   // Parses args (without the program name). On success Args() holds the positional arguments.
   Status<FlagError> Parse(const std::vector<std::string>& args);
   const std::vector<std::string>& Args() const { return args_; }
@@ -62,6 +75,12 @@ class FlagSet {
   // the default is not the zero value; strings' defaults are shown quoted.
   std::string Defaults() const;
   const std::string& Name() const { return name_; }
+  // The table the shell completions are generated from: a line "flag\t<name>\t<type>\t<values>
+  // \t<words>\t<help>" per flag in registration order, then "args\t\t\t<values>\t<words>\t"
+  // for the positional arguments. <type> is bool, string, int, strings, list or value; <values>
+  // is any, word, wordlist, file, directory or command; <words> are joined with blanks; the
+  // help's line ends and tabs become blanks.
+  std::string Table() const;
 
  private:
   enum class Kind { Bool, String, Int, Strings, Var };
@@ -73,6 +92,9 @@ class FlagSet {
     std::string typeName;
     std::function<Status<>(std::string_view)> set;
     bool seen = false;
+    bool list = false;  // a comma-separated list (List)
+    Values values = Values::kAny;
+    std::vector<std::string> words{};
   };
   void add(Flag f);
   Flag* lookup(std::string_view name);
@@ -80,6 +102,8 @@ class FlagSet {
   std::string name_;
   std::vector<Flag> flags_;
   std::vector<std::string> args_;
+  Values argValues_ = Values::kAny;
+  std::vector<std::string> argWords_;
 };
 
 // Parses a boolean flag value: 1, t, T, TRUE, true, True, 0, f, F, FALSE, false, False.

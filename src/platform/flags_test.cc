@@ -127,6 +127,50 @@ TEST(FlagSetTest, ListingKeepsRegistrationOrderAndCurrentValuesAsDefaults) {
             "  -path string\n    \ttwo\n    \tlines\n");
 }
 
+TEST(FlagSetTest, TableListsEveryFlagWithItsCompletion) {
+  Record r;
+  FlagSet fs = newSet(r);
+  std::vector<std::string> kinds;
+  fs.List("kinds", &kinds, "a\tcomma\nlist");
+  fs.Complete("mode", Values::kWord, {"check", "fix"});
+  fs.Complete("kinds", Values::kWordList, {"x", "y"});
+  fs.Complete("list", Values::kFile);
+  fs.CompleteArgs(Values::kDirectory);
+  EXPECT_EQ(fs.Table(),
+            "flag\tb\tbool\tany\t\ta boolean\n"
+            "flag\ton\tbool\tany\t\ton by default\n"
+            "flag\tmode\tstring\tword\tcheck fix\tthe mode\n"
+            "flag\tn\tint\tany\t\ta number\n"
+            "flag\tlist\tstrings\tfile\t\trepeatable\n"
+            "flag\tkinds\tlist\twordlist\tx y\ta comma list\n"
+            "args\t\t\tdirectory\t\t\n");
+}
+
+TEST(FlagSetTest, HiddenTableFlagAsksForTheTableAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    bool table;
+  };
+  const Case cases[] = {
+      {{"-flag_table"}, true},
+      {{"--flag_table"}, true},
+      {{"-flag_table", "x"}, false},  // not alone: an unknown flag
+      {{"-b", "-flag_table"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.size());
+    Record r;
+    FlagSet fs = newSet(r);
+    Status<FlagError> st = fs.Parse(c.args);
+    ASSERT_FALSE(st.ok());
+    EXPECT_EQ(st.error().Table, c.table) << st.error().message;
+    EXPECT_FALSE(st.error().Help);
+  }
+  // It is not listed.
+  Record r;
+  EXPECT_EQ(newSet(r).Defaults().find("flag_table"), std::string::npos);
+}
+
 TEST(FlagSetTest, ArgumentValuesAppendAfterCurrentEntries) {
   Record r;
   r.list = {"from-file"};

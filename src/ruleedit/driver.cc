@@ -19,6 +19,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "edit/command.h"
 #include "edit/targets.h"
 #include "file/file.h"
 #include "format/format.h"
@@ -611,6 +612,16 @@ void registerFlags(platform::FlagSet& fs, Options& o, int64_t& parallelism, int6
   fs.Strings("f", &e.CommandsFiles,
              "file name(s) to read commands from, use '-' for stdin (format:|-separated command "
              "line arguments to ruleedit, excluding flags)");
+  // What the shells offer: files and programs for the flags that name them, the command names
+  // for the arguments (a target is typed by hand).
+  for (const char* path : {"f", "tables", "add_tables"})
+    fs.Complete(path, platform::Values::kFile);
+  fs.Complete("root_dir", platform::Values::kDirectory);
+  fs.Complete("tidyfmt", platform::Values::kCommand);
+  std::vector<std::string> commands;
+  for (const edit::NamedCommand& c : edit::CommandRegistry())
+    commands.emplace_back(c.Name);
+  fs.CompleteArgs(platform::Values::kWord, std::move(commands));
 }
 
 int clampToInt(int64_t v) {
@@ -626,6 +637,10 @@ ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
   platform::FlagSet fs("ruleedit");
   registerFlags(fs, opts, parallelism, numIO);
   if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (st.error().Table) {
+      io.Out.Write(fs.Table());
+      return ExitCode::kSuccess;
+    }
     if (st.error().Help) {
       io.Err.Write("Usage of ruleedit:\n" + fs.Defaults());
       return ExitCode::kSuccess;

@@ -102,6 +102,16 @@ std::string usageText(const platform::FlagSet& fs) {
   return u;
 }
 
+// Returns tidyfmt's flag set over cfg, with the warning categories offered for -warnings.
+std::unique_ptr<platform::FlagSet> newFlagSet(config::Config& cfg) {
+  std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
+  std::vector<std::string> words = {"all", "default"};
+  for (const auto& category : warn::AllCategories())
+    words.emplace_back(category);
+  fs->Complete("warnings", platform::Values::kWordList, std::move(words));
+  return fs;
+}
+
 // What a reader hands to the main thread for one file.
 struct ReadResult {
   std::string Name;
@@ -723,8 +733,12 @@ size_t ReaderCount(size_t files) {
 ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
   config::Config cfg;
   cfg.InputType = "auto";
-  std::unique_ptr<platform::FlagSet> fs = cfg.FlagSet("tidyfmt");
+  std::unique_ptr<platform::FlagSet> fs = newFlagSet(cfg);
   if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
+    if (st.error().Table) {
+      io.Out.Write(fs->Table());
+      return ExitCode::kSuccess;
+    }
     if (st.error().Help) {
       io.Err.Write(usageText(*fs));
       return ExitCode::kSuccess;
@@ -779,7 +793,7 @@ ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
       cfg.MultiDiff = multiDiff;
     }
     // Flags override the file: parse the command line again over the loaded values.
-    fs = cfg.FlagSet("tidyfmt");
+    fs = newFlagSet(cfg);
     if (Status<platform::FlagError> st = fs->Parse(args); !st.ok()) {
       io.Err.Write(st.error().Message() + "\n" + usageText(*fs));
       return ExitCode::kUsage;

@@ -140,6 +140,16 @@ std::unique_ptr<platform::FlagSet> Config::FlagSet(std::string name) {
   fs->Bool("disable_symlink_safety", &DisableSymlinkSafety,
            "per default Tidyfmt will not write to symlinks pointing outside of the Tovel "
            "workspace. Setting this to true will disable this behavior");
+  // What the shells offer for the values (the warning categories are the driver's to add).
+  fs->Complete("mode", platform::Values::kWord, ModeNames());
+  fs->Complete("lint", platform::Values::kWord, LintModeNames());
+  fs->Complete("type", platform::Values::kWord, InputTypes());
+  fs->Complete("format", platform::Values::kWord, ReportFormats());
+  fs->Complete("diff_command", platform::Values::kCommand);
+  fs->Complete("config", platform::Values::kFile, {"example", "off"});
+  for (const char* path : {"path", "tables", "add_tables"})
+    fs->Complete(path, platform::Values::kFile);
+  fs->CompleteArgs(platform::Values::kFile);
   return fs;
 }
 

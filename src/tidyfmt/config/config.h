@@ -113,6 +113,12 @@ std::string FindConfigPath(std::string_view startDir = "");
 // else the search error.
 Result<std::string> FindTablesPath(const std::string& path);
 
+// The names that -mode, -lint, -type and -format accept, in the order the messages list them.
+std::vector<std::string> ModeNames();
+std::vector<std::string> LintModeNames();
+std::vector<std::string> InputTypes();
+std::vector<std::string> ReportFormats();
+
 // The single checks of Validate.
 Status<> ValidateInputType(const std::string& inputType);
 Status<> ValidateFormat(const std::string& format, const std::string& mode);

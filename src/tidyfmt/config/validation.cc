@@ -4,6 +4,7 @@
 #include <optional>
 #include <set>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "base/check.h"
@@ -27,7 +28,47 @@ constexpr std::pair<std::string_view, LintMode> kLintModes[] = {
     {"fix", LintMode::kFix},
 };
 
+// The input types, in the order the error message lists them.
+constexpr std::string_view kInputTypes[] = {"build",  "tvl",  "workspace", "default",
+                                            "module", "repo", "vendor",    "auto"};
+
+constexpr std::string_view kFormats[] = {"text", "json", "sarif"};
+
+template <typename Table>
+std::vector<std::string> namesOf(const Table& table) {
+  std::vector<std::string> out;
+  for (const auto& entry : table) {
+    if constexpr (std::is_convertible_v<decltype(entry), std::string_view>) {
+      out.emplace_back(entry);
+    } else {
+      out.emplace_back(entry.first);
+    }
+  }
+  return out;
+}
+
+template <size_t N>
+bool contains(const std::string_view (&table)[N], std::string_view name) {
+  return std::find(std::begin(table), std::end(table), name) != std::end(table);
+}
+
 }  // namespace
+
+std::vector<std::string> ModeNames() {
+  return namesOf(kModes);
+}
+
+std::vector<std::string> LintModeNames() {
+  return namesOf(kLintModes);
+}
+
+std::vector<std::string> InputTypes() {
+  return namesOf(kInputTypes);
+}
+
+std::vector<std::string> ReportFormats() {
+  return namesOf(kFormats);
+}
 
 std::optional<Mode> ParseMode(std::string_view name) {
   for (const auto& [n, m] : kModes) {
@@ -46,12 +87,8 @@ std::optional<LintMode> ParseLintMode(std::string_view name) {
 }
 
 Status<> ValidateInputType(const std::string& inputType) {
-  static const char* const kTypes[] = {"build",  "tvl",  "workspace", "default",
-                                       "module", "repo", "vendor",    "auto"};
-  for (const char* t : kTypes) {
-    if (inputType == t)
-      return {};
-  }
+  if (contains(kInputTypes, inputType))
+    return {};
   return Error{"unrecognized input type " + inputType +
                "; valid types are build, tvl, workspace, default, module, repo, vendor, auto"};
 }
@@ -59,7 +96,7 @@ Status<> ValidateInputType(const std::string& inputType) {
 Status<> ValidateFormat(const std::string& format, const std::string& mode) {
   if (format.empty())
     return {};
-  if (format == "text" || format == "json" || format == "sarif") {
+  if (contains(kFormats, format)) {
     // The mode is compared as given: neither the default mode nor -d counts as check.
     if (ParseMode(mode) != Mode::kCheck)
       return Error{"cannot specify --format without --mode=check"};
