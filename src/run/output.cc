@@ -6,6 +6,8 @@
 #include <cstring>
 #include <streambuf>
 
+#include <unistd.h>
+
 #include "platform/fs.h"
 
 namespace quendel::run {
@@ -47,17 +49,59 @@ Output::Output(std::string* sink) : sink_(sink) {}
 Output::Output(std::FILE* f) : file_(f) {}
 Output::~Output() = default;
 
+namespace {
+
+// Back to the start of the line, and erase it to its end.
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+}  // namespace
+
 void Output::Write(std::string_view text) {
+  if (text.empty())
+    return;
+  if (statusOf_ != nullptr)
+    statusOf_->ClearStatus();
   std::lock_guard<std::mutex> lock(mu_);
+  if (statusShown_) {
+    statusShown_ = false;
+    writeLocked(kEraseLine);
+  }
+  writeLocked(text);
+}
+
+void Output::writeLocked(std::string_view text) {
   if (sink_ != nullptr) {
     sink_->append(text);
     return;
   }
-  if (text.empty())
-    return;
   errno = 0;
   if (std::fwrite(text.data(), 1, text.size(), file_) != text.size() && errno_ == 0)
     errno_ = errno != 0 ? errno : EIO;
+}
+
+bool Output::IsTerminal() const {
+  return file_ != nullptr && isatty(fileno(file_)) == 1;
+}
+
+void Output::ShowStatus(std::string_view line) {
+  std::string text;
+  text.reserve(line.size() + 8);
+  text.append("\r").append(line).append("\x1b[K");
+  std::lock_guard<std::mutex> lock(mu_);
+  writeLocked(text);
+  if (file_ != nullptr)
+    std::fflush(file_);
+  statusShown_ = true;
+}
+
+void Output::ClearStatus() {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (!statusShown_)
+    return;
+  statusShown_ = false;
+  writeLocked(kEraseLine);
+  if (file_ != nullptr)
+    std::fflush(file_);
 }
 
 std::optional<std::string> Output::Flush() {

@@ -2,7 +2,9 @@
 // which keeps the first failure of any write or flush (a full disk, a closed pipe) so that the
 // program can report it once and end with its run-time error code instead of claiming success.
 // Writes of one piece are whole whatever other threads write. An Output can also keep its text in
-// memory, for tests, and lend an std::ostream to libraries that write to a stream.
+// memory, for tests, and lend an std::ostream to libraries that write to a stream. On a terminal
+// it can show a status line (progress.h), which every later write erases first, so that the
+// status line never mixes with what the program prints.
 #pragma once
 
 #include <cstdio>
@@ -39,11 +41,26 @@ class Output {
   // A stream whose every write goes through Write (and is checked the same way).
   std::ostream& Stream();
 
+  // Whether the output is a terminal (never for text kept in memory).
+  bool IsTerminal() const;
+  // Shows line as the status line, in place of the one shown before: a carriage return, the
+  // line, and the terminal's erase-to-end-of-line. Until ClearStatus or the next Write erases it
+  // (a carriage return and an erase), the cursor stays at the end of the status line.
+  void ShowStatus(std::string_view line);
+  void ClearStatus();
+  // Every write of this output first erases the status line of other (standard output and
+  // standard error on one terminal). other must outlive this output's writes.
+  void ClearsStatusOf(Output* other) { statusOf_ = other; }
+
  private:
   std::mutex mu_;
   std::FILE* file_ = nullptr;
   std::string* sink_ = nullptr;
   int errno_ = 0;  // the first failure
+  bool statusShown_ = false;
+  Output* statusOf_ = nullptr;
+  // Writes text under the lock already held; a failure is kept.
+  void writeLocked(std::string_view text);
   struct StreamHolder;
   std::unique_ptr<StreamHolder> stream_;
 };
