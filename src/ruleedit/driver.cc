@@ -33,6 +33,7 @@
 #include "run/batch_writer.h"
 #include "run/cpus.h"
 #include "run/pool.h"
+#include "run/progress.h"
 #include "run/signals.h"
 #include "run/split_cache.h"
 #include "run/version.h"
@@ -523,8 +524,11 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
     run::Collector<rewriteResult> results(pool);
     for (const commandsForFile& job : jobs)
       results.Submit([&options, &job, &shared] { return rewriteIn(options, job, &shared); });
+    // On a terminal, a long run shows how many files are done.
+    run::Progress progress(io, jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
       rewriteResult r = results.Next();
+      progress.Done();
       std::move(r.records.begin(), r.records.end(), std::back_inserter(records));
       r.records.clear();
       if (!r.toWrite) {
@@ -543,6 +547,7 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
         waiting.erase(tag);
       }
     }
+    progress.Finish();
     writer.Flush();
   }
 

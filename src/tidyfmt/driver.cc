@@ -40,6 +40,7 @@
 #include "run/cpus.h"
 #include "run/discover.h"
 #include "run/pool.h"
+#include "run/progress.h"
 #include "run/split_cache.h"
 #include "run/version.h"
 #include "tidyfmt/config/config.h"
@@ -396,6 +397,8 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
   readers.Start(files);
 
   ExitCode code = ExitCode::kSuccess;
+  // On a terminal, a long run shows how many files are done.
+  run::Progress progress(io_, n);
   // Linting in fix mode with -v prints as it goes, so it stays on the main thread.
   const size_t workers =
       n > 1 && !(cfg_.ParsedLint == config::LintMode::kFix && cfg_.Verbose) ? formatThreads() : 1;
@@ -420,6 +423,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
       if (out.EndsRun)
         runEnded_ = true;
     }
+    progress.Done();
     pending.pop_front();
   };
   for (size_t i = 0; i < n; ++i) {
@@ -436,9 +440,11 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
     if (!pool) {
       if (r->Err) {
         code = readFailed(*r);
+        progress.Done();
         continue;
       }
       FileOutcome out = processFile(r->Name, r->Data, n > 1);
+      progress.Done();
       if (out.Diagnostics)
         keep(std::move(*out.Diagnostics));
       if (out.Code != ExitCode::kSuccess)
@@ -461,6 +467,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
   }
   while (!pending.empty() && !runEnded_)
     emitFirst();
+  progress.Finish();
   if (ExitCode c = flushWrites(); c != ExitCode::kSuccess)
     code = c;
   pool.reset();
