@@ -59,8 +59,8 @@ constexpr std::string_view kEraseLine = "\r\x1b[K";
 void Output::Write(std::string_view text) {
   if (text.empty())
     return;
-  if (statusOf_ != nullptr)
-    statusOf_->ClearStatus();
+  if (Output* other = statusOf_.load())
+    other->ClearStatus();
   std::lock_guard<std::mutex> lock(mu_);
   if (statusShown_) {
     statusShown_ = false;

@@ -7,6 +7,7 @@
 // status line never mixes with what the program prints.
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,7 @@ class Output {
   void ClearStatus();
   // Every write of this output first erases the status line of other (standard output and
   // standard error on one terminal). other must outlive this output's writes.
-  void ClearsStatusOf(Output* other) { statusOf_ = other; }
+  void ClearsStatusOf(Output* other) { statusOf_.store(other); }
 
  private:
   std::mutex mu_;
@@ -58,7 +59,7 @@ class Output {
   std::string* sink_ = nullptr;
   int errno_ = 0;  // the first failure
   bool statusShown_ = false;
-  Output* statusOf_ = nullptr;
+  std::atomic<Output*> statusOf_ = nullptr;  // set while other threads may write
   // Writes text under the lock already held; a failure is kept.
   void writeLocked(std::string_view text);
   struct StreamHolder;

@@ -19,7 +19,8 @@ Progress::Progress(Console& io, size_t total) : Progress(io, total, onTerminal(i
 
 Progress::Progress(Console& io, size_t total, Options options)
     : io_(io), total_(total), options_(std::move(options)), start_(options_.Now()) {
-  if (options_.Enabled && io_.Out.IsTerminal())
+  outTerminal_ = options_.Enabled && io_.Out.IsTerminal();
+  if (outTerminal_)
     io_.Out.ClearsStatusOf(&io_.Err);
 }
 
@@ -31,7 +32,7 @@ void Progress::Done() {
   if (now - start_ < options_.Delay || (drawn_ && now - lastDraw_ < options_.Interval))
     return;
   // What the run printed on standard output comes before the line.
-  if (io_.Out.IsTerminal())
+  if (outTerminal_)
     (void)io_.Out.Flush();
   std::string line;
   line.append(io_.Program).append(": ").append(std::to_string(done_));
@@ -47,7 +48,7 @@ void Progress::Finish() {
   finished_ = true;
   if (drawn_)
     io_.Err.ClearStatus();
-  if (options_.Enabled && io_.Out.IsTerminal())
+  if (outTerminal_)
     io_.Out.ClearsStatusOf(nullptr);
 }
 

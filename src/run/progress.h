@@ -43,6 +43,7 @@ class Progress {
   Options options_;
   Clock::time_point start_;
   Clock::time_point lastDraw_{};
+  bool outTerminal_ = false;  // standard output is a terminal too (asked once)
   bool drawn_ = false;
   bool finished_ = false;
 };

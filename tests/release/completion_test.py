@@ -95,7 +95,9 @@ def main(argv):
             fish_script = os.path.join(comp_dir, "fish", "tidyfmt.fish")
             r = subprocess.run(["fish", "--no-config", "-c",
                                 "source %s; complete -C 'tidyfmt -lint '" % fish_script],
-                               capture_output=True, text=True)
+                               capture_output=True, text=True,
+                               env=dict(os.environ, HOME=scratch, XDG_DATA_HOME=scratch,
+                                        XDG_CONFIG_HOME=scratch))
             got = {line.split("\t")[0] for line in r.stdout.splitlines()}
             if got != {"off", "warn", "fix"}:
                 failures.append("fish offers %s for tidyfmt -lint" % sorted(got))
