@@ -171,6 +171,10 @@ ExitCode Main(const std::vector<std::string>& args, run::Console& io) {
          "milliseconds after a document's last change before its diagnostics are computed");
   fs.Int("watch_ms", &opts.WatchMs, "milliseconds between looks for the client's process");
   if (Status<platform::FlagError> st = fs.Parse(args); !st.ok()) {
+    if (st.error().Table) {
+      io.Out << fs.Table();
+      return ExitCode::kSuccess;
+    }
     if (st.error().Help) {
       io.Err << "Usage of quendel-lsp:\n" << fs.Defaults();
       return ExitCode::kSuccess;

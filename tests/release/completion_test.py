@@ -40,6 +40,7 @@ CASES = [
     ("ruleedit", ["-quiet", "="], set()),
     ("depprune", ["-b"], {"-build_tool"}),
     ("depprune", ["-output_file", "py"], {"pyfile"}),
+    ("quendel-lsp", ["-deb"], {"-debounce_ms"}),
 ]
 
 BASH = r'''
@@ -57,7 +58,8 @@ printf '%s\n' "${COMPREPLY[@]}"
 def offered_bash(comp_dir, program, words, cwd):
     script = os.path.join(comp_dir, "bash", program)
     r = subprocess.run(["bash", "-c", BASH, "bash", script, program] + words, cwd=cwd,
-                       env=dict(os.environ, FN="_" + program), capture_output=True, text=True)
+                       env=dict(os.environ, FN="_" + program.replace("-", "_")),
+                       capture_output=True, text=True)
     if r.returncode != 0 or r.stderr:
         sys.exit("bash completion of %r failed (%d): %s" % (words, r.returncode, r.stderr))
     return {w for w in r.stdout.split("\n") if w}
