@@ -269,10 +269,16 @@ std::vector<std::string> findBuildFiles(std::string_view dir, std::string_view r
       }
       if (isDir) {
         stack.push_back(std::move(joined));
-      } else if (std::find(std::begin(kBuildFileCandidates), std::end(kBuildFileCandidates),
-                           name) != std::end(kBuildFileCandidates)) {
-        found.push_back(std::move(joined));
+        continue;
       }
+      if (std::find(std::begin(kBuildFileCandidates), std::end(kBuildFileCandidates), name) ==
+          std::end(kBuildFileCandidates)) {
+        continue;
+      }
+      // Only a regular file (or a link to one) has text to edit: reading a named pipe waits for
+      // a writer that may never come, and a device like /dev/zero never ends.
+      if (type == DT_REG || platform::IsRegularFile(joined))
+        found.push_back(std::move(joined));
     }
   }
   std::sort(found.begin(), found.end());

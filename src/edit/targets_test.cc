@@ -251,6 +251,23 @@ TEST(FindBuildFilesTest, UnlistableDirectoryIsSkipped) {
   });
 }
 
+TEST(FindBuildFilesTest, OnlyRegularFilesAndLinksToThemAreFound) {
+  TempDir t;
+  t.File("ws/file/BUILD");
+  t.File("ws/target/real");
+  fs::create_directories(t / "ws/pipe");
+  ASSERT_EQ(::mkfifo((t / "ws/pipe/BUILD").c_str(), 0644), 0);
+  fs::create_directories(t / "ws/device");
+  fs::create_symlink("/dev/zero", t / "ws/device/BUILD");
+  fs::create_directories(t / "ws/dangling");
+  fs::create_symlink(t / "ws/nothing", t / "ws/dangling/BUILD");
+  fs::create_directories(t / "ws/linked");
+  fs::create_symlink(t / "ws/target/real", t / "ws/linked/BUILD.tovel");
+  fs::create_directories(t / "ws/dir/BUCK");
+  std::vector<std::string> got = findBuildFiles(t / "ws", t / "ws", {});
+  EXPECT_EQ(got, (std::vector<std::string>{t / "ws/file/BUILD", t / "ws/linked/BUILD.tovel"}));
+}
+
 TEST(IgnoreTest, PrefixesAndMatches) {
   TempDir t;
   makeWorkspace(t);

@@ -320,6 +320,12 @@ rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job
     data = std::move(in.value());
   } else {
     name = ServeKey(job.file);
+    // Only a regular file (or a link to one) is read: a named pipe would wait for a writer and a
+    // device like /dev/zero never ends.
+    if (!platform::IsRegularFile(name)) {
+      result.errs.push_back(Error{std::string(kNotFound)});
+      return result;
+    }
     Result<file::Contents, file::PathError> read = file::ReadFile(name);
     if (!read.ok()) {
       result.errs.push_back(Error{std::string(kNotFound)});
