@@ -237,10 +237,17 @@ Error commandError(std::span<const Command> commands, std::string_view target, c
 }
 
 Status<CommandError> appendCommands(WorkMap& work, std::span<const std::string> arguments,
-                                    const TargetResolver& resolve) {
+                                    const TargetResolver& resolve, bool* editing) {
   Result<ParsedCommands, CommandError> parsed = parseCommands(arguments);
   if (!parsed.ok())
     return std::move(parsed).error();
+  if (editing != nullptr) {
+    for (const Command& command : parsed->commands) {
+      const CommandInfo* info = FindCommand(command.front());
+      if (info != nullptr && !info->ReadOnly)
+        *editing = true;
+    }
+  }
   auto commands = std::make_shared<const std::vector<Command>>(std::move(parsed->commands));
   for (std::string target : parsed->targets) {
     // "pkg/BUILD" names the package declaration of that build file.
@@ -264,7 +271,7 @@ Status<CommandError> appendCommands(WorkMap& work, std::span<const std::string> 
 
 Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& work,
                                               std::span<const std::string> targets,
-                                              const TargetResolver& resolve) {
+                                              const TargetResolver& resolve, bool* editing) {
   std::string line;
   while (std::getline(reader, line)) {
     std::string_view trimmed = TrimAsciiSpace(line);
@@ -277,7 +284,7 @@ Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& wor
       pieces.resize(1);
       pieces.insert(pieces.end(), targets.begin(), targets.end());
     }
-    Status<CommandError> appended = appendCommands(work, pieces, resolve);
+    Status<CommandError> appended = appendCommands(work, pieces, resolve, editing);
     if (!appended.ok())
       return appended;
   }
@@ -288,11 +295,11 @@ Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& wor
 
 Status<CommandError> appendCommandsFromFiles(const Options& options, WorkMap& work,
                                              std::span<const std::string> targets,
-                                             const TargetResolver& resolve) {
+                                             const TargetResolver& resolve, bool* editing) {
   for (const std::string& name : options.CommandsFiles) {
     if (name == "-") {
       std::istream& in = options.InReader != nullptr ? *options.InReader : std::cin;
-      Status<CommandError> appended = appendCommandsFromReader(in, work, targets, resolve);
+      Status<CommandError> appended = appendCommandsFromReader(in, work, targets, resolve, editing);
       if (!appended.ok())
         return appended;
       continue;
@@ -307,7 +314,7 @@ Status<CommandError> appendCommandsFromFiles(const Options& options, WorkMap& wo
       return readError(err.Message());
     }
     std::istringstream in(std::move(contents->Data));
-    Status<CommandError> appended = appendCommandsFromReader(in, work, targets, resolve);
+    Status<CommandError> appended = appendCommandsFromReader(in, work, targets, resolve, editing);
     if (!appended.ok())
       return appended;
   }

@@ -150,9 +150,11 @@ Error commandError(std::span<const Command> commands, std::string_view target, c
 // Parses one argument list and appends (target, all its commands) to the list of every build
 // file each target resolves to. A target ending in "/" and a build-file name is rewritten to
 // "<package>:__pkg__"; a target whose label package is "-" goes to the key "-" without
-// resolution. Returns the error of parseCommands unchanged, leaving the map as it was.
+// resolution. Returns the error of parseCommands unchanged, leaving the map as it was. When
+// editing is given, it is set once an editing (not read-only) command is read, whether or not
+// its targets found any build file.
 Status<CommandError> appendCommands(WorkMap& work, std::span<const std::string> arguments,
-                                    const TargetResolver& resolve);
+                                    const TargetResolver& resolve, bool* editing = nullptr);
 
 // Reads one command file line by line. Each line is trimmed of white space; empty lines and
 // lines starting with "#" are skipped; the rest is split at unescaped "|" (the escapes then
@@ -160,12 +162,14 @@ Status<CommandError> appendCommands(WorkMap& work, std::span<const std::string> 
 // argument list is the first piece followed by targets, and later pieces are ignored.
 Status<CommandError> appendCommandsFromReader(std::istream& reader, WorkMap& work,
                                               std::span<const std::string> targets,
-                                              const TargetResolver& resolve);
+                                              const TargetResolver& resolve,
+                                              bool* editing = nullptr);
 
 // Reads every file of options.CommandsFiles in order: "-" from options.InReader (standard input
 // when unset), any other name through the file-access layer. Stops at the first error.
 Status<CommandError> appendCommandsFromFiles(const Options& options, WorkMap& work,
                                              std::span<const std::string> targets,
-                                             const TargetResolver& resolve);
+                                             const TargetResolver& resolve,
+                                             bool* editing = nullptr);
 
 }  // namespace quendel::edit

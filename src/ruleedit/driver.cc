@@ -451,12 +451,14 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
     return std::move(keys.value());
   };
   Status<edit::CommandError> read;
+  // Whether an editing command was given, even one whose targets found no build file.
+  bool editing = false;
   if (!options.CommandsFiles.empty()) {
-    read = edit::appendCommandsFromFiles(options, work, arguments, resolve);
+    read = edit::appendCommandsFromFiles(options, work, arguments, resolve, &editing);
   } else if (arguments.empty()) {
     return ExitCode::kSuccess;
   } else {
-    read = edit::appendCommands(work, arguments, resolve);
+    read = edit::appendCommands(work, arguments, resolve, &editing);
   }
   if (!read.ok()) {
     reportCommandError(io, read.error());
@@ -568,16 +570,9 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
     return ExitCode::kFailed;
   if (anyModified || options.Stdout)
     return ExitCode::kSuccess;
-  for (const auto& [key, targets] : work) {
-    for (const commandsForTarget& ct : targets) {
-      for (const Command& command : *ct.commands) {
-        const edit::CommandInfo* info = edit::FindCommand(command.front());
-        if (info != nullptr && !info->ReadOnly)
-          return ExitCode::kUnchanged;
-      }
-    }
-  }
-  return ExitCode::kSuccess;
+  // A run that changed nothing although it was asked to edit says so, however few files its
+  // targets found (none, for a recursive pattern below a directory without build files).
+  return editing ? ExitCode::kUnchanged : ExitCode::kSuccess;
 }
 
 namespace {
