@@ -124,6 +124,18 @@ std::string comparableDep(std::string_view value, const TargetFile& t) {
   return l.Format();
 }
 
+// Returns the absolute label an element of a deps list denotes, for a query run at the root of
+// the main workspace (where depprune runs and where its printed lines are pasted): a label
+// relative to the rule's package, or absolute within the rule's repository, gets that package
+// and repository. A text that names its repository is absolute already and stays as written.
+std::string absoluteDep(std::string_view value, const TargetFile& t) {
+  if (value.starts_with("@"))
+    return std::string(value);
+  labels::Label l = labels::ParseRelative(value, t.Package);
+  l.Repository = t.Repository;
+  return l.Format();
+}
+
 bool hasRuntimeComment(const syntax::Expr* e) {
   for (const syntax::Comment& c : e->Comments.Suffix()) {
     if (ContainsLowered(c.Token, "runtime"))
@@ -221,7 +233,9 @@ bool PrintCommands(std::ostream& out, const LogFn& log, std::string_view buildTo
       if (hasRuntimeComment(s)) {
         out << MoveToRuntimeCommand(s->Value, label);
       } else {
-        out << AddExportsCommand(buildTool, s->Value, label);
+        // The query is read by the build tool at the workspace root, not in the rule's
+        // package; the remove line is read by ruleedit in the rule's package.
+        out << AddExportsCommand(buildTool, absoluteDep(s->Value, t), label);
         out << RemoveCommand(s->Value, label);
       }
       printed = true;

@@ -43,7 +43,8 @@ std::string ShellWord(std::string_view word);
 
 // The printed commands, each a line ending in "\n" with the target as its last word. A
 // dependency or target that holds shell-special characters is quoted so that the line can be
-// pasted into a shell.
+// pasted into a shell. The dependency of the exports query is the absolute label, as the build
+// tool reads it at the workspace root; the others may keep the form written in the rule.
 std::string MoveToRuntimeCommand(std::string_view dep, std::string_view target);
 std::string AddExportsCommand(std::string_view buildTool, std::string_view dep,
                               std::string_view target);

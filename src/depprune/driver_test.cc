@@ -117,7 +117,7 @@ TEST(PrintCommandsTest, PrintsTheCommandsOfUnusedDepsInListOrder) {
   EXPECT_TRUE(
       PrintCommands(out, log.fn(), "tovel", "//p:a", t, {"//p:b", "//p:c", "//s:e", "//other:z"}));
   EXPECT_EQ(out.str(),
-            "ruleedit \"add deps $(tovel query 'labels(exports, :b)' | tr '\\n' ' ')\" //p:a\n"
+            "ruleedit \"add deps $(tovel query 'labels(exports, //p:b)' | tr '\\n' ' ')\" //p:a\n"
             "ruleedit 'remove deps :b' //p:a\n"
             "ruleedit 'move deps runtime_deps //p:c' //p:a\n"
             "ruleedit \"add deps $(tovel query 'labels(exports, //s:e)' | tr '\\n' ' ')\" //p:a\n"
@@ -140,10 +140,10 @@ TEST(PrintCommandsTest, DepsOfATargetInAnotherRepositoryNameThatRepository) {
   EXPECT_TRUE(PrintCommands(out, log.fn(), "tovel", "@ext//q:t", t,
                             {"@ext//q:lib", "@ext//q:other", "@ext//q:third", "//x:main"}));
   EXPECT_EQ(out.str(),
-            "ruleedit \"add deps $(tovel query 'labels(exports, :lib)' | tr '\\n' ' ')\" "
+            "ruleedit \"add deps $(tovel query 'labels(exports, @ext//q:lib)' | tr '\\n' ' ')\" "
             "@ext//q:t\n"
             "ruleedit 'remove deps :lib' @ext//q:t\n"
-            "ruleedit \"add deps $(tovel query 'labels(exports, //q:other)' | tr '\\n' ' ')\" "
+            "ruleedit \"add deps $(tovel query 'labels(exports, @ext//q:other)' | tr '\\n' ' ')\" "
             "@ext//q:t\n"
             "ruleedit 'remove deps //q:other' @ext//q:t\n"
             "ruleedit \"add deps $(tovel query 'labels(exports, @ext//q:third)' | tr '\\n' ' ')\" "
