@@ -113,12 +113,10 @@ std::string tempName(std::string_view path) {
   return std::string(dir) + "." + std::string(base) + suffix;
 }
 
-// Writes data into an existing file through its own inode: a file that is not a regular file (a
-// pipe, a device: there is no content to keep, and it cannot be replaced by a rename), or a
-// regular file whose replacement could not keep what it has (then sync is set, and a failure
-// partway can leave the file half written).
-Status<PathError> writeInPlace(const std::string& name, const std::string& path,
-                               std::string_view data, bool sync) {
+// Writes data into a file that is not a regular file (a pipe, a device): there is no content to
+// keep, and it cannot be replaced by a rename.
+Status<PathError> writeDevice(const std::string& name, const std::string& path,
+                              std::string_view data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
@@ -127,11 +125,94 @@ Status<PathError> writeInPlace(const std::string& name, const std::string& path,
     ::close(fd);
     return err;
   }
-  if (sync && ::fsync(fd) != 0) {
-    PathError err = pathError("sync", name);
+  if (::close(fd) != 0)
+    return pathError("close", name);
+  return {};
+}
+
+int64_t nanos(const struct timespec& t) {
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileInfo infoOf(const struct stat& st) {
+  return FileInfo{.Mode = st.st_mode,
+                  .Size = static_cast<int64_t>(st.st_size),
+                  .Dev = st.st_dev,
+                  .Ino = st.st_ino,
+                  .MtimeNs = nanos(st.st_mtim),
+                  .CtimeNs = nanos(st.st_ctim)};
+}
+
+// Tells whether st is still the version of the file that was read (true when nothing was read).
+bool unchanged(const struct stat& st, const std::optional<FileInfo>& readAs) {
+  return !readAs || infoOf(st).SameVersion(*readAs);
+}
+
+PathError changedError(const std::string& name) {
+  return PathError{"write", name, ChangedOnDisk()};
+}
+
+// Writes all of data to fd at offset, retrying short writes and interruptions.
+bool pwriteAll(int fd, std::string_view data, off_t offset) {
+  while (!data.empty()) {
+    ssize_t n = ::pwrite(fd, data.data(), data.size(), offset);
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+    offset += n;
+  }
+  return true;
+}
+
+// Rewrites a regular file through its own inode, for a file whose replacement could not keep what
+// it has. The file is never shorter than its new text before that text is in place: the bytes
+// past the old end are written first (a full disk or a file-size limit fails there, and the file
+// is cut back to its old length, every old byte still in place), then the old bytes are
+// overwritten, which takes no new space, then the file is shortened to the new length. When a
+// later step fails all the same, the old bytes are put back.
+Status<PathError> rewriteInPlace(const std::string& name, const std::string& path,
+                                 std::string_view data, const std::optional<FileInfo>& readAs) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0)
+    return pathError("open", name);
+  auto fail = [&](PathError err) {
     ::close(fd);
     return err;
+  };
+  struct stat st;
+  if (::fstat(fd, &st) != 0)
+    return fail(pathError("stat", name));
+  if (!unchanged(st, readAs))
+    return fail(changedError(name));
+  Result<std::string, std::error_code> read = ReadAll(fd, static_cast<int64_t>(st.st_size));
+  if (!read.ok())
+    return fail(PathError{"read", name, read.error()});
+  const std::string& old = read.value();
+  const size_t common = std::min(old.size(), data.size());
+  auto restore = [&](PathError err) {
+    if (!pwriteAll(fd, old, 0) || ::ftruncate(fd, static_cast<off_t>(old.size())) != 0 ||
+        ::fsync(fd) != 0) {
+      err.Op += " (the old text could not be put back)";
+    }
+    return fail(err);
+  };
+  if (data.size() > old.size() &&
+      !pwriteAll(fd, data.substr(old.size()), static_cast<off_t>(old.size()))) {
+    PathError err = pathError("write", name);
+    // Only bytes past the old end were written: cutting them off leaves the old text.
+    if (::ftruncate(fd, static_cast<off_t>(old.size())) != 0)
+      return restore(err);
+    return fail(err);
   }
+  if (!pwriteAll(fd, data.substr(0, common), 0))
+    return restore(pathError("write", name));
+  if (data.size() < old.size() && ::ftruncate(fd, static_cast<off_t>(data.size())) != 0)
+    return restore(pathError("truncate", name));
+  if (::fsync(fd) != 0)
+    return restore(pathError("sync", name));
   if (::close(fd) != 0)
     return pathError("close", name);
   return {};
@@ -250,11 +331,33 @@ size_t nameMax(const std::string& path, const struct stat* st) {
 }  // namespace
 
 std::string PathError::Message() const {
+  if (IsChanged())
+    return Path + ": " + Code.message();
   return Op + " " + Path + ": " + Code.message();
 }
 
 bool PathError::IsNotExist() const {
   return Code == std::errc::no_such_file_or_directory;
+}
+
+bool PathError::IsChanged() const {
+  return Code == ChangedOnDisk();
+}
+
+std::error_code ChangedOnDisk() {
+  struct Category : std::error_category {
+    const char* name() const noexcept override { return "file"; }
+    std::string message(int) const override {
+      return "changed on disk while it was being edited; not written";
+    }
+  };
+  static const Category category;
+  return std::error_code(1, category);
+}
+
+bool FileInfo::SameVersion(const FileInfo& o) const {
+  return Dev == o.Dev && Ino == o.Ino && Size == o.Size && MtimeNs == o.MtimeNs &&
+         CtimeNs == o.CtimeNs;
 }
 
 bool FileInfo::IsRegular() const {
@@ -301,6 +404,10 @@ Result<Contents, PathError> RealReadFile(const std::string& name) {
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
     return pathError("open", name);
+  // The version that is read is the open file's, whatever the name pointed to a moment before.
+  if (struct stat opened; ::fstat(fd, &opened) == 0)
+    st = opened;
+  out.Info = infoOf(st);
   Result<std::string, std::error_code> data =
       ReadAll(fd, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1);
   ::close(fd);
@@ -319,39 +426,45 @@ struct Pending {
   std::string path, tmp;
   int fd = -1;
   dev_t dev = 0;
+  std::optional<FileInfo> readAs;
   bool replaced = false;
 };
 
 // Starts one write: resolves links, then either finishes it (an error, or a write into the
 // existing file) and returns its status, or leaves a Pending with the new content written.
-std::optional<Status<PathError>> prepare(const std::string& name, std::string_view data,
-                                         mode_t mode, Pending* out) {
+std::optional<Status<PathError>> prepare(const WriteRequest& req, Pending* out) {
+  const std::string& name = req.Name;
+  const std::string_view data = req.Data;
+  const mode_t mode = req.Mode;
   struct stat st;
   bool exists = false;
   Result<std::string, PathError> resolved = resolveLinks(name, &st, &exists);
   if (!resolved.ok())
     return resolved.error();
   const std::string& path = resolved.value();
+  // A file that was read and has since been removed or changed is not written over.
+  if (req.ReadAs && (!exists || !unchanged(st, req.ReadAs)))
+    return changedError(name);
 
   if (exists) {
     if (S_ISDIR(st.st_mode)) {
       return PathError{"open", name, std::make_error_code(std::errc::is_a_directory)};
     }
     if (!S_ISREG(st.st_mode))
-      return writeInPlace(name, path, data, false);
+      return writeDevice(name, path, data);
     // An in-place rewrite would be refused for a file we may not write; so is the replacement.
     if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) {
       return pathError("open", name);
     }
     // A replacement would part the file from its other names, which must see the new text.
     if (st.st_nlink > 1)
-      return writeInPlace(name, path, data, true);
+      return rewriteInPlace(name, path, data, req.ReadAs);
   }
 
   std::string tmp = tempName(path);
   if (tmp.size() - dirPrefix(tmp).size() > nameMax(path, exists ? &st : nullptr)) {
     if (exists)
-      return writeInPlace(name, path, data, true);
+      return rewriteInPlace(name, path, data, req.ReadAs);
     // A new file has nothing to keep: it is written under its own name.
     tmp.clear();
   }
@@ -372,7 +485,7 @@ std::optional<Status<PathError>> prepare(const std::string& name, std::string_vi
     if (fd < 0 && errno != EEXIST) {
       // A directory we may not add names to still lets us rewrite a file we may write.
       if (exists && (errno == EACCES || errno == EPERM || errno == EROFS))
-        return writeInPlace(name, path, data, true);
+        return rewriteInPlace(name, path, data, req.ReadAs);
       return pathError("create temporary file for", name);
     }
   }
@@ -389,7 +502,7 @@ std::optional<Status<PathError>> prepare(const std::string& name, std::string_vi
   if (exists && !keepAttributes(fd, path, st)) {
     ::close(fd);
     ::unlink(tmp.c_str());
-    return writeInPlace(name, path, data, true);
+    return rewriteInPlace(name, path, data, req.ReadAs);
   }
   if (!writeAll(fd, data))
     return fail("write");
@@ -400,7 +513,43 @@ std::optional<Status<PathError>> prepare(const std::string& name, std::string_vi
   out->tmp = tmp;
   out->fd = fd;
   out->dev = tst.st_dev;
+  out->readAs = req.ReadAs;
   return std::nullopt;
+}
+
+// Puts the temporary file tmp in the place of path, which was checked a moment ago to be the
+// version read. Where the file system can exchange two names at once, the names are exchanged
+// and the file that comes out is checked again: when another program replaced the file in the
+// instant between check and exchange, its file is put back and nothing is lost. Elsewhere tmp is
+// renamed over path. Calls done with 0 on success, -1 when the file had changed (tmp is then
+// removed), or the errno of a failed rename.
+void replaceChecked(const std::string& tmp, const std::string& path, const FileInfo& readAs,
+                    const std::function<void(int)>& done) {
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      done(errno);
+      return;
+    }
+    done(::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : errno);
+    return;
+  }
+  // The exchange changed the change time of both files; the rest still tells the version.
+  struct stat out;
+  if (::lstat(tmp.c_str(), &out) == 0) {
+    FileInfo got = infoOf(out);
+    got.CtimeNs = readAs.CtimeNs;
+    if (got.SameVersion(readAs)) {
+      ::unlink(tmp.c_str());
+      done(0);
+      return;
+    }
+  }
+  if (::renameat2(AT_FDCWD, tmp.c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(tmp.c_str());  // the new text, not written
+  }
+  // Should even the exchange back fail, the other program's file stays under the temporary
+  // name rather than being removed.
+  done(-1);
 }
 
 // Returns the indices of batch grouped by the file each one writes (its inode when it exists,
@@ -463,19 +612,40 @@ int openDir(const std::string& path) {
 std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& batch) {
   std::vector<Status<PathError>> out(batch.size());
   std::vector<std::vector<size_t>> groups = groupByTarget(batch);
+  // A file named twice in a batch, both times as the same version was read (an argument given
+  // twice, or two names of one file), is written once: a later request with the same new text
+  // shares the first one's outcome, and one with other text is an edit of a version that the
+  // first one replaced.
+  std::vector<std::optional<size_t>> twinOf(batch.size());
+  for (const std::vector<size_t>& group : groups) {
+    for (size_t k = 1; k < group.size(); ++k) {
+      const WriteRequest& r = batch[group[k]];
+      for (size_t j = 0; j < k && r.ReadAs; ++j) {
+        const WriteRequest& first = batch[group[j]];
+        if (first.ReadAs && !twinOf[group[j]] && first.ReadAs->SameVersion(*r.ReadAs)) {
+          twinOf[group[k]] = group[j];
+          break;
+        }
+      }
+    }
+  }
   std::vector<Pending> pending(batch.size());
   forEachGroup(groups, [&](size_t i) {
     pending[i].index = i;
-    if (auto done = prepare(batch[i].Name, batch[i].Data, batch[i].Mode, &pending[i]))
+    if (twinOf[i])
+      return;
+    if (auto done = prepare(batch[i], &pending[i]))
       out[i] = std::move(*done);
   });
-  auto fail = [&](Pending& p, std::string_view op, int err) {
-    out[p.index] = PathError{std::string(op), batch[p.index].Name,
-                             std::error_code(err, std::generic_category())};
+  auto failWith = [&](Pending& p, std::string_view op, std::error_code code) {
+    out[p.index] = PathError{std::string(op), batch[p.index].Name, code};
     if (p.fd >= 0)
       ::close(p.fd);
     p.fd = -1;
     ::unlink(p.tmp.empty() ? p.path.c_str() : p.tmp.c_str());
+  };
+  auto fail = [&](Pending& p, std::string_view op, int err) {
+    failWith(p, op, std::error_code(err, std::generic_category()));
   };
 
   // The new contents reach the disk before any of them replaces an original. One file is
@@ -517,12 +687,42 @@ std::vector<Status<PathError>> RealWriteFiles(const std::vector<WriteRequest>& b
       fail(p, "close", errno);
       return;
     }
-    if (!p.tmp.empty() && ::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
-      fail(p, "rename", errno);
+    if (p.tmp.empty()) {
+      p.replaced = true;  // a new file, written under its own name
       return;
     }
-    p.replaced = true;  // its name is made durable below
+    if (!p.readAs) {
+      if (::rename(p.tmp.c_str(), p.path.c_str()) != 0) {
+        fail(p, "rename", errno);
+        return;
+      }
+      p.replaced = true;  // its name is made durable below
+      return;
+    }
+    // The file that was read must still be there, unchanged, when it is replaced.
+    struct stat now;
+    if (::lstat(p.path.c_str(), &now) != 0 || !unchanged(now, p.readAs)) {
+      failWith(p, "write", ChangedOnDisk());
+      return;
+    }
+    replaceChecked(p.tmp, p.path, *p.readAs, [&](int err) {
+      if (err == 0)
+        p.replaced = true;
+      else if (err < 0)
+        out[p.index] = changedError(batch[p.index].Name);  // tmp is gone already
+      else
+        fail(p, "rename", err);
+    });
   });
+  for (size_t i = 0; i < batch.size(); ++i) {
+    if (!twinOf[i])
+      continue;
+    const size_t first = *twinOf[i];
+    if (!out[first].ok())
+      out[i] = PathError{out[first].error().Op, batch[i].Name, out[first].error().Code};
+    else if (batch[i].Data != batch[first].Data)
+      out[i] = changedError(batch[i].Name);
+  }
 
   // Make the renames durable: the directory of one file, or each file system of several once. A
   // failure here no longer endangers either version.

@@ -12,13 +12,22 @@
 // When a replacement cannot keep what the original has, the new text, complete in memory, is
 // written into the existing file instead and flushed: when the owner, group or an attribute
 // cannot be given to a new file, the file has other hard links (they must see the new text), the
-// directory refuses new names, or the temporary file's name would be too long for it.
+// directory refuses new names, or the temporary file's name would be too long for it. Such a
+// rewrite never cuts the file short before the new text is in place: the part past the old end
+// is written first, then the old bytes are overwritten, then the file is shortened; when a step
+// fails (a full disk, a file-size limit), the old bytes are put back.
+//
+// A write may name the status the file had when it was read. The file is then written only while
+// it is still that file, unchanged (same device and inode, size, modification and change time);
+// otherwise the write fails with "<file>: changed on disk while it was being edited; not
+// written", so that an edit made meanwhile by another program or run is never lost silently.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <istream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -40,15 +49,30 @@ struct PathError {
   // Tells whether the reason is that the file does not exist.
   bool IsNotExist() const;
   quendel::Error ToError() const { return {Message()}; }
+  // Tells whether the write was refused because the file changed after it was read; Message()
+  // is then "path: changed on disk while it was being edited; not written".
+  bool IsChanged() const;
 };
+
+// The reason of a write refused because the file is no longer the one that was read.
+std::error_code ChangedOnDisk();
 
 // The status of a file, taken after following symbolic links.
 struct FileInfo {
   mode_t Mode = 0;  // type and permission bits, as st_mode
   int64_t Size = 0;
+  // Which file, and which version of it: the device and inode, and the modification and change
+  // times in nanoseconds (all zero when unknown, as for a file of the in-memory fake).
+  dev_t Dev = 0;
+  ino_t Ino = 0;
+  int64_t MtimeNs = 0;
+  int64_t CtimeNs = 0;
   bool IsRegular() const;
   bool IsDir() const;
   mode_t Perm() const { return Mode & 07777; }
+  // Tells whether both statuses are of one file in one version: same device, inode, size,
+  // modification time and change time.
+  bool SameVersion(const FileInfo& o) const;
 };
 
 // A file read whole.
@@ -67,6 +91,9 @@ struct WriteRequest {
   std::string Name;
   std::string_view Data;
   mode_t Mode = 0666;  // for a new file, less the file-creation mask
+  // The status the file had when it was read (ReadFile's); when set, the file is written only
+  // while it is still that file, unchanged.
+  std::optional<FileInfo> ReadAs;
 };
 using WriteFilesFn =
     std::function<std::vector<Status<PathError>>(const std::vector<WriteRequest>& batch)>;
@@ -75,7 +102,8 @@ using OpenReadFileFn =
 
 // The process-wide operation slots.
 struct Operations {
-  // Returns the file's status (taken first; its error is returned as is) and its content.
+  // Returns the file's status (taken first; its error is returned as is) and its content;
+  // the status's identity and times are those of the file that was read.
   ReadFileFn readFile;
   // Writes the whole content through the writeFileMode slot with the permission bits 0644.
   WriteFileFn writeFile;

@@ -3,18 +3,21 @@
 // the opener of files to read.
 #include "file/file.h"
 
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -421,6 +424,220 @@ TEST(WriteFileTest, FailureMidwayLeavesOriginalIntact) {
   EXPECT_EQ(get(dir / "BUILD"), "original\n");
   EXPECT_EQ(permOf(dir / "BUILD"), 0640u);
   EXPECT_EQ(names(dir.path()), std::vector<std::string>{"BUILD"});
+}
+
+// A file system of a few pages mounted on a fresh directory for the life of the object (mounting
+// needs root; ok() tells whether it worked and why() why not).
+class SmallTmpfs {
+ public:
+  explicit SmallTmpfs(size_t bytes) {
+    if (::mount("tmpfs", dir_.path().c_str(), "tmpfs", 0,
+                ("size=" + std::to_string(bytes)).c_str()) == 0) {
+      mounted_ = true;
+    } else {
+      why_ = std::strerror(errno);
+    }
+  }
+  ~SmallTmpfs() {
+    if (mounted_)
+      ::umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool ok() const { return mounted_; }
+  const std::string& why() const { return why_; }
+  std::string operator/(std::string_view name) const { return dir_ / name; }
+  // Fills the free space with a file named "filler".
+  void fill() const {
+    int fd = ::open((dir_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string block(4096, 'f');
+    while (::write(fd, block.data(), block.size()) > 0) {
+    }
+    ::close(fd);
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+// Lines "line N\n" from 1 to n.
+std::string numberedLines(int n, std::string_view word = "line") {
+  std::string out;
+  for (int i = 1; i <= n; ++i)
+    out += std::string(word) + " " + std::to_string(i) + "\n";
+  return out;
+}
+
+// A file that must be rewritten in place (it has a second name, or its name is too long for a
+// temporary name beside it) and cannot grow (a full disk, a file-size limit) keeps every byte of
+// its old text, and its other name sees the same. A shorter text takes no new space and is
+// written even on a full disk.
+TEST(WriteFileTest, InPlaceRewriteThatCannotGrowKeepsTheOldText) {
+  const std::string longName(NAME_MAX - 4, 'b');
+  const std::string old = numberedLines(3000);
+  const std::string longer = numberedLines(3000, "a longer line");
+  const std::string shorter = numberedLines(100);
+  struct Case {
+    std::string name, other;  // other: a second name of the same file, or empty
+    bool fullDisk;            // else a file-size limit just above the old size
+    std::string text;
+    bool wantWritten;
+  };
+  const Case cases[] = {
+      {"BUILD", "BUILD.link", true, longer, false},  {longName, "", true, longer, false},
+      {"BUILD", "BUILD.link", false, longer, false}, {longName, "", false, longer, false},
+      {"BUILD", "BUILD.link", true, shorter, true},  {longName, "", false, shorter, true},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.substr(0, 10) + (c.fullDisk ? " full disk " : " size limit ") +
+                 std::to_string(c.text.size()));
+    SmallTmpfs fs(256 << 10);
+    if (!fs.ok())
+      GTEST_SKIP() << "cannot mount a small tmpfs to fill: " << fs.why();
+    put(fs / c.name, old, 0640);
+    if (!c.other.empty()) {
+      ASSERT_EQ(::link((fs / c.name).c_str(), (fs / c.other).c_str()), 0);
+    }
+    const ino_t ino = statOf(fs / c.name).st_ino;
+    Status<PathError> st;
+    if (c.fullDisk) {
+      fs.fill();
+      st = RealWriteFileMode(fs / c.name, c.text, 0644);
+      ::unlink((fs / "filler").c_str());
+    } else {
+      struct rlimit saved;
+      ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+      auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit small = saved;
+      small.rlim_cur = old.size() + 100;
+      ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+      st = RealWriteFileMode(fs / c.name, c.text, 0644);
+      ::setrlimit(RLIMIT_FSIZE, &saved);
+      std::signal(SIGXFSZ, oldHandler);
+    }
+    const std::string want = c.wantWritten ? c.text : old;
+    EXPECT_EQ(st.ok(), c.wantWritten) << (st.ok() ? "written" : st.error().Message());
+    if (!st.ok()) {
+      EXPECT_EQ(st.error().Op, "write");
+      EXPECT_EQ(st.error().Code,
+                c.fullDisk ? std::errc::no_space_on_device : std::errc::file_too_large);
+    }
+    // Compared by size first, so that a failure does not print thousands of lines.
+    const std::string got = get(fs / c.name);
+    EXPECT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want);
+    EXPECT_EQ(statOf(fs / c.name).st_ino, ino);
+    EXPECT_EQ(permOf(fs / c.name), 0640u);
+    if (!c.other.empty()) {
+      EXPECT_TRUE(get(fs / c.other) == want);
+    }
+  }
+}
+
+// What another program does to a file between its read and its write makes the write fail with
+// "changed on disk", leaving the other program's file as it made it; a file left alone is
+// written. It holds for a file replaced by a rename and for one rewritten in place (it has a
+// second name).
+TEST(WriteFileTest, FileChangedSinceItWasReadIsNotWritten) {
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> change;  // null: left alone
+  };
+  const Case cases[] = {
+      {"left alone", nullptr},
+      {"rewritten longer", [](const std::string& p) { put(p, "theirs, a longer text\n"); }},
+      {"rewritten in place with its size and time kept",
+       [](const std::string& p) {
+         // Only the change time tells: wait for the clock to move past the read.
+         struct stat before = statOf(p);
+         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+         std::ofstream(p, std::ios::binary | std::ios::in) << "THEIRS";
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+       }},
+      {"replaced by a rename with the same text",
+       [](const std::string& p) {
+         put(p + ".new", get(p));
+         ::rename((p + ".new").c_str(), p.c_str());
+       }},
+      {"touched",
+       [](const std::string& p) {
+         const struct timespec times[2] = {{.tv_sec = 1000, .tv_nsec = 0},
+                                           {.tv_sec = 1000, .tv_nsec = 0}};
+         ::utimensat(AT_FDCWD, p.c_str(), times, 0);
+       }},
+      {"removed", [](const std::string& p) { ::unlink(p.c_str()); }},
+  };
+  ASSERT_FALSE(std::empty(cases));
+  for (bool inPlace : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name + (inPlace ? ", in place" : ", by rename"));
+      TempDir dir;
+      const std::string path = dir / "BUILD";
+      put(path, "theirs\n");
+      if (inPlace) {
+        ASSERT_EQ(::link(path.c_str(), (dir / "other").c_str()), 0);
+      }
+      Result<Contents, PathError> read = RealReadFile(path);
+      ASSERT_TRUE(read.ok());
+      if (c.change)
+        c.change(path);
+      const std::string theirs = c.change ? get(path) : "";
+      const bool existed = fs::exists(path);
+      std::vector<Status<PathError>> st =
+          RealWriteFiles({{.Name = path, .Data = "ours\n", .ReadAs = read->Info}});
+      ASSERT_EQ(st.size(), 1u);
+      if (!c.change) {
+        EXPECT_TRUE(st[0].ok()) << st[0].error().Message();
+        EXPECT_EQ(get(path), "ours\n");
+        continue;
+      }
+      ASSERT_FALSE(st[0].ok());
+      EXPECT_TRUE(st[0].error().IsChanged());
+      EXPECT_EQ(st[0].error().Message(),
+                path + ": changed on disk while it was being edited; not written");
+      EXPECT_EQ(fs::exists(path), existed);
+      if (existed) {
+        EXPECT_EQ(get(path), theirs);
+      }
+      std::vector<std::string> left = names(dir.path());
+      std::erase(left, "BUILD");
+      std::erase(left, "other");
+      EXPECT_TRUE(left.empty()) << "left behind: " << left.front();
+    }
+  }
+}
+
+// A file named twice in one batch, both read as the same version, is written once: the same new
+// text twice succeeds twice, a different second text is an edit of the replaced version.
+TEST(WriteFilesTest, FileReadOnceAndNamedTwice) {
+  TempDir dir;
+  fs::create_directory(dir / "pkg");
+  fs::create_directory_symlink(dir / "pkg", dir / "linked");
+  struct Case {
+    std::string second;
+    bool wantSecondOk;
+  };
+  const Case cases[] = {{"new\n", true}, {"other\n", false}};
+  ASSERT_FALSE(std::empty(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.second);
+    put(dir / "pkg/BUILD", "old\n");
+    Result<Contents, PathError> read = RealReadFile(dir / "pkg/BUILD");
+    ASSERT_TRUE(read.ok());
+    std::vector<Status<PathError>> st =
+        RealWriteFiles({{.Name = dir / "pkg/BUILD", .Data = "new\n", .ReadAs = read->Info},
+                        {.Name = dir / "linked/BUILD", .Data = c.second, .ReadAs = read->Info}});
+    ASSERT_EQ(st.size(), 2u);
+    EXPECT_TRUE(st[0].ok()) << st[0].error().Message();
+    EXPECT_EQ(st[1].ok(), c.wantSecondOk);
+    if (!st[1].ok()) {
+      EXPECT_TRUE(st[1].error().IsChanged()) << st[1].error().Message();
+    }
+    EXPECT_EQ(get(dir / "pkg/BUILD"), "new\n");
+    EXPECT_EQ(names(dir / "pkg"), std::vector<std::string>{"BUILD"});
+  }
 }
 
 // A batch writes each file as a single write would, in order: a failure fails only its own file,
