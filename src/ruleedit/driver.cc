@@ -144,6 +144,14 @@ Result<std::string> runTidyfmt(const std::string& program, std::string text) {
   return std::move(run->Stdout);
 }
 
+// Returns a failed write as the file's error, which is printed after the file's name: a file
+// changed since it was read says only that.
+Error writeError(const file::PathError& err) {
+  if (err.IsChanged())
+    return Error{err.Code.message()};
+  return Error{err.Message()};
+}
+
 // Reports a command-reading error the way its kind is meant to be shown.
 void reportCommandError(run::Console& io, const edit::CommandError& err) {
   switch (err.Kind) {
@@ -332,6 +340,7 @@ rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job
       return result;
     }
     data = std::move(read->Data);
+    result.readAs = read->Info;
   }
   result.file = name;
 
@@ -419,10 +428,12 @@ rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job
   Status<file::PathError> st;
   {
     run::SignalDeferral hold;
-    st = file::WriteFileMode(name, *text, 0666);
+    st = std::move(
+        file::WriteFiles({{.Name = name, .Data = *text, .Mode = 0666, .ReadAs = result.readAs}})
+            .front());
   }
   if (!st.ok()) {
-    result.errs = {Error{st.error().Message()}};
+    result.errs = {writeError(st.error())};
     return result;
   }
   result.modified = true;
@@ -517,7 +528,7 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
                               if (st.ok())
                                 r.modified = true;
                               else
-                                r.errs = {Error{st.error().Message()}};
+                                r.errs = {writeError(st.error())};
                               report(r);
                               waiting.erase(it);
                             });
@@ -547,8 +558,9 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
       std::string text = std::move(*r.toWrite);
       r.toWrite.reset();
       const std::string name = r.file;
+      const std::optional<file::FileInfo> readAs = r.readAs;
       waiting.emplace(tag, std::move(r));
-      if (std::optional<Error> refused = writer.Queue(name, std::move(text), tag)) {
+      if (std::optional<Error> refused = writer.Queue(name, std::move(text), tag, readAs)) {
         rewriteResult& failed = waiting.at(tag);
         failed.errs = {*refused};
         report(failed);

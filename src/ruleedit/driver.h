@@ -14,6 +14,7 @@
 #include "edit/command.h"
 #include "edit/edit.h"
 #include "edit/output.h"
+#include "file/file.h"
 #include "run/output.h"
 #include "syntax/syntax.h"
 
@@ -37,6 +38,9 @@ struct rewriteResult {
   // Within a run, the new text of a changed file, which the run writes (modified is then set by
   // the run once it is written).
   std::optional<std::string> toWrite;
+  // The status of the file when it was read, so that it is not written over should it change
+  // meanwhile.
+  std::optional<file::FileInfo> readAs;
 };
 
 // The program's options: the edit library's, and what only the program's start-up uses.

@@ -39,13 +39,14 @@ BatchWriter::~BatchWriter() {
 }
 
 std::optional<Error> BatchWriter::Queue(const std::string& name, std::string text, size_t tag,
-                                        mode_t mode) {
+                                        std::optional<file::FileInfo> readAs, mode_t mode) {
   if (options_.SymlinkSafety) {
     if (std::optional<Error> refused = CheckSymlinkSafety(name, options_.WorkingDir))
       return refused;
   }
   queuedBytes_ += text.size();
-  queued_.push_back({.Name = name, .Text = std::move(text), .Tag = tag, .Mode = mode});
+  queued_.push_back(
+      {.Name = name, .Text = std::move(text), .Tag = tag, .Mode = mode, .ReadAs = readAs});
   if (queued_.size() >= kBatchFiles || queuedBytes_ >= kBatchBytes) {
     if (options_.Background)
       startBatch();
@@ -68,7 +69,7 @@ void BatchWriter::writeBatch() {
     std::vector<file::WriteRequest> batch;
     batch.reserve(writing_.size());
     for (const Queued& w : writing_)
-      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = w.Mode});
+      batch.push_back({.Name = w.Name, .Data = w.Text, .Mode = w.Mode, .ReadAs = w.ReadAs});
     written_ = file::WriteFiles(batch);
   } catch (const std::bad_alloc&) {
     written_.clear();

@@ -48,9 +48,12 @@ class BatchWriter {
   BatchWriter& operator=(const BatchWriter&) = delete;
 
   // Queues the new text of a file (mode for a new file, less the file-creation mask), first
-  // applying the symbolic-link rule, whose refusal is returned (nothing is queued then). Writes
-  // the batch once it is full; outcomes of earlier batches may be reported during the call.
+  // applying the symbolic-link rule, whose refusal is returned (nothing is queued then). readAs,
+  // the status the file had when it was read, makes the write fail with "changed on disk"
+  // should the file be another or changed by then. Writes the batch once it is full; outcomes
+  // of earlier batches may be reported during the call.
   std::optional<Error> Queue(const std::string& name, std::string text, size_t tag,
+                             std::optional<file::FileInfo> readAs = std::nullopt,
                              mode_t mode = 0666);
   // Writes everything queued and reports every outcome before it returns.
   void Flush();
@@ -62,6 +65,7 @@ class BatchWriter {
     std::string Name, Text;
     size_t Tag;
     mode_t Mode;
+    std::optional<file::FileInfo> ReadAs;
   };
   // Reports the batch being written once it is written, then starts writing the queued files.
   void startBatch();

@@ -118,6 +118,7 @@ struct ReadResult {
   std::string Name;
   std::string Data;
   std::optional<std::string> Err;
+  std::optional<file::FileInfo> Info;  // the status of the file that was read
 };
 
 // The outcome of one file: its diagnostics (none for a read failure) and its exit code.
@@ -188,14 +189,17 @@ class Run {
   // Processes the list of files, appending diagnostics; returns the last failing file's code.
   // Sets phaseError_ when a reader handed over the wrong file.
   ExitCode processFiles(const std::vector<std::string>& files);
-  FileOutcome processFile(const std::string& name, const std::string& data, bool displayNames);
+  // readAs, the status of the file that was read, keeps a fixed file from being written over
+  // should it change meanwhile.
+  FileOutcome processFile(const std::string& name, const std::string& data, bool displayNames,
+                          const std::optional<file::FileInfo>& readAs = std::nullopt);
   // Parses, lints and prints one file without writing anything; safe to call from any thread.
   Formatted formatFile(const std::string& name, const std::string& data) const;
   // Writes, diffs or reports one formatted file, as its mode says.
   FileOutcome emitFile(const std::string& name, const std::string& data, Formatted& fm,
-                       bool displayNames);
+                       bool displayNames, const std::optional<file::FileInfo>& readAs);
   FileOutcome emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
-                            bool displayNames);
+                            bool displayNames, const std::optional<file::FileInfo>& readAs);
   // Reports a file that could not be read; returns its exit code.
   ExitCode readFailed(const ReadResult& r);
   Result<syntax::Tree, reader::ParseError> parse(const std::string& name,
@@ -203,7 +207,9 @@ class Run {
   // Queues the new text of a file in fix mode; returns the message of a refusal. Sets *code to
   // the code of an earlier batch's failures when they were reported.
   std::optional<std::string> writeFixed(const std::string& name, std::string text,
-                                        const std::string& displayPath, ExitCode* code);
+                                        const std::string& displayPath,
+                                        const std::optional<file::FileInfo>& readAs,
+                                        ExitCode* code);
   // Writes every queued file, reports each failure (and with -v each fixed file) in argument
   // order, and returns the code of the last failure. It runs before anything else is reported,
   // so messages and codes keep the order of the files.
@@ -319,6 +325,7 @@ ReadResult readOne(const std::string& name) {
   Result<file::Contents, file::PathError> c = file::ReadFile(name);
   if (c.ok()) {
     r.Data = std::move(c.value().Data);
+    r.Info = c.value().Info;
   } else {
     r.Err = c.error().Message();
   }
@@ -415,7 +422,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
       code = readFailed(j.Read);
     } else {
       pool->Wait(&*j.Work);
-      FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1);
+      FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1, j.Read.Info);
       if (out.Diagnostics)
         keep(std::move(*out.Diagnostics));
       if (out.Code != ExitCode::kSuccess)
@@ -443,7 +450,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
         progress.Done();
         continue;
       }
-      FileOutcome out = processFile(r->Name, r->Data, n > 1);
+      FileOutcome out = processFile(r->Name, r->Data, n > 1, r->Info);
       progress.Done();
       if (out.Diagnostics)
         keep(std::move(*out.Diagnostics));
@@ -510,10 +517,12 @@ Result<syntax::Tree, reader::ParseError> Run::parse(const std::string& name,
 }
 
 std::optional<std::string> Run::writeFixed(const std::string& name, std::string text,
-                                           const std::string& displayPath, ExitCode* code) {
+                                           const std::string& displayPath,
+                                           const std::optional<file::FileInfo>& readAs,
+                                           ExitCode* code) {
   const size_t tag = nextWrite_++;
   writeNames_.emplace(tag, displayPath);
-  if (std::optional<Error> refused = writer_.Queue(name, std::move(text), tag)) {
+  if (std::optional<Error> refused = writer_.Queue(name, std::move(text), tag, readAs)) {
     writeNames_.erase(tag);
     return refused->Message();
   }
@@ -548,9 +557,10 @@ ExitCode Run::flushWrites() {
   return takeWriteCode();
 }
 
-FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames) {
+FileOutcome Run::processFile(const std::string& name, const std::string& data, bool displayNames,
+                             const std::optional<file::FileInfo>& readAs) {
   Formatted fm = formatFile(name, data);
-  return emitFile(name, data, fm, displayNames);
+  return emitFile(name, data, fm, displayNames, readAs);
 }
 
 Formatted Run::formatFile(const std::string& name, const std::string& data) const {
@@ -637,20 +647,20 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 }
 
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
-                          bool displayNames) {
+                          bool displayNames, const std::optional<file::FileInfo>& readAs) {
   // Only a fixed file that reports nothing may join the queued writes without writing them first.
   const ExitCode queued =
       mode_ == config::Mode::kFix && !fm.ParseError && !fm.LintError && !fm.HasFindings
           ? ExitCode::kSuccess
           : flushWrites();
-  FileOutcome out = emitFormatted(name, data, fm, displayNames);
+  FileOutcome out = emitFormatted(name, data, fm, displayNames, readAs);
   if (out.Code == ExitCode::kSuccess)
     out.Code = queued;
   return out;
 }
 
 FileOutcome Run::emitFormatted(const std::string& name, const std::string& data, Formatted& fm,
-                               bool displayNames) {
+                               bool displayNames, const std::optional<file::FileInfo>& readAs) {
   if (fm.ParseError) {
     io_.Err.Write(*fm.ParseError + "\n");
     return {.Diagnostics = std::move(fm.Diagnostics), .Code = ExitCode::kSyntaxError};
@@ -671,7 +681,7 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
       if (differs) {
         ExitCode written = ExitCode::kSuccess;
         if (std::optional<std::string> err =
-                writeFixed(name, std::move(fm.Text), fm.DisplayPath, &written)) {
+                writeFixed(name, std::move(fm.Text), fm.DisplayPath, readAs, &written)) {
           flushWrites();  // this file's failure comes later and wins
           io_.Error(*err);
           out.Code = ExitCode::kRunTime;

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "file/file.h"
 #include "run/guard.h"
 #include "run/output.h"
 #include "run/pool.h"
@@ -151,6 +152,43 @@ TEST(ThreadTest, RefusedThreadsLeaveTheWorkToTheOthers) {
     }
     fs::remove_all(base);
   }
+}
+
+// A file that another program saves after the run read it and before the fixed text is written
+// keeps that program's text: the run names the file, writes nothing over it and ends with the
+// run-time error code. The change comes from a reader that lets an editor save the file right
+// after each read.
+TEST(FixTest, FileChangedAfterItWasReadIsNotWrittenOver) {
+  char tmpl[] = "/tmp/tidyfmt_changed_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path base = tmpl;
+  const std::string build = (base / "BUILD").string();
+  const std::string err = (base / "stderr").string();
+  std::ofstream(build) << "x=1\n";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setenv("TIDYFMT_CONFIG", "off", 1);
+    if (!std::freopen(err.c_str(), "w", stderr))
+      _exit(98);
+    file::Ops().readFile = [](const std::string& name) {
+      Result<file::Contents, file::PathError> read = file::RealReadFile(name);
+      std::ofstream(name, std::ios::app) << "# saved by an editor\n";
+      return read;
+    };
+    const ExitCode code = runMain({"-mode=fix", build});
+    std::fflush(stderr);  // a file is buffered, and _exit flushes nothing
+    _exit(100 + static_cast<int>(code));
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) &&
+              WEXITSTATUS(status) == 100 + static_cast<int>(ExitCode::kRunTime))
+      << "wait status " << status;
+  EXPECT_EQ(testing::ReadFileOrDie(build), "x=1\n# saved by an editor\n");
+  EXPECT_EQ(testing::ReadFileOrDie(err),
+            "tidyfmt: " + build + ": changed on disk while it was being edited; not written\n");
+  fs::remove_all(base);
 }
 
 }  // namespace
