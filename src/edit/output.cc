@@ -1,5 +1,5 @@
 // The encodings of print records: the text line of one record, and the three ways the collected
-// records of a run are written (text lines, the JSON mapping, the binary encoding).
+// records of a run are written (text lines, the JSON mapping, the binary encoding), as they come.
 #include "edit/output.h"
 
 #include <cstdint>
@@ -81,14 +81,6 @@ bool allValidUTF8(std::span<const Record> records) {
 
 constexpr std::string_view kInvalidUTF8 = "string field contains invalid UTF-8";
 
-Output collect(std::span<const Record> records) {
-  Output all;
-  all.mutable_records()->Reserve(static_cast<int>(records.size()));
-  for (const Record& record : records)
-    *all.add_records() = record;
-  return all;
-}
-
 }  // namespace
 
 std::string FormatRecord(const Record& record) {
@@ -107,12 +99,13 @@ void printRecord(std::ostream& out, const Record& record) {
   out.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-Status<> WriteRecords(std::ostream& out, std::span<const Record> records, RecordEncoding encoding) {
+Result<std::string> RecordWriter::Encode(std::span<const Record> records, RecordEncoding encoding) {
+  std::string bytes;
   switch (encoding) {
     case RecordEncoding::Text:
       for (const Record& record : records)
-        printRecord(out, record);
-      return {};
+        bytes += FormatRecord(record);
+      break;
     case RecordEncoding::JSON: {
       if (!allValidUTF8(records))
         return Error{"json marshaling error: " + std::string(kInvalidUTF8)};
@@ -121,25 +114,74 @@ Status<> WriteRecords(std::ostream& out, std::span<const Record> records, Record
       options.always_print_primitive_fields = false;
       options.always_print_enums_as_ints = false;
       options.preserve_proto_field_names = false;
-      std::string json;
-      const auto status =
-          google::protobuf::util::MessageToJsonString(collect(records), &json, options);
-      if (!status.ok())
-        return Error{"json marshaling error: " + std::string(status.message())};
-      json += '\n';
-      out.write(json.data(), static_cast<std::streamsize>(json.size()));
-      return {};
+      for (const Record& record : records) {
+        std::string json;
+        const auto status = google::protobuf::util::MessageToJsonString(record, &json, options);
+        if (!status.ok())
+          return Error{"json marshaling error: " + std::string(status.message())};
+        if (!bytes.empty())
+          bytes += ',';
+        bytes += json;
+      }
+      break;
     }
-    case RecordEncoding::Proto: {
+    case RecordEncoding::Proto:
       if (!allValidUTF8(records))
         return Error{"marshaling error: " + std::string(kInvalidUTF8)};
-      std::string bytes;
-      if (!collect(records).SerializeToString(&bytes))
-        return Error{"marshaling error: the records could not be encoded"};
-      out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-      return {};
-    }
+      for (const Record& record : records) {
+        std::string one;
+        if (!record.SerializeToString(&one))
+          return Error{"marshaling error: the records could not be encoded"};
+        // Field 1 of Output, length-delimited: the tag, the length as a varint, the record.
+        bytes += static_cast<char>(0x0a);
+        for (uint64_t n = one.size();; n >>= 7) {
+          if (n < 0x80) {
+            bytes += static_cast<char>(n);
+            break;
+          }
+          bytes += static_cast<char>((n & 0x7f) | 0x80);
+        }
+        bytes += one;
+      }
+      break;
   }
+  return bytes;
+}
+
+void RecordWriter::WriteEncoded(std::string_view bytes) {
+  if (bytes.empty())
+    return;
+  if (encoding_ == RecordEncoding::JSON) {
+    // {"records":[R1,R2,...]} is the JSON of the Output that holds them all.
+    const std::string_view before = started_ ? "," : "{\"records\":[";
+    out_.write(before.data(), static_cast<std::streamsize>(before.size()));
+    started_ = true;
+  }
+  out_.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+Status<> RecordWriter::Write(std::span<const Record> records) {
+  Result<std::string> bytes = Encode(records, encoding_);
+  if (!bytes.ok())
+    return bytes.error();
+  WriteEncoded(bytes.value());
+  return {};
+}
+
+void RecordWriter::Finish() {
+  if (encoding_ != RecordEncoding::JSON)
+    return;
+  // An Output without records has no field to print.
+  const std::string_view end = started_ ? "]}\n" : "{}\n";
+  out_.write(end.data(), static_cast<std::streamsize>(end.size()));
+  started_ = false;
+}
+
+Status<> WriteRecords(std::ostream& out, std::span<const Record> records, RecordEncoding encoding) {
+  RecordWriter writer(out, encoding);
+  if (Status<> st = writer.Write(records); !st.ok())
+    return st;
+  writer.Finish();
   return {};
 }
 

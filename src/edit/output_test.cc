@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <google/protobuf/util/json_util.h>
 #include <gtest/gtest.h>
 
 #include "platform/json.h"
@@ -234,6 +235,41 @@ TEST(OutputTest, ProtocDecodesTheBinaryEncoding) {
             "    }\n"
             "  }\n"
             "}\n");
+}
+
+// Records written as they come, one call at a time, make the same bytes as the protocol-buffer
+// library's encodings of one Output holding them all.
+TEST(OutputTest, RecordsWrittenAsTheyComeEncodeOneOutput) {
+  const std::vector<std::vector<Record>> runs = {
+      {},
+      {makeRecord({text("a")})},
+      {makeRecord({text("a"), number(3)}), makeRecord({list({":x", ":y"})}),
+       makeRecord({text(std::string(300, 'l'))})},  // a length of two varint bytes
+  };
+  ASSERT_FALSE(runs.empty());
+  google::protobuf::util::JsonPrintOptions options;
+  options.add_whitespace = false;
+  for (const std::vector<Record>& records : runs) {
+    SCOPED_TRACE(records.size());
+    Output all;
+    for (const Record& r : records)
+      *all.add_records() = r;
+    std::string wantJSON;
+    ASSERT_TRUE(google::protobuf::util::MessageToJsonString(all, &wantJSON, options).ok());
+    const std::pair<RecordEncoding, std::string> cases[] = {
+        {RecordEncoding::JSON, wantJSON + "\n"},
+        {RecordEncoding::Proto, all.SerializeAsString()},
+    };
+    for (const auto& [encoding, want] : cases) {
+      std::ostringstream out;
+      RecordWriter writer(out, encoding);
+      for (const Record& r : records) {
+        ASSERT_TRUE(writer.Write(std::span<const Record>(&r, 1)).ok());
+      }
+      writer.Finish();
+      EXPECT_EQ(out.str(), want);
+    }
+  }
 }
 
 TEST(OutputTest, InvalidUTF8FailsToEncode) {

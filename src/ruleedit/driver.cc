@@ -65,6 +65,8 @@ struct Shared {
   run::Console* io = nullptr;
   run::SplitCache splits;
   std::unordered_map<std::string, edit::TargetLocation> locations;
+  // Set when records are written as files complete: the workers encode them.
+  std::optional<edit::RecordEncoding> encodeRecords;
 };
 
 // Where a target lies, as the run found it before its workers started.
@@ -501,7 +503,24 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
   }
   bool anyErrors = false;
   bool anyModified = false;
+  edit::RecordEncoding encoding = options.IsPrintingProto  ? edit::RecordEncoding::Proto
+                                  : options.IsPrintingJSON ? edit::RecordEncoding::JSON
+                                                           : edit::RecordEncoding::Text;
+  edit::RecordWriter recordWriter(io.Out.Stream(), encoding);
+  // Records are written as their files complete, so that the run holds only the records of the
+  // files in flight. Where edited files go to standard output too, they come first and the
+  // records after them, all collected until the end.
+  const bool streamRecords = !options.Stdout && !work.contains("-");
   std::vector<Record> records;
+  std::optional<Error> recordError;
+  auto writeRecords = [&](std::span<const Record> got) {
+    if (recordError)
+      return;
+    if (Status<> st = recordWriter.Write(got); !st.ok())
+      recordError = st.error();
+  };
+  if (streamRecords)
+    shared.encodeRecords = encoding;
   auto report = [&](rewriteResult& r) {
     std::string text;
     for (const Error& e : r.errs)
@@ -541,14 +560,46 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
     run::WorkerPool pool(workers);
     // A worker's failure reaches this thread through the collector and ends the run here.
     run::Collector<rewriteResult> results(pool);
-    for (const commandsForFile& job : jobs)
-      results.Submit([&options, &job, &shared] { return rewriteIn(options, job, &shared); });
+    // Files are handed to the workers a window ahead of this thread, so that results (their
+    // records and edited texts) wait for it in a number bounded by the workers, not by the files
+    // of the run, however much slower than the workers this thread may be. The window is wide
+    // enough that a worker seldom waits for this thread to hand it the next file.
+    const size_t window = 64 * workers;
+    size_t submitted = 0;
+    auto submit = [&] {
+      if (submitted == jobs.size())
+        return;
+      const commandsForFile& job = jobs[submitted++];
+      results.Submit([&options, &job, &shared] {
+        rewriteResult r = rewriteIn(options, job, &shared);
+        // Encoded here, on the worker, the records leave the collecting thread only bytes to
+        // write, and their memory is released where it was taken.
+        if (shared.encodeRecords && !r.records.empty()) {
+          Result<std::string> bytes = edit::RecordWriter::Encode(r.records, *shared.encodeRecords);
+          if (bytes.ok())
+            r.encodedRecords = std::move(bytes.value());
+          else
+            r.encodeError = bytes.error();
+          r.records.clear();
+        }
+        return r;
+      });
+    };
+    while (submitted < std::min(window, jobs.size()))
+      submit();
     // On a terminal, a long run shows how many files are done.
     run::Progress progress(io, jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
       rewriteResult r = results.Next();
+      submit();
       progress.Done();
-      std::move(r.records.begin(), r.records.end(), std::back_inserter(records));
+      if (streamRecords) {
+        if (r.encodeError && !recordError)
+          recordError = r.encodeError;
+        if (!recordError)
+          recordWriter.WriteEncoded(r.encodedRecords);
+      } else
+        std::move(r.records.begin(), r.records.end(), std::back_inserter(records));
       r.records.clear();
       if (!r.toWrite) {
         report(r);
@@ -571,13 +622,12 @@ ExitCode Ruleedit(const edit::Options& given, std::span<const std::string> argum
     writer.Flush();
   }
 
-  edit::RecordEncoding encoding = options.IsPrintingProto  ? edit::RecordEncoding::Proto
-                                  : options.IsPrintingJSON ? edit::RecordEncoding::JSON
-                                                           : edit::RecordEncoding::Text;
-  if (Status<> st = edit::WriteRecords(io.Out.Stream(), records, encoding); !st.ok()) {
-    io.Err.Write(st.error().message + "\n");
+  writeRecords(records);
+  if (recordError) {
+    io.Err.Write(recordError->message + "\n");
     return ExitCode::kSetup;
   }
+  recordWriter.Finish();
   if (anyErrors)
     return ExitCode::kFailed;
   if (anyModified || options.Stdout)

@@ -41,6 +41,10 @@ struct rewriteResult {
   // The status of the file when it was read, so that it is not written over should it change
   // meanwhile.
   std::optional<file::FileInfo> readAs;
+  // Within a run that writes records as files complete, the records encoded by the worker (then
+  // records is empty), or the failure to encode them.
+  std::string encodedRecords;
+  std::optional<Error> encodeError;
 };
 
 // The program's options: the edit library's, and what only the program's start-up uses.
