@@ -112,12 +112,15 @@ Result<syntax::File*> cmdAdd(const Options&, CmdEnvironment& env) {
   if (!attr.ok())
     return attr.error();
   Arena& arena = arenaOf(env);
+  std::vector<Expr*> nodes;
+  nodes.reserve(env.Args.size() - 1);
   for (const std::string& value : env.Args.subspan(1)) {
-    Expr* node = attr.value().kind == ValueKind::Expression
-                     ? static_cast<Expr*>(syntax::NewIdent(arena, {}, arena.Str(value)))
-                     : getLabelStringExpr(arena, value, env.Pkg);
-    AddValueToListAttribute(arena, *rule.value(), attr.value().name, env.Pkg, node, varsOf(env));
+    nodes.push_back(attr.value().kind == ValueKind::Expression
+                        ? static_cast<Expr*>(syntax::NewIdent(arena, {}, arena.Str(value)))
+                        : getLabelStringExpr(arena, value, env.Pkg));
   }
+  // All values at once: adding them one by one would copy the list once per value.
+  AddValuesToListAttribute(arena, *rule.value(), attr.value().name, env.Pkg, nodes, varsOf(env));
   ResolveAttr(arena, *rule.value(), attr.value().name, env.Pkg);
   return env.File;
 }

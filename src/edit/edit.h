@@ -120,11 +120,19 @@ StringExpr* ListFind(Expr* expr, std::string_view value, std::string_view pkg);
 // and goes into the first plain list (in sorted order when sorted, else at the end), or is
 // concatenated as a new one-element list when there is no plain list.
 Expr* AddValueToList(Arena& arena, Expr* old, std::string_view pkg, Expr* value, bool sorted);
+// Returns old with the values added one after another as AddValueToList adds each, with memory
+// and time that grow with the number of values and list elements, not with their product: the
+// values bound for one list are merged into it at once.
+Expr* AddValuesToList(Arena& arena, Expr* old, std::string_view pkg, std::span<Expr* const> values,
+                      bool sorted);
 // Adds value to the list attribute attr of the rule (sorted, except for "args"), creating the
 // attribute when absent. When the attribute is an identifier naming an entry of vars, the
 // variable's value is changed instead and the rule is left alone.
 void AddValueToListAttribute(Arena& arena, Rule& rule, std::string_view attr, std::string_view pkg,
                              Expr* value, const VarMap& vars);
+// AddValueToListAttribute of each value in turn, through AddValuesToList.
+void AddValuesToListAttribute(Arena& arena, Rule& rule, std::string_view attr, std::string_view pkg,
+                              std::span<Expr* const> values, const VarMap& vars);
 
 // Rebuilds the list without every string element equal to the label item in package pkg; with
 // deletion of commented items off, elements with Before or Suffix comments stay. Sets deleted to

@@ -34,6 +34,23 @@ void AddValueToListAttribute(Arena& arena, Rule& rule, std::string_view attr, st
   rule.SetAttr(arena, attr, AddValueToList(arena, current, pkg, value, sorted));
 }
 
+void AddValuesToListAttribute(Arena& arena, Rule& rule, std::string_view attr, std::string_view pkg,
+                              std::span<Expr* const> values, const VarMap& vars) {
+  const bool sorted = attr != kArgsAttr;
+  Expr* current = rule.Attr(attr);
+  if (const auto* id = As<syntax::Ident>(current)) {
+    auto it = vars.find(id->Name);
+    if (it != vars.end()) {
+      AssignExpr* assign = it->second;
+      assign->RHS = AddValuesToList(arena, assign->RHS, pkg, values, sorted);
+      return;
+    }
+  }
+  if (values.empty())
+    return;
+  rule.SetAttr(arena, attr, AddValuesToList(arena, current, pkg, values, sorted));
+}
+
 StringExpr* ListAttributeDelete(Arena& arena, Rule& rule, std::string_view attr,
                                 std::string_view item, std::string_view pkg) {
   Expr* value = rule.Attr(attr);

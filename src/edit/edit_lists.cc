@@ -7,6 +7,9 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include <re2/re2.h>
 
@@ -255,6 +258,123 @@ Expr* AddValueToList(Arena& arena, Expr* old, std::string_view pkg, Expr* value,
     grown.push_back(arena, value);
     list->List = grown;
   }
+  return old;
+}
+
+namespace {
+
+// Returns a text that two label values written in package pkg share exactly when they denote the
+// same label.
+std::string labelKey(std::string_view value, std::string_view pkg) {
+  labels::Label l = labels::ParseRelative(value, pkg);
+  std::string key = std::to_string(l.Repository.size()) + ":" + l.Repository +
+                    std::to_string(l.Package.size()) + ":" + l.Package;
+  key += l.Target;
+  return key;
+}
+
+// Puts adds into list as inserting each in turn in sorted order would (sortedInsert), in one
+// pass. A value goes before the first element it is less than; that element is the first whose
+// running maximum the value is less than, found by binary search over the running maxima. Values
+// bound for the same place end up in their sorted order, and among equals in the order given.
+void mergeSorted(Arena& arena, Slice<Expr*>& list, std::vector<Expr*>& adds) {
+  std::vector<Expr*> maxima(list.size());
+  for (size_t i = 0; i < list.size(); ++i)
+    maxima[i] = i > 0 && !isExprLessThan(maxima[i - 1], list[i]) ? maxima[i - 1] : list[i];
+  std::vector<std::pair<size_t, Expr*>> placed;
+  placed.reserve(adds.size());
+  for (Expr* e : adds) {
+    size_t at = static_cast<size_t>(
+        std::upper_bound(maxima.begin(), maxima.end(), e, isExprLessThan) - maxima.begin());
+    placed.emplace_back(at, e);
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+    return a.first < b.first || (a.first == b.first && isExprLessThan(a.second, b.second));
+  });
+  // A fresh list: a shallow copy of the node may still see the old storage.
+  Slice<Expr*> out;
+  out.reserve(arena, list.size() + placed.size());
+  size_t next = 0;
+  for (size_t i = 0; i <= list.size(); ++i) {
+    for (; next < placed.size() && placed[next].first == i; ++next)
+      out.push_back(arena, placed[next].second);
+    if (i < list.size())
+      out.push_back(arena, list[i]);
+  }
+  list = out;
+}
+
+}  // namespace
+
+Expr* AddValuesToList(Arena& arena, Expr* old, std::string_view pkg, std::span<Expr* const> values,
+                      bool sorted) {
+  // The labels the plain lists hold, to find a duplicate without a scan per value; built at the
+  // first string value, then kept up to date.
+  std::unordered_set<std::string> present;
+  bool indexed = false;
+  // The values bound for one list, merged into it when the values go elsewhere or at the end.
+  ListExpr* pendingList = nullptr;
+  std::vector<Expr*> pending;
+  auto flush = [&] {
+    if (pendingList == nullptr || pending.empty())
+      return;
+    if (sorted) {
+      mergeSorted(arena, pendingList->List, pending);
+    } else {
+      Slice<Expr*> grown;
+      grown.reserve(arena, pendingList->List.size() + pending.size());
+      grown.append(arena, std::span<Expr* const>(pendingList->List));
+      grown.append(arena, pending);
+      pendingList->List = grown;
+    }
+    pending.clear();
+  };
+  for (Expr* value : values) {
+    auto* s = As<StringExpr>(value);
+    if (old == nullptr) {
+      auto* l = arena.New<ListExpr>();
+      l->List.push_back(arena, value);
+      old = l;
+      indexed = true;
+      if (s != nullptr)
+        present.insert(labelKey(s->Value, pkg));
+      continue;
+    }
+    if (s != nullptr) {
+      if (!indexed) {
+        for (ListExpr* list : AllLists(old)) {
+          for (Expr* item : list->List) {
+            if (auto* is = As<StringExpr>(item))
+              present.insert(labelKey(is->Value, pkg));
+          }
+        }
+        indexed = true;
+      }
+      // No duplicate in the plain lists (the values waiting to be merged among them).
+      if (!present.insert(labelKey(s->Value, pkg)).second)
+        continue;
+      StringExpr* ignored = nullptr;
+      SelectDelete(arena, old, s->Value, pkg, ignored);
+    }
+    ListExpr* list = FirstList(old);
+    if (list == nullptr) {
+      flush();
+      auto* l = arena.New<ListExpr>();
+      l->List.push_back(arena, value);
+      auto* b = arena.New<BinaryExpr>();
+      b->X = old;
+      b->Op = "+";
+      b->Y = l;
+      old = b;
+      continue;
+    }
+    if (list != pendingList) {
+      flush();
+      pendingList = list;
+    }
+    pending.push_back(value);
+  }
+  flush();
   return old;
 }
 

@@ -1,9 +1,13 @@
 // Tests of reading list values, the string node for a typed value, sorted insertion, adding to
 // and deleting from list attributes, and replacing and substituting list elements.
+#include <new>
 #include <string>
 #include <vector>
 
 #include <re2/re2.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "edit/edit.h"
 #include "edit/edit_internal.h"
@@ -220,6 +224,102 @@ TEST(AddValueToListAttributeTest, AddsInOrderWithoutDuplicates) {
       EXPECT_EQ(RenderStmts(tree->Stmt), c.want[i]);
     }
   }
+}
+
+// Adding values all at once gives the tree that adding them one by one gives, also for lists out
+// of order, with identifiers among the strings, with duplicates, selects and concatenations.
+TEST(AddValuesToListAttributeTest, SameAsAddingOneByOne) {
+  struct Case {
+    std::string source, attr;
+    std::vector<std::string> values;  // typed values; "=NAME" is the identifier NAME
+  };
+  std::vector<Case> cases = {
+      {"foo(deps = [\":a\", \"//x:y\"])", "deps", {":c", ":c", "//b:x", "//pkg:d", ":b"}},
+      {"foo(deps = [\":z\", X, \":b\", \"//a:a\", Y, \":c\", \"//0:0\"])",
+       "deps",
+       {":a", "=Z", ":y", "//b:b", ":d", "//0:1", "=W", ":zz", "//z:z", ":b"}},
+      {"foo(name = \"n\")", "deps", {":b", ":a", ":b", "=I"}},
+      {"foo(args = [\"--z\"])", "args", {"--a", "--z", "--b"}},
+      {"foo(deps = select({\"//c:x\": [\":x\", \":y\"], \"//c:y\": [\":x\"]}))",
+       "deps",
+       {":x", ":q", ":y"}},
+      {"foo(deps = DEPS + [\":z\"] + [\":a\"])", "deps", {":m", ":a", ":zz", ":0"}},
+      {"foo(deps = DEPS)", "deps", {":a", ":c", ":b"}},
+  };
+  // A long list out of order, and values that land everywhere in it.
+  Case big{"", "deps", {}};
+  std::string list;
+  uint32_t r = 7;
+  auto next = [&r] { return r = r * 1103515245 + 12345, (r >> 8) % 1000; };
+  for (int i = 0; i < 300; ++i) {
+    uint32_t k = next();
+    list += (list.empty() ? "" : ", ") +
+            (k % 17 == 0 ? "V" + std::to_string(k) : "\":t" + std::to_string(k) + "\"");
+  }
+  big.source = "foo(deps = [" + list + "])";
+  for (int i = 0; i < 400; ++i) {
+    uint32_t k = next();
+    big.values.push_back(k % 23 == 0 ? "=W" + std::to_string(k) : ":t" + std::to_string(k));
+  }
+  cases.push_back(big);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source.substr(0, 60));
+    syntax::Tree one = ParseOrFail(c.source + "\n");
+    syntax::Tree all = ParseOrFail(c.source + "\n");
+    Rule oneRule = FirstRule(one);
+    Rule allRule = FirstRule(all);
+    auto node = [](syntax::Tree& t, const std::string& v) -> Expr* {
+      if (!v.starts_with('='))
+        return getLabelStringExpr(t.arena(), v, kPkg);
+      return syntax::NewIdent(t.arena(), {}, t.arena().Str(v.substr(1)));
+    };
+    std::vector<Expr*> nodes;
+    for (const std::string& v : c.values) {
+      AddValueToListAttribute(one.arena(), oneRule, c.attr, kPkg, node(one, v), {});
+      nodes.push_back(node(all, v));
+    }
+    AddValuesToListAttribute(all.arena(), allRule, c.attr, kPkg, nodes, {});
+    EXPECT_EQ(RenderStmts(all->Stmt), RenderStmts(one->Stmt));
+  }
+}
+
+// 100,000 values added to one list take memory in proportion to their number: the child that
+// adds them runs under an address-space limit that copying the list once per value would pass
+// many times over.
+TEST(AddValuesToListAttributeTest, HundredThousandValuesInLinearMemory) {
+  constexpr int kValues = 100000;
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit = {size_t{1} << 30, size_t{1} << 30};  // 1 GiB of address space
+    if (setrlimit(RLIMIT_AS, &limit) != 0)
+      _exit(90);
+    try {
+      syntax::Tree tree = ParseOrFail("foo(name = \"x\", deps = [\":seed\"])\n");
+      Rule rule = FirstRule(tree);
+      std::vector<Expr*> nodes;
+      nodes.reserve(kValues);
+      for (int i = kValues; i > 0; --i)  // in reverse order: each lands at the list's front
+        nodes.push_back(getLabelStringExpr(tree.arena(), ":v" + std::to_string(i), kPkg));
+      const size_t before = tree.arena().BytesUsed();
+      AddValuesToListAttribute(tree.arena(), rule, "deps", kPkg, nodes, {});
+      const size_t used = tree.arena().BytesUsed() - before;
+      auto* list = syntax::As<ListExpr>(rule.Attr("deps"));
+      if (list == nullptr || list->List.size() != kValues + 1)
+        _exit(91);
+      // The list's storage, and no copy of it per value.
+      if (used > 4 * sizeof(Expr*) * (kValues + 1))
+        _exit(92);
+    } catch (const std::bad_alloc&) {
+      _exit(93);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "90: no limit, 91: wrong list, 92: memory beyond the "
+                                       "list's storage, 93: out of memory";
 }
 
 TEST(AddValueToListAttributeTest, EditsTheNamedVariableInstead) {
