@@ -442,6 +442,10 @@ std::string explicitHeuristicLabels(std::string_view text,
   std::string out;
   bool wrap = true;
   bool replaced = false;
+  // How deep the runs stand inside make variables, "$(...)": a label there is an argument of
+  // one already (execpath, rootpath, location and the like), and wrapping it would nest two. "$$"
+  // is a dollar sign for the shell, so "$$(" opens no make variable.
+  int inVariable = 0;
   for (size_t i = 0; i < text.size();) {
     bool label = isLabelChar(text[i]);
     size_t j = i;
@@ -449,7 +453,24 @@ std::string explicitHeuristicLabels(std::string_view text,
       j++;
     std::string run(text.substr(i, j - i));
     i = j;
-    if (label && (run == "location" || run == "locations")) {
+    if (!label) {
+      for (size_t k = 0; k < run.size(); ++k) {
+        if (run[k] == '$' && k + 1 < run.size() && run[k + 1] == '$') {
+          ++k;
+        } else if (run[k] == '$' && k + 1 < run.size() && run[k + 1] == '(') {
+          ++inVariable;
+          ++k;
+        } else if (run[k] == '(' && inVariable > 0) {
+          ++inVariable;
+        } else if (run[k] == ')' && inVariable > 0) {
+          --inVariable;
+        }
+      }
+    }
+    if (label && inVariable > 0) {
+      // Left alone; it counts as the label a "location" before it names.
+      wrap = true;
+    } else if (label && (run == "location" || run == "locations")) {
       wrap = false;
     } else if (label && (labels.contains(run) || labels.contains(":" + run))) {
       if (!labels.contains(run))

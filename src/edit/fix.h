@@ -13,8 +13,9 @@ namespace quendel::edit {
 
 // Returns a genrule's command text with every run of label characters that names one of the
 // labels (as written, or with ":" in front) wrapped as "$(location <label>)", except the first
-// such run after "location" or "locations". The text is returned unchanged when nothing was
-// wrapped.
+// such run after "location" or "locations" and every run inside a make variable "$(...)"
+// ("$(execpath :tool)" names its label already). The text is returned unchanged when nothing
+// was wrapped.
 std::string explicitHeuristicLabels(std::string_view text,
                                     const std::set<std::string, std::less<>>& labels);
 

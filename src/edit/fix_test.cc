@@ -190,6 +190,22 @@ TEST(ExplicitHeuristicLabelsTest, WrapsNamedLabels) {
       // Only whole runs of label characters count.
       {"a-b a/c", {"a", "c"}, "a-b a/c"},
       {"", {"a"}, ""},
+      // A label that stands inside any make variable is an argument of it already.
+      {"$(execpath :tool) in.txt", {":tool", "in.txt"}, "$(execpath :tool) $(location in.txt)"},
+      {"$(execpaths tool) $(rootpath in.txt) $(rootpaths in.txt)",
+       {":tool", "in.txt"},
+       "$(execpaths tool) $(rootpath in.txt) $(rootpaths in.txt)"},
+      {"$(rlocationpath :tool) $(rlocationpaths :tool)",
+       {":tool"},
+       "$(rlocationpath :tool) $(rlocationpaths :tool)"},
+      {"$(location :tool) $(locations :tool) $(location\t:tool)",
+       {":tool"},
+       "$(location :tool) $(locations :tool) $(location\t:tool)"},
+      // After the variable closes, labels are wrapped again; "$$" is the shell's dollar sign, so
+      // "$$(...)" is a command substitution of the shell and no make variable.
+      {"$(execpath :tool) > $@; cat $$(dirname in.txt)",
+       {":tool", "in.txt"},
+       "$(execpath :tool) > $@; cat $$(dirname $(location in.txt))"},
   };
   ASSERT_FALSE(cases.empty());
   for (const Case& c : cases)
@@ -201,6 +217,9 @@ TEST(FixTest, GenruleFixHeuristicLabels) {
       {R"(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "gen in.txt" + " x"))",
        {"fix", "genruleFixHeuristicLabels"},
        R"x(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "$(location :gen) $(location in.txt)" + " x"))x"},
+      {R"(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "$(execpath :gen) in.txt"))",
+       {"fix", "genruleFixHeuristicLabels"},
+       R"x(genrule(name = "a", srcs = ["in.txt"], tools = [":gen"], cmd = "$(execpath :gen) $(location in.txt)"))x"},
       {R"(cc_library(name = "a", srcs = ["in.txt"], cmd = "in.txt"))",
        {"fix", "genruleFixHeuristicLabels"},
        R"(cc_library(name = "a", srcs = ["in.txt"], cmd = "in.txt"))"},
