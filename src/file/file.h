@@ -93,7 +93,7 @@ struct WriteRequest {
   mode_t Mode = 0666;  // for a new file, less the file-creation mask
   // The status the file had when it was read (ReadFile's); when set, the file is written only
   // while it is still that file, unchanged.
-  std::optional<FileInfo> ReadAs;
+  std::optional<FileInfo> ReadAs = std::nullopt;
 };
 using WriteFilesFn =
     std::function<std::vector<Status<PathError>>(const std::vector<WriteRequest>& batch)>;

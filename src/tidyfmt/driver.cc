@@ -118,7 +118,7 @@ struct ReadResult {
   std::string Name;
   std::string Data;
   std::optional<std::string> Err;
-  std::optional<file::FileInfo> Info;  // the status of the file that was read
+  std::optional<file::FileInfo> Info = std::nullopt;  // the status of the file that was read
 };
 
 // The outcome of one file: its diagnostics (none for a read failure) and its exit code.
