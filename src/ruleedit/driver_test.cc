@@ -2,13 +2,18 @@
 // cleaning and built-in formatting of an edited tree), and of a run ended by a signal.
 #include "ruleedit/driver.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -184,6 +189,81 @@ TEST(RuleeditTest, FailingWorkerEndsTheRun) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_NE(text.str().find("//x:y"), std::string::npos) << text.str();
+  fs::remove_all(root);
+}
+
+// Print records reach standard output as their files complete, not when the run ends: a later
+// file is read only once the records of an earlier one have arrived at the other end of the
+// pipe, and a run that kept its records until the end would wait here in vain.
+TEST(RuleeditTest, RecordsAreWrittenAsTheirFilesComplete) {
+  char tmpl[] = "/tmp/ruleedit_records_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path root = tmpl;
+  std::ofstream(root / "WORKSPACE").flush();
+  fs::create_directories(root / "a");
+  fs::create_directories(root / "b");
+  {
+    // More than a stdio buffer of records, so that they leave it without a flush.
+    std::ofstream a(root / "a" / "BUILD");
+    for (int i = 0; i < 400; ++i)
+      a << "cc_library(name = \"a_rule_with_a_long_name_" << i << "\")\n";
+  }
+  std::ofstream(root / "b" / "BUILD") << "cc_library(name = \"b\")\n";
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    alarm(60);
+    int fds[2];
+    if (pipe(fds) != 0)
+      _exit(90);
+    std::mutex mu;
+    std::condition_variable cv;
+    std::string received;
+    std::thread drain([&] {
+      char buf[4096];
+      for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) {
+        std::lock_guard<std::mutex> lock(mu);
+        received.append(buf, static_cast<size_t>(n));
+        cv.notify_all();
+      }
+    });
+    bool arrivedFirst = false;
+    file::Operations& ops = file::Ops();
+    file::Operations real = ops;
+    ops.readFile = [&](const std::string& name) -> Result<file::Contents, file::PathError> {
+      if (name.ends_with("/b/BUILD")) {
+        std::unique_lock<std::mutex> lock(mu);
+        arrivedFirst = cv.wait_for(lock, std::chrono::seconds(10), [&] {
+          return received.find("a_rule_with_a_long_name_10\n") != std::string::npos;
+        });
+      }
+      return real.readFile(name);
+    };
+    std::FILE* pipeOut = fdopen(fds[1], "w");
+    if (pipeOut == nullptr)
+      _exit(91);
+    std::string err;
+    ExitCode code;
+    {
+      run::Output out(pipeOut), errText(&err);
+      run::Console io{.Program = "ruleedit", .Out = out, .Err = errText};
+      edit::Options options;
+      options.RootDir = root.string();
+      options.NumIO = 1;  // one worker: a is edited, then b
+      const std::vector<std::string> args = {"print name", "//a:all", "//b:all"};
+      code = Ruleedit(options, args, io);
+      (void)out.Flush();
+    }
+    std::fclose(pipeOut);
+    drain.join();
+    if (code != ExitCode::kSuccess || !received.ends_with("\nb\n"))
+      _exit(92);
+    _exit(arrivedFirst ? 0 : 93);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "92: the run failed, 93: a's records came only at the end";
   fs::remove_all(root);
 }
 
