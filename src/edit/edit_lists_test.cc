@@ -13,6 +13,14 @@
 #include "edit/edit_internal.h"
 #include "edit/edit_test_util.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QUENDEL_TEST_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUENDEL_TEST_ASAN 1
+#endif
+#endif
+
 namespace quendel::edit {
 namespace {
 
@@ -291,9 +299,13 @@ TEST(AddValuesToListAttributeTest, HundredThousandValuesInLinearMemory) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+#ifndef QUENDEL_TEST_ASAN
+    // AddressSanitizer's shadow memory cannot live under a limit on address space; the bound on
+    // the arena's bytes below holds there all the same.
     const rlimit limit = {size_t{1} << 30, size_t{1} << 30};  // 1 GiB of address space
     if (setrlimit(RLIMIT_AS, &limit) != 0)
       _exit(90);
+#endif
     try {
       syntax::Tree tree = ParseOrFail("foo(name = \"x\", deps = [\":seed\"])\n");
       Rule rule = FirstRule(tree);
