@@ -12,6 +12,17 @@ namespace quendel {
 // The hex digits, lower case.
 inline constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Returns the value of a hex digit (either case), or -1 for any other character.
+constexpr int HexValue(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
 // Appends the low `digits` hex digits of value, most significant first, in lower case or, when
 // upper, in upper case.
 void AppendHex(std::string& out, uint32_t value, int digits, bool upper = false);

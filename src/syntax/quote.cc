@@ -7,27 +7,18 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "base/escape.h"
 #include "base/utf8.h"
 
 namespace quendel::syntax {
 
 namespace {
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9')
-    return c - '0';
-  if (c >= 'a' && c <= 'f')
-    return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F')
-    return c - 'A' + 10;
-  return -1;
-}
-
 // Reads digits hexadecimal digits of s; returns false when one is not a hexadecimal digit.
 bool parseHex(std::string_view s, uint32_t& value) {
   value = 0;
   for (char c : s) {
-    int d = hexValue(c);
+    int d = HexValue(c);
     if (d < 0)
       return false;
     value = value * 16 + static_cast<uint32_t>(d);
