@@ -149,6 +149,35 @@ TEST(FormatStableTest, OnePassReachesTheFixedPoint) {
   }
 }
 
+// Inputs whose canonical text must read back, as the same file type, and be its own canonical
+// text. Each case gives the canonical text itself.
+TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
+  const std::vector<Case> cases = {
+      // A number before a dot keeps its parentheses: "2.real" reads as the number "2." and a
+      // name.
+      {"number before a dot in a build file", FileTypeBuild, "x = (2).real\n", "x = (2).real\n"},
+      {"number before a dot in a workspace file", FileTypeWorkspace, "x = (2).real\n",
+       "x = (2).real\n"},
+      {"number before a dot in a module file", FileTypeModule, "x = (2).real\n", "x = (2).real\n"},
+      {"number before a dot in a repo file", FileTypeRepo, "x = (2).real\n", "x = (2).real\n"},
+      {"number before a dot in a vendor file", FileTypeVendor, "x = (2).real\n", "x = (2).real\n"},
+      {"doubled parentheses around a number before a dot", FileTypeBuild,
+       "x = ((2)).bit_length()\n", "x = (2).bit_length()\n"},
+      {"parentheses around a number elsewhere still go", FileTypeBuild, "x = (2) + f((3))\n",
+       "x = 2 + f(3)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::string once = formatAs(c.type, c.input, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(once, c.want);
+    const std::string twice = formatAs(c.type, once, &error);
+    ASSERT_TRUE(error.empty()) << "the canonical text does not read back: " << error;
+    EXPECT_EQ(twice, once);
+  }
+}
+
 // A suffix comment waiting at the end of a line goes into the brackets opened there, where it is
 // read back as a comment of the first element; a protection comment there takes effect in the
 // second pass, after which the text is stable.

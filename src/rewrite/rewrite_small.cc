@@ -22,6 +22,7 @@ using syntax::Comments;
 using syntax::Comprehension;
 using syntax::DefStmt;
 using syntax::DictExpr;
+using syntax::DotExpr;
 using syntax::Edit;
 using syntax::End;
 using syntax::Expr;
@@ -126,9 +127,20 @@ bool isPlus(const Expr* e) {
 }  // namespace
 
 void removeParens(File* f, const Rewriter&) {
-  Edit(f, [](Expr* x, Stack) -> Expr* {
+  Edit(f, [](Expr* x, Stack stack) -> Expr* {
     Expr* r = unparen(x);
-    return r == x ? nullptr : r;
+    if (r == x)
+      return nullptr;
+    // A number as the object of an attribute selection keeps one pair of parentheses: without
+    // them "(2).real" would be written "2.real", which does not read.
+    auto* dot = stack.empty() ? nullptr : As<DotExpr>(stack.back());
+    if (dot != nullptr && dot->X == x && Is<LiteralExpr>(r)) {
+      Expr* inner = x;
+      while (As<ParenExpr>(inner)->X != r)
+        inner = As<ParenExpr>(inner)->X;
+      return inner == x ? nullptr : inner;
+    }
+    return r;
   });
 }
 
