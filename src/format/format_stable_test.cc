@@ -165,6 +165,13 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
        "x = ((2)).bit_length()\n", "x = (2).bit_length()\n"},
       {"parentheses around a number elsewhere still go", FileTypeBuild, "x = (2) + f((3))\n",
        "x = 2 + f(3)\n"},
+      // The two arguments of isinstance and cast are told apart by their place.
+      {"isinstance with a named value first", FileTypeBuild, "isinstance(n = \"\", x)\n",
+       "isinstance(\n    n = \"\",\n    x,\n)\n"},
+      {"isinstance with a starred value first", FileTypeTvl, "y = isinstance(*a, t)\n",
+       "y = isinstance(*a, t)\n"},
+      {"cast with a starred type first", FileTypeTvl, "y = cast(t, **k)\nz = f(**k, t)\n",
+       "y = cast(t, **k)\nz = f(t, **k)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -51,6 +51,13 @@ std::string_view argName(const Expr* arg) {
   return id == nullptr ? std::string_view() : id->Name;
 }
 
+// Whether the order of c's arguments may change: the two arguments of the forms cast(type,
+// value) and isinstance(value, type) are told apart by their place, and the grammar reads a type
+// only in its own place, so those calls keep the order they were written in.
+bool plainCall(const CallExpr* c) {
+  return c->CallExprKind == syntax::CallPlain;
+}
+
 int argClass(const Expr* arg) {
   if (Is<AssignExpr>(arg))
     return 2;
@@ -73,7 +80,7 @@ void sortCallArgsAt(Expr* x, Stack, NodeRewriteContext& c) {
   const Rewriter& r = c.r;
   thread_local std::vector<namedArg> args;
   auto* call = As<CallExpr>(x);
-  if (call == nullptr || leaveAlone(c, call))
+  if (call == nullptr || !plainCall(call) || leaveAlone(c, call))
     return;
   size_t start = call->List.size();
   while (start > 0 && !argName(call->List[start - 1]).empty())
@@ -116,7 +123,7 @@ void reorderArguments(File* f, const Rewriter& r) {
 
 void reorderArgumentsAt(Expr* x, Stack, NodeRewriteContext& c) {
   auto* call = As<CallExpr>(x);
-  if (call == nullptr || call->List.size() < 2)
+  if (call == nullptr || !plainCall(call) || call->List.size() < 2)
     return;
   auto less = [](const Expr* a, const Expr* b) { return argClass(a) < argClass(b); };
   if (std::is_sorted(call->List.begin(), call->List.end(), less))
