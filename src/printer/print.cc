@@ -313,6 +313,13 @@ void Printer::typeParams(const Expr* tp) {
   addPending(l->Comments);
 }
 
+const IfStmt* ElifOf(const IfStmt* s) {
+  const IfStmt* next = s->False.size() == 1 ? As<IfStmt>(s->False[0]) : nullptr;
+  if (next == nullptr || !s->ElsePos.Comments.Suffix().empty() || !next->Comments.Before().empty())
+    return nullptr;
+  return next;
+}
+
 void Printer::ifStmt(const IfStmt* s) {
   bool elif = false;
   Position prevEnd;  // end of the previous branch's last statement
@@ -335,9 +342,7 @@ void Printer::ifStmt(const IfStmt* s) {
     expr(s->Cond, kPrecLow);
     out_.push_back(':');
     nestedBlock(s->True);
-    const IfStmt* next = s->False.size() == 1 ? As<IfStmt>(s->False[0]) : nullptr;
-    if (next != nullptr && s->ElsePos.Comments.Suffix().empty() &&
-        next->Comments.Before().empty()) {
+    if (const IfStmt* next = ElifOf(s)) {
       prevEnd = StmtsEnd(s->True);
       keyword = s->ElsePos.Pos;
       s = next;

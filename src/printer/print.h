@@ -37,6 +37,11 @@ bool StacksSuffixComments(const Expr* item, FileType t);
 // and end lines differ.
 bool IsMultiLine(const Expr* e);
 
+// Returns the if statement that the printer writes as an "elif" branch of s: the only statement
+// of its else branch, when neither the else nor that statement carries comments that need the
+// "else:" line. Null otherwise, when the else branch is written as a block of its own.
+const syntax::IfStmt* ElifOf(const syntax::IfStmt* s);
+
 // Precedence contexts: statements and other free-standing positions, assignment target,
 // assignment value, operand of a conditional expression, operand of a prefix operator or the
 // object of a selection, call, index, slice or type application.

@@ -9,6 +9,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "printer/print.h"
 #include "rewrite/rewrite_internal.h"
 #include "syntax/quote.h"
 
@@ -29,6 +30,7 @@ using syntax::Expr;
 using syntax::File;
 using syntax::Function;
 using syntax::Ident;
+using syntax::IfStmt;
 using syntax::Is;
 using syntax::Kind;
 using syntax::ListExpr;
@@ -194,7 +196,16 @@ void formatDocstringAt(Expr* x, Stack stack, NodeRewriteContext& c) {
   auto* doc = As<StringExpr>(def->Function.Body[0]);
   if (doc == nullptr || !doc->TripleQuote)
     return;
-  const int target = 4 * static_cast<int>(stack.size());
+  // The target is the column at which the printer writes the body: four blanks for each
+  // enclosing block, the file's top level counting as one. An "elif" branch, an if statement
+  // inside the else branch of another, is written at the level of the statement it continues.
+  int levels = 0;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    const auto* outer = i > 0 ? As<IfStmt>(stack[i - 1]) : nullptr;
+    if (outer == nullptr || printer::ElifOf(outer) != stack[i])
+      ++levels;
+  }
+  const int target = 4 * levels;
   const int current = doc->Start.LineRune - 1;
   // The lines to normalise are the lines the printer writes: the token, or the freshly
   // encoded literal that replaces a token the printer does not keep (whose lines can differ,
