@@ -1,21 +1,25 @@
 // libFuzzer target of the printer: whenever bytes read as a file of some type, the canonical text
 // of that file reads again as the same type, is empty or ends with exactly one line break, and
 // is its own canonical text: for every x that parses, Format(Parse(Format(Parse(x)))) ==
-// Format(Parse(x)). One exception is known and allowed: the printer carries a suffix comment
+// Format(Parse(x)); and it holds every comment of the text read, each as often as the text.
+// One exception is known and allowed: the printer carries a suffix comment
 // that waits at the end of a line into the brackets that open there, where it is read back as a
 // comment of the first element; when that comment is a protection comment ("keep sorted", "do
 // not sort", "tidyfmt: leave-alone") the rewrites of the second pass obey it. For inputs holding
 // such a phrase the text must settle in the second pass instead. The first byte chooses the file
 // type ('0' default, '1' build, '2' workspace, '3' .tvl, '4' module, '5' repo, '6' vendor).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/check.h"
 #include "format/format.h"
 #include "printer/print.h"
+#include "reader/attach.h"
 #include "reader/parse.h"
 #include "syntax/fuzz_input.h"
 #include "syntax/syntax.h"
@@ -26,6 +30,47 @@ using namespace quendel::reader;
 using namespace quendel::printer;
 using namespace quendel::format;
 
+namespace {
+
+// The texts of every comment of the tree, blanks around them removed, without the blank-line
+// markers, sorted.
+std::vector<std::string_view> commentTexts(File* f) {
+  std::vector<std::string_view> out;
+  auto add = [&](const Slice<Comment>& list) {
+    for (const Comment& c : list) {
+      std::string_view t = c.Token;
+      while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
+        t.remove_prefix(1);
+      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
+        t.remove_suffix(1);
+      if (!t.empty())
+        out.push_back(t);
+    }
+  };
+  traverseInAttachOrder(
+      f,
+      [&](Expr* n, size_t) {
+        add(n->Comments.Before());
+        add(n->Comments.Suffix());
+        add(n->Comments.After());
+        return true;
+      },
+      [](Expr*) {});
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string joined(const std::vector<std::string_view>& texts) {
+  std::string s;
+  for (std::string_view t : texts) {
+    s.append(t);
+    s.push_back('\n');
+  }
+  return s;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::optional<FuzzInput> in = SplitFuzzInput(data, size);
   if (!in)
@@ -35,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseResult first = ParseAs(type, "fuzz", content);
   if (!first.ok())
     return 0;
+  const std::vector<std::string_view> comments = commentTexts(first->get());
   const std::string once = Format(first->get());
   if (!once.empty() &&
       (once.back() != '\n' || (once.size() > 1 && once[once.size() - 2] == '\n'))) {
@@ -43,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ParseResult second = ParseAs(type, "fuzz", once);
   if (!second.ok()) {
     Fatal("canonical text does not parse: " + second.error().Message() + "\n" + once);
+  }
+  if (const std::vector<std::string_view> kept = commentTexts(second->get()); kept != comments) {
+    Fatal("canonical text does not hold the comments read:\n--- read\n" + joined(comments) +
+          "--- written\n" + joined(kept) + "--- text\n" + once);
   }
   const std::string twice = Format(second->get());
   if (twice == once)

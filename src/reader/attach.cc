@@ -232,6 +232,92 @@ bool orderChildren(Expr* x, std::vector<Expr*>& out) {
   return false;
 }
 
+namespace {
+
+// Whether child is a statement of parent's body (or of the file).
+bool isStatementOf(const Expr* parent, const Expr* child) {
+  switch (parent->kind) {
+    case Kind::File:
+      return true;
+    case Kind::DefStmt: {
+      // The body is what follows the colon of the header.
+      auto* colon = As<syntax::End>(static_cast<const DefStmt*>(parent)->ColonPos);
+      return colon != nullptr && child != colon && SpanStart(child).Byte > colon->Pos.Byte;
+    }
+    case Kind::ForStmt: {
+      auto* s = static_cast<const ForStmt*>(parent);
+      return child != s->Vars && child != s->X;
+    }
+    case Kind::IfStmt: {
+      auto* s = static_cast<const IfStmt*>(parent);
+      return child != s->Cond && child != &s->ElsePos;
+    }
+    default:
+      return false;
+  }
+}
+
+// Whether child stands inside brackets of parent.
+bool insideBracketsOf(const Expr* parent, const Expr* child) {
+  switch (parent->kind) {
+    case Kind::CallExpr:
+      return child != static_cast<const CallExpr*>(parent)->X;
+    case Kind::TypeAppExpr:
+      return child != static_cast<const TypeAppExpr*>(parent)->Type;
+    case Kind::IndexExpr:
+      return child != static_cast<const IndexExpr*>(parent)->X;
+    case Kind::SliceExpr:
+      return child != static_cast<const SliceExpr*>(parent)->X;
+    case Kind::TupleExpr:
+      return !static_cast<const TupleExpr*>(parent)->NoBrackets;
+    case Kind::ListExpr:
+    case Kind::SetExpr:
+    case Kind::DictExpr:
+    case Kind::ParenExpr:
+    case Kind::Comprehension:
+    case Kind::LoadStmt:
+      return true;
+    case Kind::DefStmt: {
+      // The parameters and the closing parenthesis; the body was told apart before.
+      auto* d = static_cast<const DefStmt*>(parent);
+      return child != d->TypeParams && child != d->Type && child != d->ColonPos;
+    }
+    default:
+      return false;
+  }
+}
+
+// For each node in attachment order (the order of pre, n nodes), whether comment lines can be
+// written before it: it is a statement, or it stands inside brackets.
+std::vector<bool> nodesHoldingCommentLines(File* f, size_t n) {
+  std::vector<bool> holds;
+  holds.reserve(n);
+  struct Entered {
+    const Expr* node;
+    bool inside;
+  };
+  std::vector<Entered> path;
+  traverseInAttachOrder(
+      f,
+      [&](Expr* x, size_t) {
+        bool statement = path.empty();
+        bool inside = false;
+        if (!path.empty()) {
+          const Entered& parent = path.back();
+          statement = isStatementOf(parent.node, x);
+          inside = !statement && (parent.inside || insideBracketsOf(parent.node, x));
+        }
+        holds.push_back(statement || inside);
+        path.push_back({x, inside});
+        return true;
+      },
+      [&](Expr*) { path.pop_back(); });
+  holds.resize(n, false);
+  return holds;
+}
+
+}  // namespace
+
 void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
                     const std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
                     const std::vector<Expr*>& post) {
@@ -280,23 +366,23 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       starts[px - 1] = px < pre.size() && chainLeft(x) == pre[px] ? starts[px] : SpanStart(x).Byte;
     }
     // The brackets of an index or a slice have no node of their own for the comments before
-    // the closing bracket; the next node would lie outside them, where a comment line cannot
-    // be printed. Such comments go before the last expression inside the brackets instead (the
-    // innermost brackets win), or, in an empty slice, to the end of the file.
+    // the closing bracket, so such a comment goes, as elsewhere, to the next node that starts
+    // after it, or to the end of the file. When that node lies outside every bracket within its
+    // statement (the right operand in o[a  # ...] + b), where a comment line cannot be written,
+    // the comment goes on to the next node that can have one: a statement or a node inside
+    // brackets.
     std::vector<Expr*> movedTo(line.size(), nullptr);
     std::vector<bool> moved(line.size(), false);
+    std::vector<bool> holdsLines;
     for (size_t px = 0; px < pre.size(); px++) {
       Expr* x = pre[px];
       int32_t open, close;
-      Expr* inner;
       if (auto* ix = As<IndexExpr>(x)) {
         open = ix->IndexStart.Byte;
         close = ix->End.Byte;
-        inner = ix->Y;
       } else if (auto* sx = As<SliceExpr>(x)) {
         open = sx->SliceStart.Byte;
         close = sx->End.Byte;
-        inner = sx->Step != nullptr ? sx->Step : sx->To != nullptr ? sx->To : sx->From;
       } else {
         continue;
       }
@@ -309,8 +395,12 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
           n++;
         if (n < pre.size() && starts[n] < close)
           continue;
+        if (holdsLines.empty())
+          holdsLines = nodesHoldingCommentLines(f, pre.size());
+        while (n < pre.size() && !holdsLines[n])
+          n++;
         moved[k] = true;
-        movedTo[k] = inner;
+        movedTo[k] = n < pre.size() ? pre[n] : nullptr;
       }
     }
     for (size_t k = 0; k < line.size(); k++) {

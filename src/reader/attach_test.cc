@@ -67,11 +67,19 @@ TEST(AttachTest, PlacesEachCommentOnItsNode) {
       {"f(\n  a,\n  @b,\n)\n", R"(File[Call(Ident(f) [Ident(a) Ident(b){b:["#1"]}])])"},
       // After the last item of a call it goes to the closing bracket's own node.
       {"f(\n  a,\n  @\n)\n", R"(File[Call/multi(Ident(f) [Ident(a)] End{b:["#1"]})])"},
-      // An index has no node at its closing bracket: the comment goes before the last expression
-      // inside, in source order with the comments that are there already.
-      {"x[\n  @a\n  @\n]\n", R"(File[Index(Ident(x) Ident(a){b:["#1" "#2"]})])"},
-      // The innermost brackets win.
-      {"x[y[\n  a\n  @\n]]\n", R"(File[Index(Ident(x) Index(Ident(y) Ident(a){b:["#1"]}))])"},
+      // An index has no node at its closing bracket: a comment after the last expression inside
+      // goes, like any line comment, to the next node, here none, so after the file.
+      {"x[\n  @a\n  @\n]\n", R"(File[Index(Ident(x) Ident(a){b:["#1"]})]{a:["#2"]})"},
+      {"x[y[\n  a\n  @\n]]\n", R"(File[Index(Ident(x) Index(Ident(y) Ident(a)))]{a:["#1"]})"},
+      // The next node is the next statement.
+      {"x[\n  a\n  @\n]\ny\n", R"(File[Index(Ident(x) Ident(a)) Ident(y){b:["#1"]}])"},
+      // The next node lies inside the brackets of the call around the index.
+      {"f(o[\n  a\n  @\n], b)\n",
+       R"(File[Call(Ident(f) [Index(Ident(o) Ident(a)) Ident(b){b:["#1"]}])])"},
+      // The next node stands outside every bracket of its statement, where no comment line can
+      // be written: the comment goes on to the next statement.
+      {"x = o[\n  a\n  @\n] + b\ny\n",
+       R"(File[Assign(Ident(x) = Binary(Index(Ident(o) Ident(a)) + Ident(b))) Ident(y){b:["#1"]}])"},
       // An empty slice has no expression inside: the comment goes after the file.
       {"x[:\n  @\n]\n", R"(File[Slice(Ident(x) nil nil nil)]{a:["#1"]})"},
       // With no node after it, a line comment goes after the file.
