@@ -172,6 +172,15 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
        "y = isinstance(*a, t)\n"},
       {"cast with a starred type first", FileTypeTvl, "y = cast(t, **k)\nz = f(**k, t)\n",
        "y = cast(t, **k)\nz = f(t, **k)\n"},
+      // Outside brackets a tuple without brackets stays on one line; the comments of its items
+      // follow it.
+      {"comment after a prefix operator in a tuple assigned", FileTypeTvl,
+       "x = a, [-  # c\n    b]\n", "x = a, [-b]  # c\n"},
+      {"comment after a prefix operator in a tuple statement", FileTypeTvl, "a, [-  # c\n b]\n",
+       "a, [-b]  # c\n"},
+      {"comments of an item and of a returned tuple", FileTypeTvl,
+       "def f():\n    return a, [-  # c\n        b], c  # d\n",
+       "def f():\n    return a, [-b], c  # c\n    # d\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

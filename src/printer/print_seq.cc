@@ -24,6 +24,10 @@ using syntax::UnaryExpr;
 template <typename T>
 bool Printer::useCompactMode(Position start, std::span<T* const> items, const End* end,
                              SeqMode mode, bool forceCompact, bool forceMultiLine) const {
+  // Outside brackets a tuple without brackets has no place for a line break: its items' suffix
+  // comments wait for the end of the line.
+  if (mode == SeqMode::BareTuple && depth_ == 0)
+    return true;
   size_t count = 0;
   for (const T* item : items) {
     if (item == nullptr)
