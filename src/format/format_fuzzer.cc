@@ -38,11 +38,7 @@ std::vector<std::string_view> commentTexts(File* f) {
   std::vector<std::string_view> out;
   auto add = [&](const Slice<Comment>& list) {
     for (const Comment& c : list) {
-      std::string_view t = c.Token;
-      while (!t.empty() && (t.front() == ' ' || t.front() == '\t'))
-        t.remove_prefix(1);
-      while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r'))
-        t.remove_suffix(1);
+      const std::string_view t = TrimAsciiSpace(c.Token);
       if (!t.empty())
         out.push_back(t);
     }
