@@ -181,6 +181,12 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       {"comments of an item and of a returned tuple", FileTypeTvl,
        "def f():\n    return a, [-  # c\n        b], c  # d\n",
        "def f():\n    return a, [-b], c  # c\n    # d\n"},
+      // A suffix comment waiting since before other code on its line would read back as a
+      // comment of that code: where comment lines follow, it is written as one of them.
+      {"comment of an index's object waiting at a comment line inside", FileTypeTvl,
+       "x[+  #\n    y, +\n    #\n    b]\n", "x[+y, +\n#\n#\nb]\n"},
+      {"comment of a call waiting at a comment line inside", FileTypeTvl,
+       "f(-  # c\n    y + -\n    # d\n    b)\n", "f(-y + -\n# c\n# d\nb)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -135,8 +135,21 @@ int Printer::column() const {
 }
 
 void Printer::addPending(const Comments& c) {
+  if (pending_.empty())
+    pendingSince_ = out_.size();
   for (const Comment& x : c.Suffix())
     pending_.push_back(x);
+}
+
+bool Printer::codeSincePending() const {
+  for (size_t i = pendingSince_; i < out_.size(); ++i) {
+    const auto b = static_cast<unsigned char>(out_[i]);
+    if ((b >= '0' && b <= '9') || (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_' ||
+        b == '"' || b == '\'' || b == ')' || b == ']' || b == '}' || b == '.' || b >= 0x80) {
+      return true;
+    }
+  }
+  return false;
 }
 
 // Returns whether the text, ignoring the margin of its last line, ends with an empty line or
@@ -156,11 +169,13 @@ void Printer::commentsBefore(const Expr* v) {
     return;
   // Suffix comments still waiting belong to the code line that ends here, not to the first of
   // these comment lines; but after an opening bracket a comment reads as a comment line inside
-  // the brackets, so there they are written as such.
+  // the brackets, so there they are written as such. So are they inside brackets when code of
+  // another node followed their own ("x[+y, +" after the comment of x): written at the end of
+  // this line they would read back as that node's comments.
   if (!pending_.empty()) {
     size_t last = out_.find_last_not_of(' ');
-    if (last != std::string::npos &&
-        (out_[last] == '(' || out_[last] == '[' || out_[last] == '{')) {
+    if (last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{' ||
+                                      (depth_ > 0 && codeSincePending()))) {
       trimTrailingSpaces();
       for (const Comment& c : pending_) {
         out_.push_back('\n');

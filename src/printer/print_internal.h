@@ -93,6 +93,9 @@ class Printer {
   // Whether the current line holds nothing but margin spaces after at least one line break.
   bool atLineStart() const;
   void addPending(const Comments& c);
+  // Whether code that ends a node (a name, number, string or closing bracket) was written since
+  // the first of the waiting suffix comments became waiting.
+  bool codeSincePending() const;
 
   void commentsBefore(const Expr* v);
   // Prints a node that is no link of a chain (expr has written its comments before).
@@ -123,6 +126,8 @@ class Printer {
   FileType fileType_;
   std::string out_;
   std::vector<Comment> pending_;
+  // The size of the output when the first of the waiting comments was added.
+  size_t pendingSince_ = 0;
   int margin_ = 0;
   int depth_ = 0;
   // The links of the chains being written, innermost last (see expr).

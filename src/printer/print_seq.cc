@@ -165,6 +165,8 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     // A multi-line parameter list closes on its last parameter's line.
     if (mode != SeqMode::Def || endComments || hadPending)
       newline();
+    if (pending_.empty())
+      pendingSince_ = out_.size();
     pending_.insert(pending_.end(), held.begin(), held.end());
   }
   if (!bare) {
