@@ -187,6 +187,19 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
        "x[+  #\n    y, +\n    #\n    b]\n", "x[+y, +\n#\n#\nb]\n"},
       {"comment of a call waiting at a comment line inside", FileTypeTvl,
        "f(-  # c\n    y + -\n    # d\n    b)\n", "f(-y + -\n# c\n# d\nb)\n"},
+      // Sorting keeps a protection comment with the literal it protects, and the mark of a
+      // sorted list on the list's first literal.
+      {"leave-alone comment before the first literal of a sorted run", FileTypeBuild,
+       "cc_library(\n    name = \"x\",\n    deps = [\n        # keep sorted\n"
+       "        # tidyfmt: leave-alone\n        \"//foo:foo\",\n        \":a\",\n    ],\n)\n",
+       "cc_library(\n    name = \"x\",\n    deps = [\n        # keep sorted\n        \":a\",\n"
+       "        # tidyfmt: leave-alone\n        \"//foo:foo\",\n    ],\n)\n"},
+      {"do-not-sort comment on a literal of a sorted run", FileTypeTvl,
+       "x = [\n    # keep sorted\n    \"b\",\n    \"a\",  # do not sort\n    # next\n    \"b\",\n]\n",
+       "x = [\n    # keep sorted\n    \"b\",\n    \"a\",  # do not sort\n    # next\n    \"b\",\n]\n"},
+      {"keep-sorted comment on the line of the first literal", FileTypeTvl,
+       "x = [\n    \"b\",  # keep sorted\n    \"a\",\n    # next\n    \"a\",\n]\n",
+       "x = [\n    \"a\",  # keep sorted\n    \"b\",\n    # next\n    \"a\",\n]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

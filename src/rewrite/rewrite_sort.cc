@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/ascii.h"
 #include "printer/print.h"
 #include "rewrite/rewrite.h"
 #include "rewrite/rewrite_internal.h"
@@ -186,14 +187,43 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
       if (keyLess(keys[k], keys[k - 1]) || keys[k].value == keys[k - 1].value)
         sorted = false;
     }
+    // A run holding a literal marked "do not sort" stays as written: sorted, the literal could
+    // become the first of the list, whose mark then stops the next run from sorting.
+    for (size_t k = 0; k < keys.size() && !sorted; ++k) {
+      if (hasComment(keys[k].x, kDoNotSort))
+        sorted = true;
+    }
     if (sorted) {
       for (size_t k = i; k < end; ++k)
         out.push_back(list[k]);
     } else {
       changed = true;
-      Slice<Comment> taken = keys[0].x->Comments.Before();
-      if (!taken.empty())
-        keys[0].x->Comments.Mut(arena).Before = {};
+      // The comments before the run go before its new first literal, except those that protect
+      // the literal they stand before ("tidyfmt: leave-alone"), which stay with it. At the start
+      // of the list, a "keep sorted" mark on the first literal's line or after it goes to the new
+      // first literal as well: it marks the list, which the next run reads from its first
+      // literal.
+      StringExpr* oldFirst = keys[0].x;
+      Slice<Comment> taken;
+      Slice<Comment> kept;
+      for (const Comment& c : oldFirst->Comments.Before())
+        (ContainsLowered(c.Token, kLeaveAlone) ? kept : taken).push_back(arena, c);
+      Slice<Comment> markSuffix;
+      Slice<Comment> markAfter;
+      if (i == 0) {
+        Slice<Comment> restSuffix;
+        for (const Comment& c : oldFirst->Comments.Suffix())
+          (ContainsLowered(c.Token, kKeepSorted) ? markSuffix : restSuffix).push_back(arena, c);
+        Slice<Comment> restAfter;
+        for (const Comment& c : oldFirst->Comments.After())
+          (ContainsLowered(c.Token, kKeepSorted) ? markAfter : restAfter).push_back(arena, c);
+        if (!markSuffix.empty() || !markAfter.empty()) {
+          oldFirst->Comments.Mut(arena).Suffix = restSuffix;
+          oldFirst->Comments.Mut(arena).After = restAfter;
+        }
+      }
+      if (!oldFirst->Comments.Before().empty())
+        oldFirst->Comments.Mut(arena).Before = kept;
       std::sort(keys.begin(), keys.end(), keyLess);
       size_t first = out.size();
       StringExpr* last = nullptr;
@@ -210,6 +240,14 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
         before.append(arena, std::span<const Comment>(out[first]->Comments.Before()));
         out[first]->Comments.Mut(arena).Before = before;
       }
+      Slice<Comment> suffix = markSuffix;
+      suffix.append(arena, std::span<const Comment>(out[first]->Comments.Suffix()));
+      Slice<Comment> after = markAfter;
+      after.append(arena, std::span<const Comment>(out[first]->Comments.After()));
+      if (!markSuffix.empty())
+        out[first]->Comments.Mut(arena).Suffix = suffix;
+      if (!markAfter.empty())
+        out[first]->Comments.Mut(arena).After = after;
     }
     i = end;
   }
