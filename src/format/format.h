@@ -9,7 +9,9 @@
 namespace quendel::format {
 
 // Runs the canonical rewrites on f (in place), then returns the file's canonical text, laid out
-// for f->Type. A non-empty text ends with exactly one line break.
+// for f->Type. A non-empty text ends with exactly one line break, and formatting it again gives
+// it back. When the printer had to write suffix comments as comment lines, the text is that of
+// a second run over the text read back, whose tree f does not hold.
 std::string Format(syntax::File* f);
 
 }  // namespace quendel::format

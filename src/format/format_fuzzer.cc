@@ -2,11 +2,7 @@
 // of that file reads again as the same type, is empty or ends with exactly one line break, and
 // is its own canonical text: for every x that parses, Format(Parse(Format(Parse(x)))) ==
 // Format(Parse(x)); and it holds every comment of the text read, each as often as the text.
-// One exception is known and allowed: the printer carries a suffix comment
-// that waits at the end of a line into the brackets that open there, where it is read back as a
-// comment of the first element; when that comment is a protection comment ("keep sorted", "do
-// not sort", "tidyfmt: leave-alone") the rewrites of the second pass obey it. For inputs holding
-// such a phrase the text must settle in the second pass instead. The first byte chooses the file
+// The first byte chooses the file
 // type ('0' default, '1' build, '2' workspace, '3' .tvl, '4' module, '5' repo, '6' vendor).
 #include <algorithm>
 #include <cstddef>
@@ -91,14 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           "--- written\n" + joined(kept) + "--- text\n" + once);
   }
   const std::string twice = Format(second->get());
-  if (twice == once)
-    return 0;
-  if (!HasProtectionPhrase(content)) {
+  if (twice != once)
     Fatal("formatting is not stable:\n--- once\n" + once + "--- twice\n" + twice);
-  }
-  ParseResult third = ParseAs(type, "fuzz", twice);
-  if (!third.ok() || Format(third->get()) != twice) {
-    Fatal("formatting does not settle in two passes:\n--- twice\n" + twice);
-  }
   return 0;
 }

@@ -213,21 +213,30 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
   }
 }
 
-// A suffix comment waiting at the end of a line goes into the brackets opened there, where it is
-// read back as a comment of the first element; a protection comment there takes effect in the
-// second pass, after which the text is stable.
-TEST(FormatStableTest, ProtectionCommentCarriedIntoBracketsSettlesInTwoPasses) {
-  const std::string input =
-      "Y = {\n    k  # keep sorted\n    : [\n        \"d\",\n        \"c\",\n    ],\n}\n";
-  std::string error;
-  const std::string once = formatAs(FileTypeBuild, input, &error);
-  ASSERT_TRUE(error.empty()) << error;
-  EXPECT_EQ(once,
-            "Y = {\n    k: [\n        # keep sorted\n        \"d\",\n        \"c\",\n    ],\n}\n");
-  const std::string twice = formatAs(FileTypeBuild, once, &error);
-  EXPECT_EQ(twice,
-            "Y = {\n    k: [\n        # keep sorted\n        \"c\",\n        \"d\",\n    ],\n}\n");
-  EXPECT_EQ(formatAs(FileTypeBuild, twice, &error), twice);
+// A suffix comment waiting at the end of a line goes into the brackets opened there, where it
+// reads back as a comment of the first element, which the rewrites consult: the canonical text
+// is that of the text read back, which formatting again leaves as it is.
+TEST(FormatStableTest, CommentCarriedIntoBracketsTakesEffectInOnePass) {
+  const struct {
+    const char* name;
+    std::string input;
+    std::string want;
+  } cases[] = {
+      {"a protection comment carried into a list sorts it",
+       "Y = {\n    k  # keep sorted\n    : [\n        \"d\",\n        \"c\",\n    ],\n}\n",
+       "Y = {\n    k: [\n        # keep sorted\n        \"c\",\n        \"d\",\n    ],\n}\n"},
+      {"a comment carried into a list makes it one with comment lines, only de-duplicated",
+       "y(deps=[+#\n\"\",\"/\",f,\"/\"])\n",
+       "y(deps = [\n    #\n    +\"\",\n    \"/\",\n    f,\n])\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string error;
+    const std::string once = formatAs(FileTypeBuild, c.input, &error);
+    ASSERT_TRUE(error.empty()) << error;
+    EXPECT_EQ(once, c.want);
+    EXPECT_EQ(formatAs(FileTypeBuild, once, &error), once);
+  }
 }
 
 // A block whose only line is a line continuation at the end of the text holds no statement: the

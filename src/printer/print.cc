@@ -93,6 +93,8 @@ void Printer::flushComments() {
   // of their own at the margin.
   out_.append("  ");
   out_.append(TrimAsciiSpace(pending_[0].Token));
+  if (pending_.size() > 1)
+    commentsMoved_ = true;
   for (size_t i = 1; i < pending_.size(); ++i) {
     trimTrailingSpaces();
     out_.push_back('\n');
@@ -176,6 +178,7 @@ void Printer::commentsBefore(const Expr* v) {
     size_t last = out_.find_last_not_of(' ');
     if (last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{' ||
                                       (depth_ > 0 && codeSincePending()))) {
+      commentsMoved_ = true;
       trimTrailingSpaces();
       for (const Comment& c : pending_) {
         out_.push_back('\n');
@@ -405,22 +408,28 @@ bool StacksSuffixComments(const Expr* item, FileType t) {
 
 namespace {
 
-std::string printFile(const File* f) {
+std::string printFile(const File* f, bool* commentsMoved) {
   Printer p(f->Type);
   // The canonical text is about as long as the source.
   const size_t size = static_cast<size_t>(StmtsEnd(f->Stmt).Byte);
   p.reserve(size + size / 8 + 64);
   p.file(f);
+  if (commentsMoved != nullptr)
+    *commentsMoved = p.commentsMoved();
   return std::move(p.output());
 }
 
 }  // namespace
 
+std::string FormatFile(const File* f, bool* commentsMoved) {
+  return printFile(f, commentsMoved);
+}
+
 std::string FormatString(const Expr* e) {
   if (e == nullptr)
     return "";
   if (const File* f = As<File>(e))
-    return printFile(f);
+    return printFile(f, nullptr);
   Printer p(FileTypeBuild);
   p.expr(e, kPrecLow);
   return std::move(p.output());

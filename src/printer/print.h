@@ -28,6 +28,12 @@ using syntax::FileType;
 // other node as an expression at context 0 laid out as in a package build file; "" for null.
 std::string FormatString(const Expr* e);
 
+// Returns the text of a file, as FormatString does, and sets *commentsMoved when suffix comments
+// had to be written as comment lines (at an opening bracket, or several of one line), where
+// they read back as comments of other nodes: the rewrites of a second run over the text read
+// back may then act differently.
+std::string FormatFile(const File* f, bool* commentsMoved);
+
 // Returns whether printing the item inside brackets leaves more than one suffix comment waiting
 // at its end: the first is written after the item, each further one on a line of its own, where
 // it reads back as a comment line of the brackets.

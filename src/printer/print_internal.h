@@ -61,6 +61,8 @@ class Printer {
   size_t trailingComments(const Expr* v);
 
   std::string& output() { return out_; }
+  // Whether suffix comments were written as comment lines (see FormatFile).
+  bool commentsMoved() const { return commentsMoved_; }
   void reserve(size_t n) { out_.reserve(n); }
 
   // Whether two consecutive statements are printed without an empty line between them.
@@ -134,6 +136,7 @@ class Printer {
   std::vector<ChainLink> chain_;
   int level_ = 0;
   bool needsNewline_ = false;
+  bool commentsMoved_ = false;
   // Set when a nested block ended by writing suffix comments on lines of their own.
   bool blockEndedWithCommentLines_ = false;
   mutable std::unordered_map<const CallExpr*, bool> oneLineCalls_;

@@ -117,6 +117,7 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
         if (first && !pending_.empty()) {
           // Comments waiting for the end of the opening line go on a line of their own inside
           // the brackets.
+          commentsMoved_ = true;
           out_.push_back('\n');
           spaces(margin_ - 2);
         }
@@ -143,6 +144,7 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
     if (first && !pending_.empty()) {
       // Without items the comments waiting at the opening bracket go on a line of their own
       // too.
+      commentsMoved_ = true;
       out_.push_back('\n');
       spaces(margin_ - 2);
     }
