@@ -33,4 +33,20 @@ std::string Format(syntax::File* f) {
   return text;
 }
 
+std::optional<reader::ParseError> ReadBackError(syntax::FileType type, std::string_view path,
+                                                std::string_view text) {
+  reader::ParseResult r = reader::ParseAs(type, path, text);
+  if (r.ok())
+    return std::nullopt;
+  return r.error();
+}
+
+std::string NotReadBackMessage(std::string_view path, const reader::ParseError& e) {
+  std::string m(path);
+  m += ": internal error: the formatted text does not read back (";
+  m += e.Message();
+  m += "); the file is left unchanged";
+  return m;
+}
+
 }  // namespace quendel::format

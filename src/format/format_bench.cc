@@ -84,6 +84,24 @@ void BM_FormatBuildFileWithRewrites(benchmark::State& state) {
 }
 BENCHMARK(BM_FormatBuildFileWithRewrites)->Unit(benchmark::kMillisecond);
 
+// The same, with the check a program makes before the canonical text replaces a file: the text
+// is read back. Its cost is the difference to the benchmark above.
+void BM_FormatBuildFileAndReadBack(benchmark::State& state) {
+  const std::string text = generateBuildFile(4 << 20);
+  for (auto _ : state) {
+    ParseResult r = ParseBuild("pkg/BUILD", text);
+    if (!r.ok())
+      Fatal(r.error().Message());
+    std::string out = Format(r.value().get());
+    if (ReadBackError(FileTypeBuild, "pkg/BUILD", out))
+      Fatal("the canonical text does not read back");
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_FormatBuildFileAndReadBack)->Unit(benchmark::kMillisecond);
+
 void BM_FormatLongLabelList(benchmark::State& state) {
   const std::string text = generateLongList(static_cast<int>(state.range(0)));
   for (auto _ : state) {
