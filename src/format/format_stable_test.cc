@@ -200,6 +200,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       {"keep-sorted comment on the line of the first literal", FileTypeTvl,
        "x = [\n    \"b\",  # keep sorted\n    \"a\",\n    # next\n    \"a\",\n]\n",
        "x = [\n    \"a\",  # keep sorted\n    \"b\",\n    # next\n    \"a\",\n]\n"},
+      // A list that keeps one element with a comment still prints over several lines, so the
+      // line break after a "+" next to it goes.
+      {"sum with a list de-duplicated to one commented element", FileTypeBuild,
+       "r(srcs=[\"\",\"\"#\n]\n+x)\n", "r(srcs = [\n    \"\",  #\n] + x)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -93,6 +93,18 @@ bool listLike(const Expr* e) {
   return c != nullptr && c->List.size() == 1 && listLike(c->List[0]);
 }
 
+// Whether the printer writes the list over several lines whatever its layout hints: an element
+// carries comments, or comments stand before its closing bracket.
+bool commentsInside(const ListExpr* l) {
+  if (!l->End.Comments.Before().empty())
+    return true;
+  for (const Expr* x : l->List) {
+    if (x != nullptr && (!x->Comments.Before().empty() || !x->Comments.Suffix().empty()))
+      return true;
+  }
+  return false;
+}
+
 bool multiLine(const Expr* e) {
   if (auto* c = As<CallExpr>(e)) {
     if (c->ForceMultiLine)
@@ -102,7 +114,7 @@ bool multiLine(const Expr* e) {
     return c->List.size() == 1 && multiLine(c->List[0]);
   }
   if (auto* l = As<ListExpr>(e))
-    return l->ForceMultiLine || l->List.size() > 1;
+    return l->ForceMultiLine || l->List.size() > 1 || commentsInside(l);
   return false;
 }
 
@@ -111,7 +123,7 @@ bool makeMultiLine(Expr* e) {
   if (auto* c = As<CallExpr>(e))
     return c->List.size() == 1 && makeMultiLine(c->List[0]);
   if (auto* l = As<ListExpr>(e)) {
-    if (l->ForceMultiLine)
+    if (l->ForceMultiLine || commentsInside(l))
       return true;
     if (l->List.size() == 1 && makeMultiLine(l->List[0]))
       return true;
