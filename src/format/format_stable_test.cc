@@ -204,6 +204,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       // line break after a "+" next to it goes.
       {"sum with a list de-duplicated to one commented element", FileTypeBuild,
        "r(srcs=[\"\",\"\"#\n]\n+x)\n", "r(srcs = [\n    \"\",  #\n] + x)\n"},
+      // A comment after the last value inside index brackets at the end of the file, after a
+      // blank line, follows the block below one empty line.
+      {"blank line and comment at the end of an index in a block", FileTypeTvl,
+       "if a:\n    x[1\n\n# c\n]\n", "if a:\n    x[1]\n\n# c\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

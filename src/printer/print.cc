@@ -267,6 +267,11 @@ void Printer::file(const File* f) {
   for (const Comment& c : f->Comments.After()) {
     if (needsNewline_)
       newline();
+    // A blank-line marker where an empty line was just written (after a compound statement)
+    // would make a second one, which does not read back. A marker is always followed by the
+    // comment it came before.
+    if (TrimAsciiSpace(c.Token).empty() && atEmptyLine(out_))
+      continue;
     writeComment(c);
     needsNewline_ = true;
   }
