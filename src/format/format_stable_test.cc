@@ -208,6 +208,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       // blank line, follows the block below one empty line.
       {"blank line and comment at the end of an index in a block", FileTypeTvl,
        "if a:\n    x[1\n\n# c\n]\n", "if a:\n    x[1]\n\n# c\n"},
+      // Joined label strings keep the comment line before the right one: the value then starts
+      // on a line of its own, as an assignment broken after its "=".
+      {"comment line before the right string of a joined label", FileTypeBuild,
+       "r(dep=\"//\"+\n#\n\"\")\n", "r(dep =\n      #\n      \"//\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -318,12 +318,16 @@ void Printer::node(const Expr* v, int outerPrec) {
       const auto* a = static_cast<const AssignExpr*>(v);
       openParen(outerPrec > kPrecAssignLHS);
       const int saved = margin_;
-      if (a->LineBreak)
+      // A value with comment lines before it starts on a line of its own, and reads back as a
+      // value that did (a rewrite can move comments there: joined label strings keep those of
+      // the right one).
+      const bool lineBreak = a->LineBreak || startsOnOwnLine(a->RHS);
+      if (lineBreak)
         margin_ = column() + 4;
       expr(a->LHS, kPrecAssignLHS);
       out_.push_back(' ');
       out_.append(a->Op);
-      if (a->LineBreak) {
+      if (lineBreak) {
         breakline();
       } else {
         out_.push_back(' ');
