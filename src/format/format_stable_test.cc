@@ -212,6 +212,14 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       // on a line of its own, as an assignment broken after its "=".
       {"comment line before the right string of a joined label", FileTypeBuild,
        "r(dep=\"//\"+\n#\n\"\")\n", "r(dep =\n      #\n      \"//\")\n"},
+      // Comment lines before either name of an aliased load symbol go before the symbol and
+      // make the load multi-line, as for a symbol that is not aliased.
+      {"comment line before the loaded name of an aliased symbol", FileTypeModule,
+       "load(\"m\", \"a\", f=\n#\n\"b\")\n",
+       "load(\n    \"m\",\n    \"a\",\n    #\n    f = \"b\",\n)\n"},
+      {"comment line before the local name of an aliased symbol", FileTypeTvl,
+       "load(\"m\", \"a\",\n# c\nf=\"b\")\n",
+       "load(\n    \"m\",\n    \"a\",\n    # c\n    f = \"b\",\n)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -82,6 +82,20 @@ void Printer::loadStmt(const LoadStmt* l) {
     if (to != nullptr && to->Name != from->Name) {
       AssignExpr* a = scratch_.New<AssignExpr>();
       a->LHS = const_cast<Ident*>(to);
+      if (!to->Comments.Before().empty() || !from->Comments.Before().empty()) {
+        // Comment lines before either name go before the whole symbol, where they read back
+        // (before the local name) and where, like those of an unaliased symbol, they make the
+        // load multi-line.
+        Slice<Comment> before = to->Comments.Before().Clone(scratch_);
+        before.append(scratch_, std::span<const Comment>(from->Comments.Before()));
+        Ident* local = scratch_.New<Ident>(*to);
+        local->Comments = to->Comments.Clone(scratch_);
+        local->Comments.Mut(scratch_).Before = {};
+        a->LHS = local;
+        s->Comments = from->Comments.Clone(scratch_);
+        s->Comments.Mut(scratch_).Before = {};
+        a->Comments.Mut(scratch_).Before = before;
+      }
       a->OpPos = to->NamePos;
       a->Op = "=";
       a->RHS = s;
