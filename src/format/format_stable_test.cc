@@ -220,6 +220,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       {"comment line before the local name of an aliased symbol", FileTypeTvl,
        "load(\"m\", \"a\",\n# c\nf=\"b\")\n",
        "load(\n    \"m\",\n    \"a\",\n    # c\n    f = \"b\",\n)\n"},
+      // A label written as a sum of three strings becomes one string in one run.
+      {"label split into three strings", FileTypeBuild,
+       "r(data=\"//a\"+\":b\"+\"c\")\ns(data=\"//\"+\"\"+\"\")\n",
+       "r(data = \"//a:bc\")\n\ns(data = \"//\")\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -175,8 +175,8 @@ Slice<Comment> concat(Arena& a, std::initializer_list<const Slice<Comment>*> par
   return out;
 }
 
-// The join step: "//pkg" + ":target" written as two literals becomes one literal.
-Expr* join(Arena& a, Expr* e) {
+// The join step for one "+": "//pkg" + ":target" written as two literals becomes one literal.
+Expr* joinPair(Arena& a, Expr* e) {
   auto* bin = As<BinaryExpr>(e);
   if (bin == nullptr || bin->Op != "+")
     return e;
@@ -198,6 +198,20 @@ Expr* join(Arena& a, Expr* e) {
   if (!joined.Before.empty() || !joined.Suffix.empty() || !joined.After.empty())
     s->Comments.Mut(a) = joined;
   return s;
+}
+
+// The join step: a sum of strings leans left ("//a" + "" + ":b" is ("//a" + "") + ":b"), so the
+// "+" operations of its left spine are joined from the innermost outward, each with the result
+// of the one inside it; joined only at the innermost, the sum would lose one "+" per run.
+Expr* join(Arena& a, Expr* e) {
+  std::vector<BinaryExpr*> spine;
+  for (auto* bin = As<BinaryExpr>(e); bin != nullptr && bin->Op == "+";
+       bin = As<BinaryExpr>(bin->X)) {
+    spine.push_back(bin);
+  }
+  for (size_t i = spine.size(); i > 1; --i)
+    spine[i - 2]->X = joinPair(a, spine[i - 1]);
+  return joinPair(a, e);
 }
 
 struct LabelContext {
