@@ -224,6 +224,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       {"label split into three strings", FileTypeBuild,
        "r(data=\"//a\"+\":b\"+\"c\")\ns(data=\"//\"+\"\"+\"\")\n",
        "r(data = \"//a:bc\")\n\ns(data = \"//\")\n"},
+      // A suffix comment that follows no node is written above the first statement, whose
+      // comment it then is: a keep-sorted mark there sorts the list in the same run.
+      {"keep-sorted suffix comment that follows no node", FileTypeTvl,
+       "[+#keep sorted\ne,\"\",\"\"]\n", "#keep sorted\n[+e, \"\"]\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

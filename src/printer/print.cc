@@ -244,6 +244,10 @@ void Printer::breaklineBeforeDot() {
 // ---- Files and statements ----
 
 void Printer::file(const File* f) {
+  // The file's own comments before its statements (suffix comments that follow no node) read
+  // back as comments of the first statement.
+  if (!f->Comments.Before().empty())
+    commentsMoved_ = true;
   for (const Comment& c : f->Comments.Before()) {
     writeComment(c);
     newline();

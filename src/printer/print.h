@@ -29,9 +29,9 @@ using syntax::FileType;
 std::string FormatString(const Expr* e);
 
 // Returns the text of a file, as FormatString does, and sets *commentsMoved when suffix comments
-// had to be written as comment lines (at an opening bracket, or several of one line), where
-// they read back as comments of other nodes: the rewrites of a second run over the text read
-// back may then act differently.
+// had to be written as comment lines (at an opening bracket, several of one line, or the file's
+// own before its statements), where they read back as comments of other nodes: the rewrites of a
+// second run over the text read back may then act differently.
 std::string FormatFile(const File* f, bool* commentsMoved);
 
 // Returns whether printing the item inside brackets leaves more than one suffix comment waiting
