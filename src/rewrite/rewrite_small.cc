@@ -78,8 +78,10 @@ bool plainContent(const Expr* x) {
 Expr* unparen(Expr* e) {
   while (true) {
     auto* p = As<ParenExpr>(e);
+    // Comment lines before the content stay inside the parentheses: outside them, in a tuple
+    // without brackets for one, there may be no place to write them.
     if (p == nullptr || p->X == nullptr || p->ForceMultiLine || !noComments(p) ||
-        !plainContent(p->X)) {
+        !plainContent(p->X) || !p->X->Comments.Before().empty()) {
       return e;
     }
     e = p->X;
