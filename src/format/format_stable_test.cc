@@ -228,6 +228,13 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       // comment it then is: a keep-sorted mark there sorts the list in the same run.
       {"keep-sorted suffix comment that follows no node", FileTypeTvl,
        "[+#keep sorted\ne,\"\",\"\"]\n", "#keep sorted\n[+e, \"\"]\n"},
+      // Parentheses around content with comment lines before it stay: outside them, in a tuple
+      // without brackets, the comment could not be written.
+      {"comment line inside parentheses of a tuple item", FileTypeRepo, "0[a\n#\n],(i)\n",
+       "0[a], (\n    #\n    i\n)\n"},
+      // A load symbol loaded as itself keeps the comment after its local name.
+      {"comment after the local name of a symbol loaded as itself", FileTypeBuild,
+       "load(\"\",y=#\n\"y\")\n", "load(\n    \"\",\n    \"y\",  #\n)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

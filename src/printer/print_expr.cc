@@ -101,11 +101,17 @@ void Printer::loadStmt(const LoadStmt* l) {
       a->RHS = s;
       items[i + 1] = a;
     } else {
-      if (to != nullptr && to != from && !to->Comments.Before().empty()) {
+      // The string stands for both names: it takes the local name's comments too, those
+      // after it on its line included ("y = # ..." written for a symbol loaded as itself).
+      if (to != nullptr && to != from && !to->Comments.empty()) {
         Slice<Comment> before = to->Comments.Before().Clone(scratch_);
         before.append(scratch_, std::span<const Comment>(from->Comments.Before()));
-        s->Comments = from->Comments.Clone(scratch_);
-        s->Comments.Mut(scratch_).Before = before;
+        Slice<Comment> suffix = to->Comments.Suffix().Clone(scratch_);
+        suffix.append(scratch_, std::span<const Comment>(from->Comments.Suffix()));
+        Slice<Comment> after = to->Comments.After().Clone(scratch_);
+        after.append(scratch_, std::span<const Comment>(from->Comments.After()));
+        s->Comments = Comments{};
+        s->Comments.Mut(scratch_) = {.Before = before, .Suffix = suffix, .After = after};
       }
       items[i + 1] = s;
     }
