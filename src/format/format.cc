@@ -41,12 +41,13 @@ std::optional<reader::ParseError> ReadBackError(syntax::FileType type, std::stri
   return r.error();
 }
 
+std::string NotReadBackReason(const reader::ParseError& e) {
+  return "internal error: the formatted text does not read back (" + e.Message() +
+         "); the file is left unchanged";
+}
+
 std::string NotReadBackMessage(std::string_view path, const reader::ParseError& e) {
-  std::string m(path);
-  m += ": internal error: the formatted text does not read back (";
-  m += e.Message();
-  m += "); the file is left unchanged";
-  return m;
+  return std::string(path) + ": " + NotReadBackReason(e);
 }
 
 }  // namespace quendel::format

@@ -27,5 +27,7 @@ std::optional<reader::ParseError> ReadBackError(syntax::FileType type, std::stri
 // the file: "<path>: internal error: the formatted text does not read back (<error>); the file
 // is left unchanged".
 std::string NotReadBackMessage(std::string_view path, const reader::ParseError& e);
+// The same message without the file: for a program that names the file itself.
+std::string NotReadBackReason(const reader::ParseError& e);
 
 }  // namespace quendel::format

@@ -404,6 +404,14 @@ rewriteResult rewriteIn(const edit::Options& options, const commandsForFile& job
       return result;
     }
     text = std::move(tidy.value());
+    // A text that is to replace a file is read back first (an external formatter's too): what
+    // cannot be read is not written.
+    if (!options.Stdout && job.file != "-" && *text != data) {
+      if (std::optional<reader::ParseError> e = format::ReadBackError(f->Type, name, *text)) {
+        result.errs.push_back(Error{format::NotReadBackReason(*e)});
+        return result;
+      }
+    }
   }
 
   if (options.Stdout || job.file == "-") {

@@ -132,6 +132,8 @@ struct FileOutcome {
 struct Formatted {
   std::optional<std::string> ParseError;  // the message of a parse failure (then Text is empty)
   std::optional<std::string> LintError;   // the message of a lint failure (then Text is empty)
+  // In fix mode, the message when the new text of a changed file does not read back.
+  std::optional<std::string> ReadBackError;
   FileDiagnostics Diagnostics;
   std::string Text;  // the new text of the file
   std::string Path;  // the file's path and display path, as the tree had them
@@ -606,6 +608,12 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
   std::vector<warn::Finding>& findings = linted.value();
 
   fm.Text = format::Format(f);
+  // A text that is to replace a file is read back first: a formatter that never damages a file
+  // does not write text it cannot read.
+  if (mode_ == config::Mode::kFix && fm.Text != data) {
+    if (std::optional<reader::ParseError> e = format::ReadBackError(f->Type, f->Path, fm.Text))
+      fm.ReadBackError = format::NotReadBackMessage(f->DisplayPath(), *e);
+  }
   // A fix's offsets hold for the file only when the printed unfixed file is what the file holds
   // after the run: the new text in fix mode, the text as read otherwise.
   const bool offerFixes = printed && *printed == (mode_ == config::Mode::kFix ? fm.Text : data);
@@ -649,10 +657,10 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 FileOutcome Run::emitFile(const std::string& name, const std::string& data, Formatted& fm,
                           bool displayNames, const std::optional<file::FileInfo>& readAs) {
   // Only a fixed file that reports nothing may join the queued writes without writing them first.
-  const ExitCode queued =
-      mode_ == config::Mode::kFix && !fm.ParseError && !fm.LintError && !fm.HasFindings
-          ? ExitCode::kSuccess
-          : flushWrites();
+  const ExitCode queued = mode_ == config::Mode::kFix && !fm.ParseError && !fm.LintError &&
+                                  !fm.ReadBackError && !fm.HasFindings
+                              ? ExitCode::kSuccess
+                              : flushWrites();
   FileOutcome out = emitFormatted(name, data, fm, displayNames, readAs);
   if (out.Code == ExitCode::kSuccess)
     out.Code = queued;
@@ -678,7 +686,10 @@ FileOutcome Run::emitFormatted(const std::string& name, const std::string& data,
 
   switch (mode_) {
     case config::Mode::kFix:
-      if (differs) {
+      if (differs && fm.ReadBackError) {
+        io_.Err.Write(*fm.ReadBackError + "\n");
+        out.Code = ExitCode::kRunTime;
+      } else if (differs) {
         ExitCode written = ExitCode::kSuccess;
         if (std::optional<std::string> err =
                 writeFixed(name, std::move(fm.Text), fm.DisplayPath, readAs, &written)) {
