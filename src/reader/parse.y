@@ -25,6 +25,10 @@ void qdlerror(quendel::reader::ParseState* ps, const char* msg);
 %code {
 #include "reader/nodes.h"
 
+// The parser's stacks start this deep and grow on the heap when a parse needs more. The stack
+// arrays are value-initialised on every parse, so a small start keeps that cost off small files.
+#define YYINITDEPTH 32
+
 using namespace quendel::syntax;
 using namespace quendel::reader;
 
