@@ -135,7 +135,7 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
         ++end;
       }
       NodeRewriteContext c(f, r);
-      Walk(f, [&](Expr* x, Stack stack) {
+      syntax::WalkWith(f, [&](Expr* x, Stack stack) {
         const uint64_t bit = kindBit(x->kind);
         c.Enter(stack);
         for (size_t k = i; k < end && (kinds & bit) != 0; ++k) {
@@ -177,7 +177,7 @@ const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
 
 void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
   NodeRewriteContext c(f, r);
-  Walk(f, [&](Expr* x, Stack stack) {
+  syntax::WalkWith(f, [&](Expr* x, Stack stack) {
     c.Enter(stack);
     visit(x, stack, c);
     c.Leave(x);
@@ -192,7 +192,7 @@ void NodeRewriteContext::Enter(Stack stack) {
 }
 
 void NodeRewriteContext::Leave(const Expr* x) {
-  leftAloneAt_.push_back(stackLeftAlone || hasComment(x, kLeaveAlone));
+  leftAloneAt_.push_back(stackLeftAlone || (!x->Comments.empty() && hasComment(x, kLeaveAlone)));
 }
 
 void Rewriter::Rewrite(File* f) const {

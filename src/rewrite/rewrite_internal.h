@@ -64,7 +64,7 @@ struct NodeRewriteContext {
   void Leave(const Expr* x);
 
  private:
-  std::vector<bool> leftAloneAt_;  // per depth of the stack: that node or one enclosing it
+  std::vector<uint8_t> leftAloneAt_;  // per depth of the stack: that node or one enclosing it
 };
 
 // Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call.

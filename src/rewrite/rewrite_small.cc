@@ -143,7 +143,7 @@ bool isPlus(const Expr* e) {
 }  // namespace
 
 void removeParens(File* f, const Rewriter&) {
-  Edit(f, [](Expr* x, Stack stack) -> Expr* {
+  syntax::EditWith(f, [](Expr* x, Stack stack) -> Expr* {
     Expr* r = unparen(x);
     if (r == x)
       return nullptr;
@@ -164,7 +164,7 @@ void fixMultilinePlus(File* f, const Rewriter&) {
   std::unordered_set<const BinaryExpr*> handled;
   std::vector<Expr*> operands;
   std::vector<BinaryExpr*> ops;
-  Walk(f, [&](Expr* x, Stack) {
+  syntax::WalkWith(f, [&](Expr* x, Stack) {
     if (!isPlus(x))
       return;
     auto* top = As<BinaryExpr>(x);

@@ -11,25 +11,8 @@
 #include "base/check.h"
 
 namespace quendel::syntax {
+namespace walk_detail {
 namespace {
-
-// How a child is held by its parent.
-enum class SlotTag : uint8_t {
-  kDirect,      // slot points at the parent's field or list element
-  kFixed,       // value is handed through a temporary slot; a replacement is dropped
-  kLoadModule,  // module points at LoadStmt::Module; a replacement must be a StringExpr
-  kLoadIdent,   // ident points at a LoadStmt symbol; a replacement must be an Ident
-};
-
-struct ChildRef {
-  SlotTag tag = SlotTag::kDirect;
-  Expr** slot = nullptr;
-  Expr* value = nullptr;
-  StringExpr** module = nullptr;
-  Ident** ident = nullptr;
-};
-
-enum class Step : uint8_t { kChild, kSkip, kEnd };
 
 Step direct(ChildRef& out, Expr*& slot) {
   out.tag = SlotTag::kDirect;
@@ -52,6 +35,8 @@ Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
 
 // Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
 // kEnd the end of the children.
+}  // namespace
+
 Step childAt(Expr* n, size_t i, ChildRef& out) {
   switch (n->kind) {
     case Kind::File:
@@ -259,96 +244,31 @@ Step childAt(Expr* n, size_t i, ChildRef& out) {
   Fatal("WalkOnce: unexpected node kind " + std::to_string(static_cast<int>(n->kind)));
 }
 
+namespace {
+
 std::string kindOf(const Expr* e) {
   return e == nullptr ? "nil" : TypeName(e->kind);
 }
 
-// Hands the child to use(Expr*& slot) through the slot its holder needs, and stores a
-// replacement back where one is allowed.
-template <typename Use>
-void withSlot(const ChildRef& c, Use&& use) {
-  switch (c.tag) {
-    case SlotTag::kDirect:
-      use(*c.slot);
-      return;
-    case SlotTag::kFixed: {
-      Expr* tmp = c.value;
-      use(tmp);
-      return;
-    }
-    case SlotTag::kLoadModule: {
-      Expr* tmp = *c.module;
-      use(tmp);
-      if (tmp != *c.module) {
-        auto* s = As<StringExpr>(tmp);
-        if (s == nullptr) {
-          Fatal("expected *build.StringExpr for the module of a load statement, got " +
-                kindOf(tmp));
-        }
-        *c.module = s;
-      }
-      return;
-    }
-    case SlotTag::kLoadIdent: {
-      Expr* tmp = *c.ident;
-      use(tmp);
-      if (tmp != *c.ident) {
-        auto* id = As<Ident>(tmp);
-        if (id == nullptr) {
-          Fatal("expected *build.Ident for a symbol of a load statement, got " + kindOf(tmp));
-        }
-        *c.ident = id;
-      }
-      return;
-    }
-  }
+}  // namespace
+
+void badLoadModule(const Expr* got) {
+  Fatal("expected *build.StringExpr for the module of a load statement, got " + kindOf(got));
 }
 
-// Tells whether nodes of kind k never have children. Leaves are most of a tree; the walks visit
-// them without a frame of their own.
-bool isLeaf(Kind k) {
-  switch (k) {
-    case Kind::Ident:
-    case Kind::StringExpr:
-    case Kind::LiteralExpr:
-    case Kind::EllipsisExpr:
-    case Kind::BranchStmt:
-    case Kind::CommentBlock:
-    case Kind::End:
-      return true;
-    default:
-      return false;
-  }
+void badLoadIdent(const Expr* got) {
+  Fatal("expected *build.Ident for a symbol of a load statement, got " + kindOf(got));
 }
 
-// The common engine of the depth-first walks. visit(slot, stack) is called for every non-null
-// slot in pre-order and returns whether to descend into the node then in the slot.
-template <typename Visit>
-void walkEngine(Expr*& root, Visit&& visit) {
-  std::vector<Expr*> stack;    // the enclosing nodes, root first
-  std::vector<uint32_t> next;  // for each node on the stack, the index of its next child
-  stack.reserve(32);
-  next.reserve(32);
-  auto enter = [&](Expr*& slot) {
-    if (slot == nullptr)
-      return;
-    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr && !isLeaf(slot->kind)) {
-      stack.push_back(slot);
-      next.push_back(0);
-    }
-  };
-  enter(root);
-  ChildRef c;
-  while (!stack.empty()) {
-    Step s = childAt(stack.back(), next.back()++, c);
-    if (s == Step::kEnd) {
-      stack.pop_back();
-      next.pop_back();
-    } else if (s == Step::kChild) {
-      withSlot(c, enter);
-    }
-  }
-}
+}  // namespace walk_detail
+
+namespace {
+
+using walk_detail::childAt;
+using walk_detail::ChildRef;
+using walk_detail::Step;
+using walk_detail::walkEngine;
+using walk_detail::withSlot;
 
 // Gives statement child i of node n: the bodies of if, def and for statements and of a File.
 bool stmtChildAt(Expr* n, size_t i, Expr*& out) {
