@@ -3,16 +3,20 @@
 #include <new>
 #include <system_error>
 
+#include <sys/stat.h>
+
 #include "platform/fs.h"
 #include "run/signals.h"
 #include "wspace/wspace.h"
 
 namespace quendel::run {
-std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd) {
-  std::optional<std::string> abs = platform::AbsolutePath(name, wd);
+namespace {
+
+// The rule, given the file's real path (target) and its absolute path.
+std::optional<Error> checkTarget(const std::string& name, const std::optional<std::string>& abs,
+                                 const std::optional<std::string>& target) {
   if (!abs)
     return std::nullopt;
-  std::optional<std::string> target = platform::RealPath(name);
   // A path that resolves to itself passes no link, so the file lies in the workspace of its
   // own location, and that workspace need not be looked for.
   if (!target || *target == *abs)
@@ -23,6 +27,90 @@ std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::stri
     return std::nullopt;
   return Error{"not writing " + name + ": it resolves to " + *target + ", outside the workspace " +
                root + " (-disable_symlink_safety allows writing it)"};
+}
+
+// Tells whether a component of path is "..", which the lexical clean of an absolute path
+// resolves differently from the file system when a link comes before it.
+bool hasDotDot(std::string_view path) {
+  for (size_t i = 0; i < path.size();) {
+    size_t end = path.find('/', i);
+    if (end == std::string_view::npos)
+      end = path.size();
+    if (path.substr(i, end - i) == "..")
+      return true;
+    i = end + 1;
+  }
+  return false;
+}
+
+// Joins a real directory and a name in it.
+std::string under(const std::string& dir, std::string_view base) {
+  return dir == "/" ? "/" + std::string(base) : dir + "/" + std::string(base);
+}
+
+}  // namespace
+
+std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd) {
+  std::optional<std::string> abs = platform::AbsolutePath(name, wd);
+  if (!abs)
+    return std::nullopt;
+  return checkTarget(name, abs, platform::RealPath(name));
+}
+
+std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd,
+                                        RealPathCache& cache) {
+  std::optional<std::string> abs = platform::AbsolutePath(name, wd);
+  if (!abs)
+    return std::nullopt;
+  return checkTarget(name, abs, cache.RealPath(name, wd));
+}
+
+std::optional<std::string> RealPathCache::RealPath(const std::string& name, const std::string& wd) {
+  // The cache works on absolute paths without "..": a relative name is taken from wd only when
+  // wd is the current directory, which realpath starts from.
+  bool usable = !name.empty() && !hasDotDot(name);
+  if (usable && !name.starts_with('/')) {
+    if (wd != checkedWd_) {
+      struct stat a, b;
+      checkedWd_ = wd;
+      wdIsCurrent_ = wd.starts_with('/') && !hasDotDot(wd) && ::stat(wd.c_str(), &a) == 0 &&
+                     ::stat(".", &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    }
+    usable = wdIsCurrent_;
+  }
+  std::optional<std::string> abs = usable ? platform::AbsolutePath(name, wd) : std::nullopt;
+  if (!abs || *abs == "/")
+    return platform::RealPath(name);
+  std::optional<std::string> dir = realDir(platform::DirName(*abs));
+  if (!dir)
+    return std::nullopt;  // a directory of the path is missing or not a directory
+  struct stat st;
+  if (::lstat(abs->c_str(), &st) != 0)
+    return std::nullopt;
+  if (S_ISLNK(st.st_mode))
+    return platform::RealPath(name);
+  return under(*dir, platform::BaseName(*abs));
+}
+
+std::optional<std::string> RealPathCache::realDir(const std::string& abs) {
+  if (abs == "/")
+    return abs;
+  if (auto it = dirs_.find(abs); it != dirs_.end())
+    return it->second;
+  std::optional<std::string> parent = realDir(platform::DirName(abs));
+  if (!parent)
+    return std::nullopt;
+  struct stat st;
+  if (::lstat(abs.c_str(), &st) != 0)
+    return std::nullopt;
+  std::optional<std::string> real;
+  if (S_ISLNK(st.st_mode))
+    real = platform::RealPath(abs);
+  else if (S_ISDIR(st.st_mode))
+    real = under(*parent, platform::BaseName(abs));
+  if (real)
+    dirs_.emplace(abs, *real);
+  return real;
 }
 
 BatchWriter::BatchWriter(Options options, DoneFn done)
@@ -41,7 +129,7 @@ BatchWriter::~BatchWriter() {
 std::optional<Error> BatchWriter::Queue(const std::string& name, std::string text, size_t tag,
                                         std::optional<file::FileInfo> readAs, mode_t mode) {
   if (options_.SymlinkSafety) {
-    if (std::optional<Error> refused = CheckSymlinkSafety(name, options_.WorkingDir))
+    if (std::optional<Error> refused = CheckSymlinkSafety(name, options_.WorkingDir, realPaths_))
       return refused;
   }
   queuedBytes_ += text.size();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "base/result.h"
@@ -26,6 +27,26 @@ namespace quendel::run {
 // (for a relative name). Returns the refusal "not writing NAME: it resolves to TARGET, outside
 // the workspace ROOT (-disable_symlink_safety allows writing it)", or nothing.
 std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd);
+
+// The real paths of the files one writer checks, found with one look at each directory: the
+// directories already resolved are kept, so the files of one directory, and the directories of
+// one parent, share the lookups of the path they have in common. Answers as realpath does.
+class RealPathCache {
+ public:
+  // The real path of name (relative to the working directory wd), or nothing when it does not
+  // resolve.
+  std::optional<std::string> RealPath(const std::string& name, const std::string& wd);
+
+ private:
+  std::optional<std::string> realDir(const std::string& abs);
+  std::unordered_map<std::string, std::string> dirs_;  // absolute clean path -> real path
+  std::string checkedWd_;  // the working directory last compared with the current one
+  bool wdIsCurrent_ = false;
+};
+
+// The same rule, resolving the name through cache.
+std::optional<Error> CheckSymlinkSafety(const std::string& name, const std::string& wd,
+                                        RealPathCache& cache);
 
 class BatchWriter {
  public:
@@ -75,6 +96,7 @@ class BatchWriter {
 
   Options options_;
   DoneFn done_;
+  RealPathCache realPaths_;
   std::vector<Queued> queued_;
   size_t queuedBytes_ = 0;
   // The batch being written, and then the status of each of its files; the caller's thread

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "platform/fs.h"
 #include "testing/unprivileged.h"
 
 namespace quendel::run {
@@ -96,6 +97,53 @@ TEST_F(BatchWriterTest, SymbolicLinkOutsideTheWorkspaceIsRefused) {
   EXPECT_EQ(unsafe.Queue(outside, "new\n", 2), std::nullopt);
   unsafe.Flush();
   EXPECT_EQ(slurp(dir_ / "outside" / "BUILD"), "new\n");
+}
+
+// The cache answers as realpath does, for each kind of path, asked in an order that puts the
+// directories in the cache before the paths through links that pass them; a second round asks
+// everything again from the cache.
+TEST_F(BatchWriterTest, RealPathCacheAnswersAsRealpath) {
+  fs::create_directories(dir_ / "a" / "b");
+  fs::create_directories(dir_ / "elsewhere" / "c");
+  std::ofstream(dir_ / "a" / "b" / "BUILD");
+  std::ofstream(dir_ / "elsewhere" / "c" / "BUILD");
+  std::ofstream(dir_ / "elsewhere" / "target");
+  std::ofstream(dir_ / "a" / "notdir");
+  fs::create_directory_symlink(dir_ / "elsewhere", dir_ / "a" / "dirlink");
+  fs::create_directory_symlink("../elsewhere/c", dir_ / "a" / "rellink");
+  fs::create_symlink(dir_ / "elsewhere" / "target", dir_ / "a" / "b" / "filelink");
+  fs::create_symlink(dir_ / "missing", dir_ / "a" / "dangling");
+  const std::string d = dir_.string();
+  const std::vector<std::string> names = {
+      d + "/a/b/BUILD",               // no link on the way
+      d + "/a/b/../b/BUILD",          // a ".." component
+      d + "/a/dirlink/c/BUILD",       // a link to a directory on the way
+      d + "/a/rellink/BUILD",         // a relative link to a directory
+      d + "/a/dirlink/../a/b/BUILD",  // ".." after a link: resolved after the link
+      d + "/a/b/filelink",            // the file is a link
+      d + "/a/dangling",              // a link to nothing
+      d + "/a/b/missing",             // no such file
+      d + "/a/nodir/BUILD",           // no such directory
+      d + "/a/notdir/BUILD",          // a file where a directory should be
+      d + "//a/./b//BUILD",           // an unclean path
+      "/",
+  };
+  RealPathCache cache;
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& name : names) {
+      EXPECT_EQ(cache.RealPath(name, ""), platform::RealPath(name)) << name << " round " << round;
+    }
+  }
+  // A relative name is resolved from the current directory, which wd must name.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir_ / "a");
+  const std::string cur = (dir_ / "a").string();
+  for (const std::string name :
+       {"b/BUILD", "dirlink/c/BUILD", "./b/filelink", "../a/b/BUILD", "missing"}) {
+    EXPECT_EQ(cache.RealPath(name, cur), platform::RealPath(name)) << name;
+    EXPECT_EQ(cache.RealPath(name, d), platform::RealPath(name)) << name << " from another wd";
+  }
+  fs::current_path(cwd);
 }
 
 }  // namespace
