@@ -289,9 +289,17 @@ std::string quote(std::string_view value, bool triple) {
 }
 
 void AppendStringText(std::string& out, const StringExpr* s) {
+  std::string_view token = s->Token;
+  // Most strings are written "like this", without escapes: such a token reads back as the text
+  // between its quotes, and is kept when that is still the value.
+  if (!s->TripleQuote && token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
+      !(token.size() >= 6 && token.substr(0, 3) == "\"\"\"") &&
+      token.find('\\') == std::string_view::npos && token.substr(1, token.size() - 2) == s->Value) {
+    out += token;
+    return;
+  }
   std::string buf, error;
   bool triple = false;
-  std::string_view token = s->Token;
   std::string_view value = UnquoteView(token, buf, triple, error);
   if (error.empty() && value == s->Value && triple == s->TripleQuote) {
     if (token[0] == 'r') {
