@@ -175,6 +175,14 @@ const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
   return c.kind;
 }
 
+const std::string& kindAttr(NodeRewriteContext& c, CallExpr* call, std::string_view attr) {
+  const std::string& kind = callKind(c, call);
+  c.kindAttrBuf.assign(kind);
+  c.kindAttrBuf += '.';
+  c.kindAttrBuf += attr;
+  return c.kindAttrBuf;
+}
+
 void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
   NodeRewriteContext c(f, r);
   syntax::WalkWith(f, [&](Expr* x, Stack stack) {

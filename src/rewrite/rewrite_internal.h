@@ -55,6 +55,10 @@ struct NodeRewriteContext {
   // about the same call.
   const CallExpr* kindCall = nullptr;
   std::string kind;
+  // Room for a "kind.attribute" name (see kindAttr), reused across the walk.
+  std::string kindAttrBuf;
+  // Whether the unsafe list sort is disabled (the list is set once at start-up).
+  const bool unsafeSortDisabled = IsRewriteDisabled(kUnsafeSort);
 
   // Whether a node on the stack of the node being visited carries a "tidyfmt: leave-alone"
   // comment. The walk calls Enter before the rewrites see a node and Leave after; the answer is
@@ -66,6 +70,9 @@ struct NodeRewriteContext {
  private:
   std::vector<uint8_t> leftAloneAt_;  // per depth of the stack: that node or one enclosing it
 };
+
+// Returns Rule(call).Kind() + "." + attr, in the context's buffer (valid until the next call).
+const std::string& kindAttr(NodeRewriteContext& c, CallExpr* call, std::string_view attr);
 
 // Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call.
 const std::string& callKind(NodeRewriteContext& c, CallExpr* call);
@@ -179,8 +186,31 @@ void collapseEmptyAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Returns v itself when nothing changes, else text in v or in buf.
 std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf);
 
+// Pushes onto todo, last first, the slots findAndModifyStrings descends into below e: both
+// operands of a "+" expression, or each entry value of a select call whose first argument is a
+// dictionary literal. Returns whether there were any.
+bool pushStringSlots(Expr* e, std::vector<Expr**>& todo);
+
 // Applies visit to slot; then descends into both operands of a "+" expression, or into each
-// entry value of a select call whose first argument is a dictionary literal.
+// entry value of a select call whose first argument is a dictionary literal. Most values are a
+// plain list: they are visited without a walk.
+template <typename Visit>
+void findAndModifyStringsWith(Expr*& slot, Visit&& visit) {
+  // Pre-order with an explicit stack of slots, left operand first: a concatenation of generated
+  // strings can be thousands of operands long.
+  visit(slot);
+  std::vector<Expr**> todo;
+  if (!pushStringSlots(slot, todo))
+    return;
+  while (!todo.empty()) {
+    Expr*& cur = *todo.back();
+    todo.pop_back();
+    visit(cur);
+    pushStringSlots(cur, todo);
+  }
+}
+
+// The same with any visit.
 void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit);
 
 // Sorts and de-duplicates every run of string literals of list (runs are split by elements with

@@ -255,33 +255,31 @@ void joinAndRelabel(const LabelContext& c, Expr*& slot) {
 
 }  // namespace
 
-void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit) {
-  // Pre-order with an explicit stack of slots, left operand first: a concatenation of generated
-  // strings can be thousands of operands long.
-  std::vector<Expr**> todo = {&slot};
-  while (!todo.empty()) {
-    Expr*& cur = *todo.back();
-    todo.pop_back();
-    visit(cur);
-    if (auto* bin = As<BinaryExpr>(cur); bin != nullptr && bin->Op == "+") {
-      todo.push_back(&bin->Y);
-      todo.push_back(&bin->X);
-      continue;
-    }
-    auto* call = As<CallExpr>(cur);
-    if (call == nullptr)
-      continue;
-    auto* fn = As<Ident>(call->X);
-    if (fn == nullptr || fn->Name != "select" || call->List.empty())
-      continue;
-    auto* dict = As<DictExpr>(call->List[0]);
-    if (dict == nullptr)
-      continue;
-    for (size_t i = dict->List.size(); i > 0; --i) {
-      if (KeyValueExpr* kv = dict->List[i - 1]; kv != nullptr)
-        todo.push_back(&kv->Value);
-    }
+bool pushStringSlots(Expr* e, std::vector<Expr**>& todo) {
+  if (auto* bin = As<BinaryExpr>(e); bin != nullptr && bin->Op == "+") {
+    todo.push_back(&bin->Y);
+    todo.push_back(&bin->X);
+    return true;
   }
+  auto* call = As<CallExpr>(e);
+  if (call == nullptr)
+    return false;
+  auto* fn = As<Ident>(call->X);
+  if (fn == nullptr || fn->Name != "select" || call->List.empty())
+    return false;
+  auto* dict = As<DictExpr>(call->List[0]);
+  if (dict == nullptr)
+    return false;
+  const size_t before = todo.size();
+  for (size_t i = dict->List.size(); i > 0; --i) {
+    if (KeyValueExpr* kv = dict->List[i - 1]; kv != nullptr)
+      todo.push_back(&kv->Value);
+  }
+  return todo.size() != before;
+}
+
+void findAndModifyStrings(Expr*& slot, const std::function<void(Expr*& slot)>& visit) {
+  findAndModifyStringsWith(slot, visit);
 }
 
 void fixLabels(File* f, const Rewriter& r) {
@@ -319,12 +317,12 @@ void fixLabelsAt(Expr* x, Stack, NodeRewriteContext& nc) {
     auto* key = As<Ident>(assign->LHS);
     if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
       continue;
-    std::string kindName = callKind(nc, call) + "." + std::string(key->Name);
+    const std::string& kindName = kindAttr(nc, call, key->Name);
     if (tables::Lookup(*r.LabelDenyList, kindName))
       continue;
     if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))
       continue;
-    findAndModifyStrings(assign->RHS, visit);
+    findAndModifyStringsWith(assign->RHS, visit);
   }
 }
 

@@ -343,20 +343,20 @@ void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
   const Rewriter& r = c.r;
   Arena& arena = *f->arena;
   const bool strip = r.StripLabelLeadingSlashes;
-  const bool unsafe = IsRewriteDisabled(kUnsafeSort);
+  const bool unsafe = c.unsafeSortDisabled;
   auto visit = [&](Expr*& slot) { sortStringListOf(arena, slot, strip, f->Type); };
   switch (x->kind) {
     case Kind::KeyValueExpr: {
       auto* kv = As<KeyValueExpr>(x);
       if (!unsafe && kv->Value != nullptr && hasComment(kv, kKeepSorted)) {
-        findAndModifyStrings(kv->Value, visit);
+        findAndModifyStringsWith(kv->Value, visit);
       }
       return;
     }
     case Kind::AssignExpr: {
       auto* as = As<AssignExpr>(x);
       if (!unsafe && as->RHS != nullptr && hasComment(as, kKeepSorted)) {
-        findAndModifyStrings(as->RHS, visit);
+        findAndModifyStringsWith(as->RHS, visit);
       }
       return;
     }
@@ -382,9 +382,9 @@ void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
       return;
     for (Expr*& arg : call->List) {
       if (auto* as = As<AssignExpr>(arg); as != nullptr && as->RHS != nullptr) {
-        findAndModifyStrings(as->RHS, visit);
+        findAndModifyStringsWith(as->RHS, visit);
       } else if (arg != nullptr) {
-        findAndModifyStrings(arg, visit);
+        findAndModifyStringsWith(arg, visit);
       }
     }
     return;
@@ -396,7 +396,7 @@ void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
     auto* key = As<Ident>(as->LHS);
     if (key == nullptr || hasComment(as, kLeaveAlone))
       continue;
-    std::string kindName = callKind(c, call) + "." + std::string(key->Name);
+    const std::string& kindName = kindAttr(c, call, key->Name);
     if (tables::Lookup(*r.SortableDenylist, kindName))
       continue;
     bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
@@ -408,7 +408,7 @@ void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
     if (!sortable)
       continue;
     if (!hasComment(as, kDoNotSort)) {
-      findAndModifyStrings(as->RHS, visit);
+      findAndModifyStringsWith(as->RHS, visit);
     } else if (auto* l = As<ListExpr>(as->RHS)) {
       l->List = deduplicateStringExprs(arena, l->List, &l->End);
     }
