@@ -192,15 +192,8 @@ void walkNodes(File* f, const Rewriter& r, NodeFn visit) {
   });
 }
 
-void NodeRewriteContext::Enter(Stack stack) {
-  // The walk visits every node of the stack before the node itself, and a node's entry replaces
-  // that of the sibling visited before it.
-  leftAloneAt_.resize(stack.size());
-  stackLeftAlone = !stack.empty() && leftAloneAt_.back();
-}
-
-void NodeRewriteContext::Leave(const Expr* x) {
-  leftAloneAt_.push_back(stackLeftAlone || (!x->Comments.empty() && hasComment(x, kLeaveAlone)));
+bool leftAloneComment(const Expr* x) {
+  return hasComment(x, kLeaveAlone);
 }
 
 void Rewriter::Rewrite(File* f) const {

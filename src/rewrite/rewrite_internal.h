@@ -44,6 +44,9 @@ inline constexpr int32_t kScopeAll = FileTypeDefault | FileTypeBuild | FileTypeW
 inline constexpr int32_t kScopeNotDefaultNotTvl = kScopeAll & ~(FileTypeDefault | FileTypeTvl);
 inline constexpr int32_t kScopeModule = FileTypeModule;
 
+// Tells whether x carries a "tidyfmt: leave-alone" comment.
+bool leftAloneComment(const Expr* x);
+
 // What a rewrite of one node sees besides the node and its enclosing nodes: the file, the
 // settings, and a flag that rewrites which report their changes set when they changed something.
 struct NodeRewriteContext {
@@ -64,8 +67,15 @@ struct NodeRewriteContext {
   // comment. The walk calls Enter before the rewrites see a node and Leave after; the answer is
   // kept per depth, so a deep stack (a chain of thousands of calls) is not scanned at every node.
   bool stackLeftAlone = false;
-  void Enter(Stack stack);
-  void Leave(const Expr* x);
+  void Enter(Stack stack) {
+    // The walk visits every node of the stack before the node itself, and a node's entry
+    // replaces that of the sibling visited before it.
+    leftAloneAt_.resize(stack.size());
+    stackLeftAlone = !stack.empty() && leftAloneAt_.back() != 0;
+  }
+  void Leave(const Expr* x) {
+    leftAloneAt_.push_back(stackLeftAlone || (!x->Comments.empty() && leftAloneComment(x)));
+  }
 
  private:
   std::vector<uint8_t> leftAloneAt_;  // per depth of the stack: that node or one enclosing it

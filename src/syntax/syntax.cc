@@ -70,6 +70,10 @@ Position add(Position pos, std::string_view s) {
     }
     // One character per UTF-8 sequence; an invalid byte counts as one character.
     runes++;
+    if (c < 0x80) {
+      i++;
+      continue;
+    }
     i += Utf8Len(reinterpret_cast<const unsigned char*>(s.data()) + i, s.size() - i);
   }
   if (newline) {
