@@ -11,6 +11,7 @@
 #include "base/ascii.h"
 #include "parse.tab.hh"
 #include "reader/attach.h"
+#include "reader/nodes.h"
 #include "reader/parse_internal.h"
 #include "syntax/walk.h"
 
@@ -108,8 +109,8 @@ int qdllex(QDLSTYPE* val, ParseState* ps) {
   *val = quendel::reader::Val{};
   val->tok = t.text;
   val->pos = t.pos;
-  val->str = t.str;
-  val->triple = t.triple;
+  if (k == quendel::reader::kString)
+    val->expr = quendel::reader::newString(ps->arena, t.pos, t.text, t.str, t.triple);
   switch (k) {
     case '(':
     case '[':

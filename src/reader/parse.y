@@ -796,7 +796,9 @@ comprehension_clauses:
 string:
   _STRING
   {
-    $$ = node(newString(ps->arena, $1.pos, $1.tok, $1.str, $1.triple));
+    // The lexer's reader builds the node of a string token (it keeps the decoded value, which
+    // the grammar's values do not carry).
+    $$ = node($1.expr);
   }
 
 ident:

@@ -68,11 +68,10 @@ inline Expr* chainLeft(const Expr* n) {
 // when the node is built. Trivially copyable: lists are arena slices.
 struct Val {
   std::string_view tok;  // token text
-  std::string_view str;  // strings: the decoded value
   Position pos;
-  bool triple = false;       // strings: triple-quoted
   Position comma;            // the first trailing comma, zero when none
-  Expr* expr = nullptr;      // the node; also a KeyValueExpr, or a load symbol's loaded name
+  Expr* expr = nullptr;      // the node (a string token's StringExpr); also a KeyValueExpr, or a
+                             // load symbol's loaded name
   Expr* aux = nullptr;       // the innermost IfStmt of an elif chain, the DefStmt of a header,
                              // or a load symbol's local name
   Expr* lastStmt = nullptr;  // the statement a following comment line belongs to
