@@ -110,7 +110,8 @@ int qdllex(QDLSTYPE* val, ParseState* ps) {
   val->tok = t.text;
   val->pos = t.pos;
   if (k == quendel::reader::kString)
-    val->expr = quendel::reader::newString(ps->arena, t.pos, t.text, t.str, t.triple);
+    val->expr =
+        quendel::reader::newString(ps->arena, t.pos, ps->lex.pos(), t.text, t.str, t.triple);
   switch (k) {
     case '(':
     case '[':

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "syntax/walk.h"
 #include "testing/dump.h"
 
 namespace quendel::reader {
@@ -230,6 +231,38 @@ TEST(ParseTest, FileTypes) {
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(r->get()->Type, FileTypeTvl);
   EXPECT_EQ(r->get()->Path, "a/rules.tvl");
+}
+
+// A string's end is the position after its token, for every form of string literal: one line
+// or several, escapes, characters beyond ASCII and bytes that are not UTF-8.
+TEST(ParseTest, StringEndPositions) {
+  struct StringCase {
+    std::string_view src;
+    Position start, end;
+  };
+  const StringCase cases[] = {
+      {"x = \"abc\"\n", {1, 5, 4}, {1, 10, 9}},
+      {"x = 'a\\'b'\n", {1, 5, 4}, {1, 11, 10}},
+      {"x = \"\xc3\xa9t\xc3\xa9\"\n", {1, 5, 4}, {1, 10, 11}},
+      {"x = \"\xff\xfe\"\n", {1, 5, 4}, {1, 9, 8}},
+      {"x = \"\"\"a\nb\xc3\xa9\"\"\"\n", {1, 5, 4}, {2, 6, 15}},
+      {"x = \"a\\\nb\"\n", {1, 5, 4}, {2, 3, 10}},
+      {"x = r'\\d+'\n", {1, 5, 4}, {1, 11, 10}},
+      {"x = [\n    \"\xe2\x82\xac\",\n]\n", {2, 5, 10}, {2, 8, 15}},
+  };
+  for (const StringCase& c : cases) {
+    auto r = ParseBuild("x/BUILD", c.src);
+    ASSERT_TRUE(r.ok()) << c.src;
+    std::vector<const StringExpr*> strings;
+    WalkWith(r->get(), [&](Expr* x, Stack) {
+      if (auto* s = As<StringExpr>(x))
+        strings.push_back(s);
+    });
+    ASSERT_EQ(strings.size(), 1u) << c.src;
+    EXPECT_EQ(strings[0]->Start, c.start) << c.src;
+    EXPECT_EQ(strings[0]->End, c.end) << c.src;
+    EXPECT_EQ(strings[0]->End, add(strings[0]->Start, strings[0]->Token)) << c.src;
+  }
 }
 
 TEST(ParseTest, ErrorTextForStandardInput) {
