@@ -137,6 +137,11 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
       NodeRewriteContext c(f, r);
       syntax::WalkWith(f, [&](Expr* x, Stack stack) {
         const uint64_t bit = kindBit(x->kind);
+        // A leaf never encloses another node: its leave-alone entry is never read, and it needs
+        // the one of its stack only when a rewrite looks at it.
+        const bool leaf = syntax::walk_detail::isLeaf(x->kind);
+        if (leaf && (kinds & bit) == 0)
+          return;
         c.Enter(stack);
         for (size_t k = i; k < end && (kinds & bit) != 0; ++k) {
           if ((run[k]->Kinds & bit) == 0)
@@ -149,7 +154,8 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
           reorderArgumentsAt(x, stack, c);
           reordered = reordered || c.changed;
         }
-        c.Leave(x);
+        if (!leaf)
+          c.Leave(x);
       });
       i = end;
     }
