@@ -11,6 +11,7 @@
 
 #include "syntax/arena.h"
 #include "syntax/syntax.h"
+#include "syntax/walk.h"
 
 namespace quendel::reader {
 
@@ -39,6 +40,11 @@ syntax::Expr* traverseInAttachOrder(syntax::Expr* root, Enter enter, Leave leave
   auto push = [&](syntax::Expr* n) -> bool {
     if (!enter(n, frames.size()))
       return false;
+    if (syntax::walk_detail::isLeaf(n->kind)) {
+      // No children: left at once, without a frame.
+      leave(n);
+      return true;
+    }
     size_t begin = kids.size();
     if (!orderChildren(n, kids)) {
       unknown = n;
