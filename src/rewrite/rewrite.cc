@@ -259,9 +259,7 @@ const std::vector<std::string>& AllowSort() {
   return allowSortList();
 }
 
-bool hasComment(const Expr* node, std::string_view text) {
-  if (node == nullptr || node->Comments.empty())
-    return false;
+bool commentContains(const Expr* node, std::string_view text) {
   const Comments& c = node->Comments;
   return anyContains(c.Before(), text) || anyContains(c.After(), text) ||
          anyContains(c.Suffix(), text);

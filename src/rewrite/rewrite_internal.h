@@ -130,7 +130,12 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
 
 // Returns whether one of the node's comments (before, after, then suffix) contains text once the
 // comment is turned to lower case. text must be lower case to match. A null node never matches.
-bool hasComment(const Expr* node, std::string_view text);
+// The look at the comments of hasComment, for a node with comments.
+bool commentContains(const Expr* node, std::string_view text);
+inline bool hasComment(const Expr* node, std::string_view text) {
+  // Most nodes have no comments: that answer needs no call.
+  return node != nullptr && !node->Comments.empty() && commentContains(node, text);
+}
 
 // The comment text that keeps rewrites away from a node and everything it holds.
 inline constexpr std::string_view kLeaveAlone = "tidyfmt: leave-alone";
