@@ -69,9 +69,237 @@ struct ChildRef {
 
 enum class Step : uint8_t { kChild, kSkip, kEnd };
 
+[[noreturn]] void badKind(const Expr* n);
+
+inline Step direct(ChildRef& out, Expr*& slot) {
+  out.tag = SlotTag::kDirect;
+  out.slot = &slot;
+  return Step::kChild;
+}
+
+inline Step fixed(ChildRef& out, Expr* value) {
+  out.tag = SlotTag::kFixed;
+  out.value = value;
+  return Step::kChild;
+}
+
+// Hands list element i (when it exists) as a direct slot; n is the index within the list.
+inline Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
+  if (n >= list.size())
+    return Step::kEnd;
+  return direct(out, list[n]);
+}
+
 // Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
 // kEnd the end of the children.
-Step childAt(Expr* n, size_t i, ChildRef& out);
+// Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
+// kEnd the end of the children.
+inline Step childAt(Expr* n, size_t i, ChildRef& out) {
+  switch (n->kind) {
+    case Kind::File:
+      return listAt(out, static_cast<File*>(n)->Stmt, i);
+    case Kind::DefStmt: {
+      auto* d = static_cast<DefStmt*>(n);
+      size_t p = d->Function.Params.size();
+      if (i == 0)
+        return direct(out, d->TypeParams);
+      if (i <= p)
+        return direct(out, d->Function.Params[i - 1]);
+      if (i == p + 1)
+        return direct(out, d->ParamsEnd);
+      if (i == p + 2)
+        return direct(out, d->Type);
+      if (i == p + 3)
+        return direct(out, d->ColonPos);
+      return listAt(out, d->Function.Body, i - p - 4);
+    }
+    case Kind::ForStmt: {
+      auto* f = static_cast<ForStmt*>(n);
+      if (i == 0)
+        return direct(out, f->Vars);
+      if (i == 1)
+        return direct(out, f->X);
+      return listAt(out, f->Body, i - 2);
+    }
+    case Kind::IfStmt: {
+      auto* s = static_cast<IfStmt*>(n);
+      if (i == 0)
+        return direct(out, s->Cond);
+      size_t t = s->True.size();
+      if (i <= t)
+        return direct(out, s->True[i - 1]);
+      return listAt(out, s->False, i - t - 1);
+    }
+    case Kind::ReturnStmt:
+      if (i == 0)
+        return direct(out, static_cast<ReturnStmt*>(n)->Result);
+      return Step::kEnd;
+    case Kind::TypeAliasStmt: {
+      auto* t = static_cast<TypeAliasStmt*>(n);
+      if (i == 0)
+        return direct(out, t->Name);
+      if (i == 1)
+        return direct(out, t->TypeParams);
+      if (i == 2)
+        return direct(out, t->Type);
+      return Step::kEnd;
+    }
+    case Kind::LoadStmt: {
+      auto* l = static_cast<LoadStmt*>(n);
+      if (i == 0) {
+        out.tag = SlotTag::kLoadModule;
+        out.module = &l->Module;
+        return Step::kChild;
+      }
+      // Symbol k is its loaded name From[k] followed by its local name To[k].
+      size_t k = (i - 1) / 2;
+      if (k >= l->From.size() && k >= l->To.size())
+        return Step::kEnd;
+      Slice<Ident*>& list = (i - 1) % 2 == 0 ? l->From : l->To;
+      if (k >= list.size())
+        return Step::kSkip;
+      out.tag = SlotTag::kLoadIdent;
+      out.ident = &list[k];
+      return Step::kChild;
+    }
+    case Kind::AssignExpr: {
+      auto* a = static_cast<AssignExpr*>(n);
+      if (i == 0)
+        return direct(out, a->LHS);
+      if (i == 1)
+        return direct(out, a->RHS);
+      return Step::kEnd;
+    }
+    case Kind::BinaryExpr: {
+      auto* b = static_cast<BinaryExpr*>(n);
+      if (i == 0)
+        return direct(out, b->X);
+      if (i == 1)
+        return direct(out, b->Y);
+      return Step::kEnd;
+    }
+    case Kind::UnaryExpr:
+      if (i == 0)
+        return direct(out, static_cast<UnaryExpr*>(n)->X);
+      return Step::kEnd;
+    case Kind::DotExpr:
+      if (i == 0)
+        return direct(out, static_cast<DotExpr*>(n)->X);
+      return Step::kEnd;
+    case Kind::IndexExpr: {
+      auto* x = static_cast<IndexExpr*>(n);
+      if (i == 0)
+        return direct(out, x->X);
+      if (i == 1)
+        return direct(out, x->Y);
+      return Step::kEnd;
+    }
+    case Kind::SliceExpr: {
+      auto* s = static_cast<SliceExpr*>(n);
+      if (i == 0)
+        return direct(out, s->X);
+      if (i == 1)
+        return direct(out, s->From);
+      if (i == 2)
+        return direct(out, s->To);
+      if (i == 3)
+        return direct(out, s->Step);
+      return Step::kEnd;
+    }
+    case Kind::CallExpr: {
+      auto* c = static_cast<CallExpr*>(n);
+      if (i == 0)
+        return direct(out, c->X);
+      return listAt(out, c->List, i - 1);
+    }
+    case Kind::TypeAppExpr: {
+      auto* t = static_cast<TypeAppExpr*>(n);
+      if (i == 0)
+        return direct(out, t->Type);
+      return listAt(out, t->Args, i - 1);
+    }
+    case Kind::ParenExpr:
+      if (i == 0)
+        return direct(out, static_cast<ParenExpr*>(n)->X);
+      return Step::kEnd;
+    case Kind::ListExpr:
+      return listAt(out, static_cast<ListExpr*>(n)->List, i);
+    case Kind::SetExpr:
+      return listAt(out, static_cast<SetExpr*>(n)->List, i);
+    case Kind::TupleExpr:
+      return listAt(out, static_cast<TupleExpr*>(n)->List, i);
+    case Kind::DictExpr: {
+      auto* d = static_cast<DictExpr*>(n);
+      if (i >= d->List.size())
+        return Step::kEnd;
+      return fixed(out, d->List[i]);
+    }
+    case Kind::KeyValueExpr: {
+      auto* kv = static_cast<KeyValueExpr*>(n);
+      if (i == 0)
+        return direct(out, kv->Key);
+      if (i == 1)
+        return direct(out, kv->Value);
+      return Step::kEnd;
+    }
+    case Kind::ConditionalExpr: {
+      auto* c = static_cast<ConditionalExpr*>(n);
+      if (i == 0)
+        return direct(out, c->Then);
+      if (i == 1)
+        return direct(out, c->Test);
+      if (i == 2)
+        return direct(out, c->Else);
+      return Step::kEnd;
+    }
+    case Kind::TypedIdent: {
+      auto* t = static_cast<TypedIdent*>(n);
+      if (i == 0)
+        return direct(out, t->Ident);
+      if (i == 1)
+        return direct(out, t->Type);
+      return Step::kEnd;
+    }
+    case Kind::LambdaExpr:
+    case Kind::Function: {
+      Function& f = n->kind == Kind::Function ? *static_cast<Function*>(n)
+                                              : static_cast<LambdaExpr*>(n)->Function;
+      size_t p = f.Params.size();
+      if (i < p)
+        return direct(out, f.Params[i]);
+      return listAt(out, f.Body, i - p);
+    }
+    case Kind::Comprehension: {
+      auto* c = static_cast<Comprehension*>(n);
+      if (i == 0)
+        return direct(out, c->Body);
+      if (i - 1 >= c->Clauses.size())
+        return Step::kEnd;
+      return fixed(out, c->Clauses[i - 1]);
+    }
+    case Kind::ForClause: {
+      auto* f = static_cast<ForClause*>(n);
+      if (i == 0)
+        return direct(out, f->Vars);
+      if (i == 1)
+        return direct(out, f->X);
+      return Step::kEnd;
+    }
+    case Kind::IfClause:
+      if (i == 0)
+        return direct(out, static_cast<IfClause*>(n)->Cond);
+      return Step::kEnd;
+    case Kind::Ident:
+    case Kind::StringExpr:
+    case Kind::LiteralExpr:
+    case Kind::EllipsisExpr:
+    case Kind::BranchStmt:
+    case Kind::CommentBlock:
+    case Kind::End:
+      return Step::kEnd;
+  }
+  badKind(n);
+}
 
 // End the process when a load statement's slot is given a node of the wrong kind.
 [[noreturn]] void badLoadModule(const Expr* got);
