@@ -116,6 +116,9 @@ Val node(Expr* e) {
 
 %%
 
+// A rule without an action passes the value of its first symbol on: the parser has copied it
+// into the rule's value before the action would run.
+
 file:
   stmts
   {
@@ -168,15 +171,9 @@ compound_stmt:
     $$.lastStmt = $6.lastStmt;
   }
 | if_else_stmt
-  {
-    $$ = $1;
-  }
 
 if_else_stmt:
   if_chain
-  {
-    $$ = $1;
-  }
 | if_chain _ELSE ':' suite
   {
     $$ = $1;
@@ -200,13 +197,7 @@ if_chain:
 
 elif:
   _ELSE _IF
-  {
-    $$ = $1;
-  }
 | _ELIF
-  {
-    $$ = $1;
-  }
 
 def_header:
   _DEF _IDENT type_params_opt '(' parameters_opt ')'
@@ -217,9 +208,6 @@ def_header:
 
 def_header_typed:
   def_header
-  {
-    $$ = $1;
-  }
 | def_header _ARROW type
   {
     $$ = $1;
@@ -282,9 +270,6 @@ semicolon_opt:
 
 small_stmt:
   expression_list
-  {
-    $$ = $1;
-  }
 | _RETURN expression_list
   {
     $$ = node(newReturn(ps->arena, $1.pos, $2.expr));
@@ -307,9 +292,6 @@ small_stmt:
     $$ = node(newTypedIdent(ps->arena, $1.expr, $3.expr));
   }
 | type_alias_stmt
-  {
-    $$ = $1;
-  }
 | expression_list _AUGM expression_list
   {
     $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
@@ -366,9 +348,6 @@ type_param_list:
 
 expression_list:
   test %prec ShiftInstead
-  {
-    $$ = $1;
-  }
 | expression_list ',' test
   {
     $$ = node(tupleAppend(ps->arena, $1.expr, $3.expr));
@@ -380,15 +359,9 @@ expression_list_opt:
     $$ = Val{};
   }
 | expression_list
-  {
-    $$ = $1;
-  }
 
 test:
   primary
-  {
-    $$ = $1;
-  }
 | _LAMBDA lambda_parameters_opt ':' expression_list
   {
     $$ = node(newLambda(ps->arena, $1.pos, $2.exprs, $4.expr));
@@ -432,21 +405,9 @@ test:
 
 primary:
   ident
-  {
-    $$ = $1;
-  }
 | number
-  {
-    $$ = $1;
-  }
 | ellipsis
-  {
-    $$ = $1;
-  }
 | string
-  {
-    $$ = $1;
-  }
 | primary '.' _IDENT
   {
     $$ = node(newDot(ps->arena, $1.expr, $2.pos, $3.pos, $3.tok));
@@ -513,9 +474,6 @@ arguments_opt:
     $$ = Val{};
   }
 | arguments commas_opt
-  {
-    $$ = $1;
-  }
 
 arguments:
   commas_opt argument
@@ -531,9 +489,6 @@ arguments:
 
 argument:
   test
-  {
-    $$ = $1;
-  }
 | ident '=' test
   {
     $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
@@ -581,9 +536,6 @@ lambda_parameters_opt:
     $$ = Val{};
   }
 | lambda_parameters comma_opt
-  {
-    $$ = $1;
-  }
 
 lambda_parameters:
   parameter
@@ -603,9 +555,6 @@ parameters_opt:
     $$ = Val{};
   }
 | parameters comma_opt
-  {
-    $$ = $1;
-  }
 
 parameters:
   typed_parameter
@@ -621,9 +570,6 @@ parameters:
 
 parameter:
   ident
-  {
-    $$ = $1;
-  }
 | ident '=' test
   {
     $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
@@ -643,9 +589,6 @@ parameter:
 
 typed_parameter:
   parameter
-  {
-    $$ = $1;
-  }
 | ident ':' type
   {
     $$ = node(newTypedIdent(ps->arena, $1.expr, $3.expr));
@@ -693,9 +636,6 @@ test_opt:
     $$ = Val{};
   }
 | test
-  {
-    $$ = $1;
-  }
 
 comma_opt:
   %empty
@@ -708,9 +648,6 @@ commas:
     $$.comma = $1.pos;
   }
 | commas ','
-  {
-    $$ = $1;
-  }
 
 commas_opt:
   %empty
@@ -718,9 +655,6 @@ commas_opt:
     $$ = Val{};
   }
 | commas
-  {
-    $$ = $1;
-  }
 
 keyvalue:
   test ':' test
@@ -746,19 +680,10 @@ keyvalues_opt:
     $$ = Val{};
   }
 | keyvalues
-  {
-    $$ = $1;
-  }
 | keyvalues commas
-  {
-    $$ = $1;
-  }
 
 loop_vars:
   primary
-  {
-    $$ = $1;
-  }
 | loop_vars ',' primary
   {
     $$ = node(tupleAppend(ps->arena, $1.expr, $3.expr));
@@ -784,9 +709,6 @@ for_clause_with_ifs:
 
 comprehension_clauses:
   for_clause_with_ifs
-  {
-    $$ = $1;
-  }
 | comprehension_clauses for_clause_with_ifs
   {
     $$ = $1;
@@ -833,9 +755,6 @@ ellipsis:
 
 type:
   simple_type
-  {
-    $$ = $1;
-  }
 | type '|' simple_type
   {
     $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
@@ -843,13 +762,7 @@ type:
 
 simple_type:
   type_name
-  {
-    $$ = $1;
-  }
 | type_application
-  {
-    $$ = $1;
-  }
 | '(' types_opt ')'
   {
     $$ = node(newParenOrTuple(ps->arena, $1.pos, $2.exprs, $2.comma, $3.pos));
@@ -857,9 +770,6 @@ simple_type:
 
 type_name:
   ident
-  {
-    $$ = $1;
-  }
 | type_name '.' _IDENT
   {
     $$ = node(newDot(ps->arena, $1.expr, $2.pos, $3.pos, $3.tok));
@@ -912,27 +822,12 @@ type_arguments_opt:
     $$ = Val{};
   }
 | type_arguments commas_opt
-  {
-    $$ = $1;
-  }
 
 type_argument:
   type
-  {
-    $$ = $1;
-  }
 | bracketed_types
-  {
-    $$ = $1;
-  }
 | type_dict
-  {
-    $$ = $1;
-  }
 | ellipsis
-  {
-    $$ = $1;
-  }
 
 bracketed_types:
   '[' type_arguments_opt ']'
@@ -952,9 +847,6 @@ type_dict_entries_opt:
     $$ = Val{};
   }
 | type_dict_entries commas_opt
-  {
-    $$ = $1;
-  }
 
 type_dict_entries:
   type_dict_entry
