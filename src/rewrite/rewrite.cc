@@ -30,9 +30,6 @@ using syntax::LoadStmt;
 using syntax::Rule;
 using syntax::Slice;
 using syntax::Stack;
-using syntax::Walk;
-using syntax::WalkControl;
-using syntax::WalkInterruptable;
 
 const tables::BoolTable Rewriter::kEmptyBoolTable;
 const tables::IntTable Rewriter::kEmptyIntTable;
@@ -279,14 +276,12 @@ bool leaveAlone(const NodeRewriteContext& c, const Expr* node) {
 
 bool isCommentAnywhere(File* f, std::string_view text) {
   bool found = false;
-  WalkInterruptable(f, [&](Expr* x, Stack) {
-    if (found)
-      return WalkControl::kStopTraversal;
-    if (hasComment(x, text)) {
+  // Once found, the walk descends no further.
+  Expr* root = f;
+  syntax::walk_detail::walkEngine(root, [&](Expr*& x, Stack) {
+    if (!found && hasComment(x, text))
       found = true;
-      return WalkControl::kStopTraversal;
-    }
-    return WalkControl::kContinue;
+    return !found;
   });
   return found;
 }
