@@ -155,6 +155,13 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
   const std::vector<Case> cases = {
       // A number before a dot keeps its parentheses: "2.real" reads as the number "2." and a
       // name.
+      // Comment lines before "else" or "elif" that follow a continued line (so that the lexer
+      // kept them back instead of making them a statement of the block) end the block.
+      {"comment line after a continued line before else", FileTypeTvl,
+       "if a:\n    x \\\n# c\nelse:\n    f\n", "if a:\n    x\n    # c\n\nelse:\n    f\n"},
+      {"comment lines after a continued line before elif", FileTypeTvl,
+       "if a:\n    x \\\n# c\n# d\nelif b:\n    f\n",
+       "if a:\n    x\n    # c\n    # d\n\nelif b:\n    f\n"},
       {"number before a dot in a build file", FileTypeBuild, "x = (2).real\n", "x = (2).real\n"},
       {"number before a dot in a workspace file", FileTypeWorkspace, "x = (2).real\n",
        "x = (2).real\n"},

@@ -438,6 +438,23 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       if (!moved[i])
         f->Comments.Mut(arena).After.push_back(arena, line[i]);
     }
+    // Comment lines before an "else" or "elif" reach the keyword's end node only when a
+    // continued line kept the lexer from making them lines of the block (the printer writes no
+    // comment lines of that node): they join the comment lines below the branch's last
+    // statement, in source order, where the lexer puts the others.
+    for (Expr* x : pre) {
+      auto* s = As<IfStmt>(x);
+      if (s == nullptr || s->ElsePos.Comments.Before().empty() || s->True.empty() ||
+          s->True.back() == nullptr)
+        continue;
+      Slice<Comment>& after = s->True.back()->Comments.Mut(arena).After;
+      for (const Comment& c : s->ElsePos.Comments.Before())
+        after.push_back(arena, c);
+      std::stable_sort(after.begin(), after.end(), [](const Comment& a, const Comment& b) {
+        return a.Start.Byte < b.Start.Byte;
+      });
+      s->ElsePos.Comments.Mut(arena).Before = {};
+    }
   }
 }
 
