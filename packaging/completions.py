@@ -143,11 +143,11 @@ def zsh(name, flags, args):
     for f in flags:
         repeat = "*" if f.type == "strings" else ""
         if f.type == "bool":
-            spec = "%s-%s[%s]" % (repeat, f.name, zsh_help(f.help))
+            entry = "%s-%s[%s]" % (repeat, f.name, zsh_help(f.help))
         else:
-            spec = "%s-%s=[%s]:%s:%s" % (repeat, f.name, zsh_help(f.help), f.name,
+            entry = "%s-%s=[%s]:%s:%s" % (repeat, f.name, zsh_help(f.help), f.name,
                                          zsh_quote(zsh_action(f)))
-        lines.append("  '%s' \\" % spec)
+        lines.append("  '%s' \\" % entry)
     lines.append("  '*:argument:%s'" % zsh_quote(zsh_action(args)))
     lines.append("")
     return "\n".join(lines)

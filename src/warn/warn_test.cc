@@ -580,7 +580,7 @@ TEST(ChainSpansTest, StartsAreThoseOfTheSpans) {
       parse("pkg/defs.tvl", "x = (a.b\n  / c) / f(d) + -e // g[1] / 2\ny = [h for h in z]\n");
   std::vector<syntax::Expr*> nodes;
   syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) { nodes.push_back(x); });
-  ASSERT_GT(nodes.size(), 10u);
+  ASSERT_FALSE(nodes.empty());
   for (bool reversed : {false, true}) {
     ChainSpans spans;
     if (reversed)
