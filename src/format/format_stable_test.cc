@@ -155,6 +155,9 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
   const std::vector<Case> cases = {
       // A number before a dot keeps its parentheses: "2.real" reads as the number "2." and a
       // name.
+      // A comment that would follow an opening bracket reads back as a comment line inside it.
+      {"comment after a prefix operator that opens a comprehension", FileTypeTvl,
+       "o=[\n+#\na for a in a]", "o = [\n    #\n    +a\n    for a in a\n]\n"},
       // Comment lines before "else" or "elif" that follow a continued line (so that the lexer
       // kept them back instead of making them a statement of the block) end the block.
       {"comment line after a continued line before else", FileTypeTvl,

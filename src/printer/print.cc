@@ -90,7 +90,11 @@ void Printer::flushComments() {
   if (pending_.empty())
     return;
   // The first pending comment follows the code two spaces after it; further ones stand on lines
-  // of their own at the margin.
+  // of their own at the margin. After an opening bracket even the first reads back as a comment
+  // line inside the brackets, the first element's: the text must be read back to be stable.
+  size_t last = out_.find_last_not_of(' ');
+  if (last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{'))
+    commentsMoved_ = true;
   out_.append("  ");
   out_.append(TrimAsciiSpace(pending_[0].Token));
   if (pending_.size() > 1)
