@@ -17,38 +17,38 @@ namespace {
 // The attribute whose values keep the order in which they were added: a command line.
 constexpr std::string_view kArgsAttr = "args";
 
+// Returns the assignment of the variable an attribute's value names (an identifier assigned at
+// the top level), whose value is edited in its place; null when there is none.
+AssignExpr* assignedVariable(Rule& rule, std::string_view attr, const VarMap& vars) {
+  const auto* id = As<syntax::Ident>(rule.Attr(attr));
+  if (id == nullptr)
+    return nullptr;
+  auto it = vars.find(id->Name);
+  return it == vars.end() ? nullptr : it->second;
+}
+
 }  // namespace
 
 void AddValueToListAttribute(Arena& arena, Rule& rule, std::string_view attr, std::string_view pkg,
                              Expr* value, const VarMap& vars) {
   const bool sorted = attr != kArgsAttr;
-  Expr* current = rule.Attr(attr);
-  if (const auto* id = As<syntax::Ident>(current)) {
-    auto it = vars.find(id->Name);
-    if (it != vars.end()) {
-      AssignExpr* assign = it->second;
-      assign->RHS = AddValueToList(arena, assign->RHS, pkg, value, sorted);
-      return;
-    }
+  if (AssignExpr* assign = assignedVariable(rule, attr, vars)) {
+    assign->RHS = AddValueToList(arena, assign->RHS, pkg, value, sorted);
+    return;
   }
-  rule.SetAttr(arena, attr, AddValueToList(arena, current, pkg, value, sorted));
+  rule.SetAttr(arena, attr, AddValueToList(arena, rule.Attr(attr), pkg, value, sorted));
 }
 
 void AddValuesToListAttribute(Arena& arena, Rule& rule, std::string_view attr, std::string_view pkg,
                               std::span<Expr* const> values, const VarMap& vars) {
   const bool sorted = attr != kArgsAttr;
-  Expr* current = rule.Attr(attr);
-  if (const auto* id = As<syntax::Ident>(current)) {
-    auto it = vars.find(id->Name);
-    if (it != vars.end()) {
-      AssignExpr* assign = it->second;
-      assign->RHS = AddValuesToList(arena, assign->RHS, pkg, values, sorted);
-      return;
-    }
+  if (AssignExpr* assign = assignedVariable(rule, attr, vars)) {
+    assign->RHS = AddValuesToList(arena, assign->RHS, pkg, values, sorted);
+    return;
   }
   if (values.empty())
     return;
-  rule.SetAttr(arena, attr, AddValuesToList(arena, current, pkg, values, sorted));
+  rule.SetAttr(arena, attr, AddValuesToList(arena, rule.Attr(attr), pkg, values, sorted));
 }
 
 StringExpr* ListAttributeDelete(Arena& arena, Rule& rule, std::string_view attr,

@@ -92,8 +92,7 @@ void Printer::flushComments() {
   // The first pending comment follows the code two spaces after it; further ones stand on lines
   // of their own at the margin. After an opening bracket even the first reads back as a comment
   // line inside the brackets, the first element's: the text must be read back to be stable.
-  size_t last = out_.find_last_not_of(' ');
-  if (last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{'))
+  if (afterOpeningBracket())
     commentsMoved_ = true;
   out_.append("  ");
   out_.append(TrimAsciiSpace(pending_[0].Token));
@@ -128,6 +127,11 @@ void Printer::breakline() {
 
 void Printer::writeComment(const Comment& c) {
   out_.append(TrimAsciiSpace(c.Token));
+}
+
+bool Printer::afterOpeningBracket() const {
+  size_t last = out_.find_last_not_of(' ');
+  return last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{');
 }
 
 bool Printer::atLineStart() const {
@@ -179,9 +183,7 @@ void Printer::commentsBefore(const Expr* v) {
   // another node followed their own ("x[+y, +" after the comment of x): written at the end of
   // this line they would read back as that node's comments.
   if (!pending_.empty()) {
-    size_t last = out_.find_last_not_of(' ');
-    if (last != std::string::npos && (out_[last] == '(' || out_[last] == '[' || out_[last] == '{' ||
-                                      (depth_ > 0 && codeSincePending()))) {
+    if (afterOpeningBracket() || (depth_ > 0 && codeSincePending())) {
       commentsMoved_ = true;
       trimTrailingSpaces();
       for (const Comment& c : pending_) {

@@ -93,6 +93,8 @@ class Printer {
   void spaces(int n) { out_.append(static_cast<size_t>(n), ' '); }
   int column() const;
   // Whether the current line holds nothing but margin spaces after at least one line break.
+  // Whether the last character written, blanks aside, opens a bracket.
+  bool afterOpeningBracket() const;
   bool atLineStart() const;
   void addPending(const Comments& c);
   // Whether code that ends a node (a name, number, string or closing bracket) was written since

@@ -92,8 +92,6 @@ inline Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
 
 // Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
 // kEnd the end of the children.
-// Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
-// kEnd the end of the children.
 inline Step childAt(Expr* n, size_t i, ChildRef& out) {
   switch (n->kind) {
     case Kind::File:
