@@ -125,6 +125,14 @@ std::string BaseName(std::string_view path) {
 }
 
 std::optional<std::string> RelPath(std::string_view base, std::string_view target) {
+  // The common case, a clean target below a clean base, needs no element lists.
+  if (isClean(base) && isClean(target)) {
+    if (base == target)
+      return ".";
+    if (base != "." && target.starts_with(base) &&
+        (base == "/" || (target.size() > base.size() && target[base.size()] == '/')))
+      return std::string(target.substr(base == "/" ? 1 : base.size() + 1));
+  }
   std::string b = CleanPath(base), t = CleanPath(target);
   if (b == t)
     return ".";

@@ -66,10 +66,18 @@ TEST(PathTest, Rel) {
     std::optional<std::string> want;
   };
   const Case cases[] = {
-      {"ws", "ws", "."},           {"ws", "ws/a/b", "a/b"}, {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
-      {"/ws/a", "/ws/c", "../c"},  {"a", "b/c", "../b/c"},  {".", "a", "a"},
+      {"ws", "ws", "."},
+      {"ws", "ws/a/b", "a/b"},
+      {"/ws/a", "/ws/a/b/x.tvl", "b/x.tvl"},
+      {"/ws/a", "/ws/c", "../c"},
+      {"a", "b/c", "../b/c"},
+      {".", "a", "a"},
       {"/ws", "ws", std::nullopt},  // one absolute, one not
       {"../x", "y", std::nullopt},  // would climb out through ".."
+      {"/", "/ws/x", "ws/x"},
+      {"/ws", "/wsx/y", "../wsx/y"},  // a prefix, not a parent
+      {"/ws/", "/ws/a//b", "a/b"},
+      {"ws/./a", "ws/a/b/../c", "c"},
   };
   ASSERT_FALSE(std::empty(cases));
   for (const Case& c : cases) {
