@@ -53,16 +53,22 @@ void WorkerPool::Submit(Task* task) {
     task->done_ = true;
     return;
   }
+  bool wake;
   {
     std::lock_guard<std::mutex> lock(mu_);
     queue_.push_back(task);
+    // A busy thread looks at the queue before it waits again: only an idle one needs waking.
+    wake = idle_ > 0;
   }
-  workCv_.notify_one();
+  if (wake)
+    workCv_.notify_one();
 }
 
 void WorkerPool::Wait(Task* task) {
   std::unique_lock<std::mutex> lock(mu_);
+  task->waited_ = true;
   doneCv_.wait(lock, [task] { return task->done_; });
+  task->waited_ = false;
   if (task->fault_)
     std::rethrow_exception(task->fault_);
 }
@@ -70,7 +76,11 @@ void WorkerPool::Wait(Task* task) {
 void WorkerPool::loop() {
   std::unique_lock<std::mutex> lock(mu_);
   for (;;) {
-    workCv_.wait(lock, [this] { return closed_ || !queue_.empty(); });
+    while (!closed_ && queue_.empty()) {
+      ++idle_;
+      workCv_.wait(lock);
+      --idle_;
+    }
     // Closing lets the queue drain first: a thread stops only when nothing is left.
     if (queue_.empty())
       return;
@@ -80,7 +90,14 @@ void WorkerPool::loop() {
     runTask(task);
     lock.lock();
     task->done_ = true;
-    doneCv_.notify_all();
+    // Only a thread waiting for this very task is woken, and after the lock is given up, so that
+    // it need not wait for the lock at once. The pool outlives its threads, so its condition
+    // variable is still there; the task is not touched again.
+    if (task->waited_) {
+      lock.unlock();
+      doneCv_.notify_all();
+      lock.lock();
+    }
   }
 }
 

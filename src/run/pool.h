@@ -33,6 +33,7 @@ class Task {
   std::function<void()> fn_;
   std::exception_ptr fault_;  // what fn_ threw; set before done_
   bool done_ = false;         // guarded by the pool's mutex
+  bool waited_ = false;       // a thread waits for this task in Wait; guarded likewise
 };
 
 class WorkerPool {
@@ -63,6 +64,7 @@ class WorkerPool {
   std::condition_variable workCv_;
   std::condition_variable doneCv_;
   std::deque<Task*> queue_;
+  size_t idle_ = 0;  // threads waiting for work
   bool closed_ = false;
   std::vector<std::thread> threads_;
 };
