@@ -397,16 +397,23 @@ Result<std::string, std::error_code> ReadAll(int fd, int64_t sizeHint) {
 
 Result<Contents, PathError> RealReadFile(const std::string& name) {
   struct stat st;
-  if (::stat(name.c_str(), &st) != 0)
-    return pathError("stat", name);
-  Contents out;
-  out.Info = FileInfo{.Mode = st.st_mode, .Size = static_cast<int64_t>(st.st_size)};
   int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0)
+  if (fd < 0) {
+    // A name that does not lead to a file is reported as its status's failure, one that does
+    // as the open's.
+    const int openErrno = errno;
+    if (::stat(name.c_str(), &st) != 0)
+      return pathError("stat", name);
+    errno = openErrno;
     return pathError("open", name);
-  // The version that is read is the open file's, whatever the name pointed to a moment before.
-  if (struct stat opened; ::fstat(fd, &opened) == 0)
-    st = opened;
+  }
+  // The version that is read is the open file's.
+  if (::fstat(fd, &st) != 0) {
+    PathError err = pathError("stat", name);
+    ::close(fd);
+    return err;
+  }
+  Contents out;
   out.Info = infoOf(st);
   Result<std::string, std::error_code> data =
       ReadAll(fd, S_ISREG(st.st_mode) ? static_cast<int64_t>(st.st_size) : -1);
