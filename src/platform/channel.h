@@ -1,7 +1,9 @@
 // Channel<T>: a bounded queue between threads, built on a mutex and condition variables. With
 // capacity 1 it is the one-slot queue through which each reader thread hands files to the main
 // thread; with capacity 0 a send waits until a receiver has taken the value (a job queue that
-// hands each job straight to a worker). Closing wakes every waiting thread.
+// hands each job straight to a worker). Closing wakes every waiting thread. Waiting threads are
+// woken after the lock is given up, so a channel must outlive every call on it (as any object
+// must), not only the calls that wait.
 #pragma once
 
 #include <condition_variable>
@@ -31,11 +33,14 @@ class Channel {
       return false;
     items_.push_back(std::move(value));
     uint64_t ticket = ++sent_;
-    notEmpty_.notify_one();
     if (capacity_ == 0) {
+      notEmpty_.notify_one();
       taken_.wait(lock, [&] { return received_ >= ticket || closed_; });
       return received_ >= ticket;
     }
+    // Woken after the lock is given up, a receiver need not wait for it at once.
+    lock.unlock();
+    notEmpty_.notify_one();
     return true;
   }
 
@@ -49,8 +54,11 @@ class Channel {
     T value = std::move(items_.front());
     items_.pop_front();
     ++received_;
+    const bool handover = capacity_ == 0;
+    lock.unlock();
     notFull_.notify_one();
-    taken_.notify_all();
+    if (handover)
+      taken_.notify_all();
     return value;
   }
 
