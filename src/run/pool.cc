@@ -66,6 +66,28 @@ void WorkerPool::Submit(Task* task) {
 
 void WorkerPool::Wait(Task* task) {
   std::unique_lock<std::mutex> lock(mu_);
+  waitLocked(task, lock);
+}
+
+void WorkerPool::WaitHelping(Task* task) {
+  std::unique_lock<std::mutex> lock(mu_);
+  while (!task->done_ && !queue_.empty()) {
+    Task* next = queue_.front();
+    queue_.pop_front();
+    lock.unlock();
+    runTask(next);
+    lock.lock();
+    next->done_ = true;
+    if (next->waited_) {
+      lock.unlock();
+      doneCv_.notify_all();
+      lock.lock();
+    }
+  }
+  waitLocked(task, lock);
+}
+
+void WorkerPool::waitLocked(Task* task, std::unique_lock<std::mutex>& lock) {
   task->waited_ = true;
   doneCv_.wait(lock, [task] { return task->done_; });
   task->waited_ = false;

@@ -51,6 +51,10 @@ class WorkerPool {
   // Blocks until a submitted task has run; then throws, on the waiting thread, what the task's
   // function threw (std::bad_alloc, say).
   void Wait(Task* task);
+  // Wait that runs queued tasks on the calling thread, oldest first, while the task is not done,
+  // instead of sleeping until a pool thread has finished it: for a caller whose tasks never wait
+  // for anything the caller does.
+  void WaitHelping(Task* task);
 
   // Returns the number of threads that started.
   size_t Threads() const { return threads_.size(); }
@@ -58,6 +62,7 @@ class WorkerPool {
  private:
   // Runs a task's function, keeping what it throws for Wait.
   static void runTask(Task* task);
+  void waitLocked(Task* task, std::unique_lock<std::mutex>& lock);
   void loop();
 
   std::mutex mu_;

@@ -137,6 +137,30 @@ TEST(WorkerPoolTest, WaitRethrowsWhatTheTaskThrew) {
   }
 }
 
+// A helping wait runs the queued tasks on the waiting thread while the pool's only thread is
+// held by another task, and still rethrows what they threw.
+TEST(WorkerPoolTest, HelpingWaitRunsQueuedTasksOnTheWaitingThread) {
+  WorkerPool pool(1);
+  std::promise<void> started, release;
+  std::shared_future<void> released = release.get_future().share();
+  Task blocker([&] {
+    started.set_value();
+    released.wait();
+  });
+  pool.Submit(&blocker);
+  started.get_future().wait();
+  std::thread::id ranOn;
+  Task mine([&ranOn] { ranOn = std::this_thread::get_id(); });
+  Task bad([] { throw std::bad_alloc(); });
+  pool.Submit(&mine);
+  pool.Submit(&bad);
+  pool.WaitHelping(&mine);
+  EXPECT_EQ(ranOn, std::this_thread::get_id());
+  EXPECT_THROW(pool.WaitHelping(&bad), std::bad_alloc);
+  release.set_value();
+  pool.WaitHelping(&blocker);
+}
+
 // Under a limit of one process for its user the system refuses every new thread (root is exempt
 // from the limit, hence the unprivileged user); the pool then runs the tasks itself.
 TEST(WorkerPoolTest, SystemLimitOnProcessesLeavesTheCallingThread) {

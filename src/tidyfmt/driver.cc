@@ -423,7 +423,7 @@ ExitCode Run::processFiles(const std::vector<std::string>& files) {
     if (j.Read.Err) {
       code = readFailed(j.Read);
     } else {
-      pool->Wait(&*j.Work);
+      pool->WaitHelping(&*j.Work);
       FileOutcome out = emitFile(j.Read.Name, j.Read.Data, j.Out, n > 1, j.Read.Info);
       if (out.Diagnostics)
         keep(std::move(*out.Diagnostics));
