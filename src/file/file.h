@@ -102,8 +102,8 @@ using OpenReadFileFn =
 
 // The process-wide operation slots.
 struct Operations {
-  // Returns the file's status (taken first; its error is returned as is) and its content;
-  // the status's identity and times are those of the file that was read.
+  // Returns the file's status and its content; the status's identity and times are those of
+  // the file that was read. A name that leads to no file fails with the status's error as is.
   ReadFileFn readFile;
   // Writes the whole content through the writeFileMode slot with the permission bits 0644.
   WriteFileFn writeFile;

@@ -120,9 +120,19 @@ BatchWriter::~BatchWriter() {
   try {
     Flush();
   } catch (...) {
-    // Reporting failed the way the run did (out of memory): the writes themselves are done.
+    // Reporting failed the way the run did (out of memory): the files still waiting are written
+    // all the same, unreported.
     if (thread_.joinable())
       thread_.join();
+    try {
+      if (!queued_.empty())
+        full_.push_back(std::move(queued_));
+      for (std::vector<Queued>& batch : full_) {
+        writing_ = std::move(batch);
+        writeBatch();
+      }
+    } catch (...) {
+    }
   }
 }
 
@@ -136,17 +146,40 @@ std::optional<Error> BatchWriter::Queue(const std::string& name, std::string tex
   queued_.push_back(
       {.Name = name, .Text = std::move(text), .Tag = tag, .Mode = mode, .ReadAs = readAs});
   if (queued_.size() >= kBatchFiles || queuedBytes_ >= kBatchBytes) {
-    if (options_.Background)
-      startBatch();
-    else
+    if (!options_.Background) {
       Flush();
+    } else {
+      full_.push_back(std::move(queued_));
+      queued_.clear();
+      queuedBytes_ = 0;
+      advance(full_.size() > kWaitingBatches);
+    }
+  } else if (!full_.empty()) {
+    advance(false);
   }
   return std::nullopt;
 }
 
 void BatchWriter::Flush() {
-  startBatch();
+  if (!queued_.empty()) {
+    full_.push_back(std::move(queued_));
+    queued_.clear();
+    queuedBytes_ = 0;
+  }
+  while (!full_.empty())
+    advance(true);
   finishBatch();
+}
+
+void BatchWriter::advance(bool wait) {
+  if (thread_.joinable() && !wait && !wrote_.load(std::memory_order_acquire))
+    return;
+  finishBatch();
+  if (full_.empty())
+    return;
+  writing_ = std::move(full_.front());
+  full_.pop_front();
+  launch();
 }
 
 void BatchWriter::writeBatch() {
@@ -168,15 +201,11 @@ void BatchWriter::writeBatch() {
                           .Code = std::make_error_code(std::errc::not_enough_memory)});
     }
   }
+  wrote_.store(true, std::memory_order_release);
 }
 
-void BatchWriter::startBatch() {
-  finishBatch();
-  if (queued_.empty())
-    return;
-  writing_ = std::move(queued_);
-  queued_.clear();
-  queuedBytes_ = 0;
+void BatchWriter::launch() {
+  wrote_.store(false, std::memory_order_relaxed);
   if (options_.Background) {
     // The disk's waits of one batch overlap the caller's next work; without a thread the batch
     // is written here.

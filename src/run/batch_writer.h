@@ -8,7 +8,9 @@
 // file is reported on the caller's thread, in the order the files were queued.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -60,6 +62,9 @@ class BatchWriter {
   // A batch is written when it holds this many files or bytes.
   static constexpr size_t kBatchFiles = 256;
   static constexpr size_t kBatchBytes = size_t{32} << 20;
+  // In the background, full batches wait while one is being written, so that the caller goes on
+  // while the disk is busy; with more than this many waiting, Queue waits for the disk.
+  static constexpr size_t kWaitingBatches = 3;
 
   BatchWriter(Options options, DoneFn done);
   // Writes what is queued (the files formatted whole before a failure are not lost); outcomes
@@ -79,7 +84,7 @@ class BatchWriter {
   // Writes everything queued and reports every outcome before it returns.
   void Flush();
   // Tells whether no file is queued or being written.
-  bool Idle() const { return queued_.empty() && writing_.empty(); }
+  bool Idle() const { return queued_.empty() && full_.empty() && writing_.empty(); }
 
  private:
   struct Queued {
@@ -88,8 +93,11 @@ class BatchWriter {
     mode_t Mode;
     std::optional<file::FileInfo> ReadAs;
   };
-  // Reports the batch being written once it is written, then starts writing the queued files.
-  void startBatch();
+  // Reports the batch being written once it is written (at once when wait is set, waiting for
+  // it), then starts writing the oldest full batch.
+  void advance(bool wait);
+  // Starts writing the batch in writing_: on a thread of its own in the background, else here.
+  void launch();
   // Waits for the batch being written and reports it.
   void finishBatch();
   void writeBatch();
@@ -99,11 +107,13 @@ class BatchWriter {
   RealPathCache realPaths_;
   std::vector<Queued> queued_;
   size_t queuedBytes_ = 0;
+  std::deque<std::vector<Queued>> full_;  // full batches waiting to be written, oldest first
   // The batch being written, and then the status of each of its files; the caller's thread
   // touches them only once the writer thread has been joined.
   std::vector<Queued> writing_;
   std::vector<Status<file::PathError>> written_;
   std::thread thread_;
+  std::atomic<bool> wrote_ = false;  // the writer thread has set written_
 };
 
 }  // namespace quendel::run

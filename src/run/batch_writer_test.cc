@@ -2,12 +2,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include "file/file.h"
 #include "platform/fs.h"
 #include "testing/unprivileged.h"
 
@@ -59,6 +61,40 @@ TEST_F(BatchWriterTest, WritesEveryFileAndReportsInQueueOrder) {
       }
     }
   }
+}
+
+// While the disk is busy with one batch, the caller queues further full batches without waiting
+// for it; they are written one after the other, and reported in queue order.
+TEST_F(BatchWriterTest, FullBatchesWaitWhileOneIsWritten) {
+  file::Operations saved = file::Ops();
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<size_t> batchSizes;
+  file::Ops().writeFiles = [&](const std::vector<file::WriteRequest>& batch) {
+    if (batchSizes.empty())
+      released.wait();
+    batchSizes.push_back(batch.size());
+    return std::vector<Status<file::PathError>>(batch.size());
+  };
+  const size_t n = BatchWriter::kBatchFiles * (BatchWriter::kWaitingBatches + 1) + 7;
+  std::vector<size_t> done;
+  {
+    BatchWriter w({.Background = true, .SymlinkSafety = false, .WorkingDir = ""},
+                  [&](size_t tag, const Status<file::PathError>&) { done.push_back(tag); });
+    // The first batch's write is held until every file is queued: queueing must not wait for it.
+    for (size_t i = 0; i < n; ++i)
+      ASSERT_EQ(w.Queue((dir_ / ("f" + std::to_string(i))).string(), "x", i), std::nullopt);
+    EXPECT_TRUE(done.empty());
+    release.set_value();
+    w.Flush();
+  }
+  file::Ops() = saved;
+  std::vector<size_t> wantSizes(BatchWriter::kWaitingBatches + 1, BatchWriter::kBatchFiles);
+  wantSizes.push_back(7);
+  EXPECT_EQ(batchSizes, wantSizes);
+  ASSERT_EQ(done.size(), n);
+  for (size_t i = 0; i < n; ++i)
+    EXPECT_EQ(done[i], i);
 }
 
 // A link whose target lies outside the workspace of the link is refused with one message, before
