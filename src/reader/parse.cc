@@ -166,43 +166,60 @@ void unknownKind(Lexer& lex, const Expr* n) {
 // bounded by the limit on open brackets. The same traversal lists the nodes in attachment order
 // for the comments: in pre-order into pre and in post-order into post, each when not null.
 bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post) {
-  struct Entered {
-    const Expr* node;
-    size_t level;  // the counted nesting of node
+  // A traversal in attachment order (traverseInAttachOrder's) with the counted nesting kept in
+  // the frames themselves: the children of the open nodes wait in kids, each frame's from begin,
+  // and a frame's children are all that lie above its begin while it is the innermost one.
+  struct Frame {
+    Expr* node;
+    const Expr* sameLevel;  // the child counted at the node's own level (a chain's left part)
+    uint32_t begin;         // this node's children are kids[begin, kids.size())
+    uint32_t next;
+    uint32_t level;  // the counted nesting of node
+    bool paren;      // every child counts at the node's level
   };
-  std::vector<Entered> path;  // the nodes entered and not yet left, root first
-  bool ok = true;
-  Expr* unknown = traverseInAttachOrder(
-      f,
-      [&](Expr* n, size_t) {
-        size_t level = 0;
-        if (!path.empty()) {
-          const Entered& parent = path.back();
-          const bool sameLevel =
-              parent.node->kind == Kind::ParenExpr || chainLeft(parent.node) == n;
-          level = parent.level + (sameLevel ? 0 : 1);
-        }
-        if (level > static_cast<size_t>(kMaxNesting)) {
-          lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
-                                        " levels of expressions");
-          ok = false;
-          return false;
-        }
-        path.push_back({n, level});
-        if (pre != nullptr)
-          pre->push_back(n);
-        return true;
-      },
-      [&](Expr* n) {
-        path.pop_back();
-        if (post != nullptr)
-          post->push_back(n);
-      });
-  if (unknown != nullptr) {
-    unknownKind(lex, unknown);
-    return false;
+  std::vector<Expr*> kids;
+  std::vector<Frame> frames;
+  kids.reserve(256);
+  frames.reserve(64);
+  Expr* n = f;
+  uint32_t level = 0;
+  while (true) {
+    if (level > static_cast<uint32_t>(kMaxNesting)) {
+      lex.ErrorAt(SpanStart(n), "nesting too deep: more than " + std::to_string(kMaxNesting) +
+                                    " levels of expressions");
+      return false;
+    }
+    if (pre != nullptr)
+      pre->push_back(n);
+    if (syntax::walk_detail::isLeaf(n->kind)) {
+      if (post != nullptr)
+        post->push_back(n);
+    } else {
+      const size_t begin = kids.size();
+      if (!orderChildren(n, kids)) {
+        unknownKind(lex, n);
+        return false;
+      }
+      frames.push_back({n, chainLeft(n), static_cast<uint32_t>(begin), static_cast<uint32_t>(begin),
+                        level, n->kind == Kind::ParenExpr});
+    }
+    // The next node to enter: the next child of the innermost node that has one left, leaving
+    // on the way the nodes that have none.
+    while (!frames.empty()) {
+      Frame& top = frames.back();
+      if (top.next < kids.size()) {
+        n = kids[top.next++];
+        level = top.level + (top.paren || n == top.sameLevel ? 0 : 1);
+        break;
+      }
+      if (post != nullptr)
+        post->push_back(top.node);
+      kids.resize(top.begin);
+      frames.pop_back();
+    }
+    if (frames.empty())
+      return true;
   }
-  return ok;
 }
 
 // Fails on the first type alias that is not at top level.
