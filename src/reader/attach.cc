@@ -4,6 +4,7 @@
 #include "reader/attach.h"
 
 #include <algorithm>
+#include <span>
 
 #include "reader/parse_internal.h"
 
@@ -318,6 +319,168 @@ std::vector<bool> nodesHoldingCommentLines(File* f, size_t n) {
 
 }  // namespace
 
+namespace {
+
+// The last non-null statement of a list, or null.
+const Expr* lastStmt(std::span<Expr* const> stmts) {
+  for (size_t i = stmts.size(); i > 0; i--) {
+    if (stmts[i - 1] != nullptr)
+      return stmts[i - 1];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// SpanStart(x).Byte, read directly for the kinds most nodes are.
+int32_t startByte(const Expr* x) {
+  switch (x->kind) {
+    case Kind::Ident:
+      return static_cast<const Ident*>(x)->NamePos.Byte;
+    case Kind::StringExpr:
+      return static_cast<const syntax::StringExpr*>(x)->Start.Byte;
+    case Kind::LiteralExpr:
+      return static_cast<const LiteralExpr*>(x)->Start.Byte;
+    case Kind::End:
+      return static_cast<const syntax::End*>(x)->Pos.Byte;
+    case Kind::ListExpr:
+      return static_cast<const ListExpr*>(x)->Start.Byte;
+    case Kind::DictExpr:
+      return static_cast<const DictExpr*>(x)->Start.Byte;
+    default:
+      return SpanStart(x).Byte;
+  }
+}
+
+int32_t endByte(const Expr* e) {
+  auto after = [](Position p, size_t n) { return p.Byte + static_cast<int32_t>(n); };
+  while (true) {
+    switch (e->kind) {
+      case Kind::File: {
+        auto* f = static_cast<const File*>(e);
+        if (f->Stmt.empty())
+          return 0;
+        e = lastStmt(f->Stmt);
+        if (e == nullptr)
+          return 0;
+        continue;
+      }
+      case Kind::CommentBlock:
+        return static_cast<const syntax::CommentBlock*>(e)->Start.Byte;
+      case Kind::End:
+        return after(static_cast<const syntax::End*>(e)->Pos, 1);
+      case Kind::Ident: {
+        auto* x = static_cast<const Ident*>(e);
+        return after(x->NamePos, x->Name.size());
+      }
+      case Kind::TypedIdent:
+        e = static_cast<const TypedIdent*>(e)->Type;
+        continue;
+      case Kind::TypeAppExpr:
+        return after(static_cast<const TypeAppExpr*>(e)->End.Pos, 1);
+      case Kind::EllipsisExpr:
+        return after(static_cast<const syntax::EllipsisExpr*>(e)->Pos, 3);
+      case Kind::BranchStmt: {
+        auto* x = static_cast<const syntax::BranchStmt*>(e);
+        return after(x->TokenPos, x->Token.size());
+      }
+      case Kind::LiteralExpr: {
+        auto* x = static_cast<const LiteralExpr*>(e);
+        return after(x->Start, x->Token.size());
+      }
+      case Kind::StringExpr:
+        return static_cast<const syntax::StringExpr*>(e)->End.Byte;
+      case Kind::CallExpr:
+        return after(static_cast<const CallExpr*>(e)->End.Pos, 1);
+      case Kind::DotExpr: {
+        auto* x = static_cast<const DotExpr*>(e);
+        return after(x->NamePos, x->Name.size());
+      }
+      case Kind::Comprehension:
+        return after(static_cast<const Comprehension*>(e)->End.Pos, 1);
+      case Kind::ForClause:
+        e = static_cast<const ForClause*>(e)->X;
+        continue;
+      case Kind::IfClause:
+        e = static_cast<const IfClause*>(e)->Cond;
+        continue;
+      case Kind::KeyValueExpr:
+        e = static_cast<const KeyValueExpr*>(e)->Value;
+        continue;
+      case Kind::DictExpr:
+        return after(static_cast<const DictExpr*>(e)->End.Pos, 1);
+      case Kind::SetExpr:
+        return after(static_cast<const SetExpr*>(e)->End.Pos, 1);
+      case Kind::ListExpr:
+        return after(static_cast<const ListExpr*>(e)->End.Pos, 1);
+      case Kind::TupleExpr: {
+        auto* x = static_cast<const TupleExpr*>(e);
+        if (!x->NoBrackets)
+          return after(x->End.Pos, 1);
+        e = x->List.back();
+        continue;
+      }
+      case Kind::ParenExpr:
+        return after(static_cast<const ParenExpr*>(e)->End.Pos, 1);
+      case Kind::UnaryExpr: {
+        auto* x = static_cast<const UnaryExpr*>(e);
+        if (x->X == nullptr)
+          return x->OpStart.Byte;
+        e = x->X;
+        continue;
+      }
+      case Kind::BinaryExpr:
+        e = static_cast<const BinaryExpr*>(e)->Y;
+        continue;
+      case Kind::AssignExpr:
+        e = static_cast<const AssignExpr*>(e)->RHS;
+        continue;
+      case Kind::SliceExpr:
+        return after(static_cast<const SliceExpr*>(e)->End, 1);
+      case Kind::IndexExpr:
+        return after(static_cast<const IndexExpr*>(e)->End, 1);
+      case Kind::Function:
+        e = lastStmt(static_cast<const syntax::Function*>(e)->Body);
+        break;
+      case Kind::LambdaExpr:
+        e = lastStmt(static_cast<const LambdaExpr*>(e)->Function.Body);
+        break;
+      case Kind::DefStmt:
+        e = lastStmt(static_cast<const DefStmt*>(e)->Function.Body);
+        break;
+      case Kind::ConditionalExpr:
+        e = static_cast<const ConditionalExpr*>(e)->Else;
+        continue;
+      case Kind::LoadStmt:
+        return after(static_cast<const LoadStmt*>(e)->Rparen.Pos, 1);
+      case Kind::TypeAliasStmt:
+        e = static_cast<const TypeAliasStmt*>(e)->Type;
+        continue;
+      case Kind::ReturnStmt: {
+        auto* x = static_cast<const ReturnStmt*>(e);
+        if (x->Result == nullptr)
+          return after(x->Return, 6);  // "return"
+        e = x->Result;
+        continue;
+      }
+      case Kind::ForStmt:
+        e = lastStmt(static_cast<const ForStmt*>(e)->Body);
+        break;
+      case Kind::IfStmt: {
+        auto* x = static_cast<const IfStmt*>(e);
+        e = lastStmt(x->False.empty() ? x->True : x->False);
+        break;
+      }
+      default:
+        // Not a kind of the enumeration: SpanEnd reports it.
+        return SpanEnd(e).Byte;
+    }
+    // A body's last statement; an empty body ends nowhere.
+    if (e == nullptr)
+      return 0;
+  }
+}
+
 void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
                     const std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
                     const std::vector<Expr*>& post) {
@@ -339,7 +502,7 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
         default:
           break;
       }
-      int32_t end = spanEndByte(x);
+      int32_t end = endByte(x);
       bool any = false;
       while (i > 0 && suffix[i - 1].Start.Byte >= end) {
         x->Comments.Mut(arena).Suffix.push_back(arena, suffix[i - 1]);
@@ -358,52 +521,89 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
   }
 
   if (!line.empty()) {
-    // The start of every node in pre. A chain's start is that of its left operand or object,
-    // which pre lists right after it; taking it from there keeps long chains linear.
-    std::vector<int32_t> starts(pre.size());
-    for (size_t px = pre.size(); px > 0; px--) {
-      Expr* x = pre[px - 1];
-      starts[px - 1] = px < pre.size() && chainLeft(x) == pre[px] ? starts[px] : SpanStart(x).Byte;
+    // The indexes and slices in pre, and the if statements, in the order of pre.
+    std::vector<size_t> brackets, ifs;
+    for (size_t px = 0; px < pre.size(); px++) {
+      const Kind k = pre[px]->kind;
+      if (k == Kind::IndexExpr || k == Kind::SliceExpr) {
+        brackets.push_back(px);
+      } else if (k == Kind::IfStmt) {
+        ifs.push_back(px);
+      }
     }
+    // The start of a node in pre. A chain's start is that of its left operand or object, which
+    // pre lists right after it: the nodes of a chain's left spine share one start, found once
+    // for the whole run, which keeps long chains linear as long as the nodes are asked for in
+    // order. The search below a closing bracket asks out of order: it takes every start at once.
+    std::vector<int32_t> starts;
+    auto takeAllStarts = [&] {
+      starts.resize(pre.size());
+      for (size_t px = pre.size(); px > 0; px--) {
+        Expr* x = pre[px - 1];
+        starts[px - 1] =
+            px < pre.size() && chainLeft(x) == pre[px] ? starts[px] : SpanStart(x).Byte;
+      }
+    };
+    size_t runBegin = 0;  // the starts of pre[runBegin, runEnd) are runStart
+    size_t runEnd = 0;
+    int32_t runStart = 0;
+    auto startAt = [&](size_t px) {
+      if (!starts.empty())
+        return starts[px];
+      if (px >= runBegin && px < runEnd)
+        return runStart;
+      size_t k = px;
+      while (k + 1 < pre.size() && chainLeft(pre[k]) == pre[k + 1])
+        k++;
+      runBegin = px;
+      runEnd = k + 1;
+      runStart = startByte(pre[k]);
+      return runStart;
+    };
     // The brackets of an index or a slice have no node of their own for the comments before
     // the closing bracket, so such a comment goes, as elsewhere, to the next node that starts
     // after it, or to the end of the file. When that node lies outside every bracket within its
     // statement (the right operand in o[a  # ...] + b), where a comment line cannot be written,
     // the comment goes on to the next node that can have one: a statement or a node inside
     // brackets.
-    std::vector<Expr*> movedTo(line.size(), nullptr);
-    std::vector<bool> moved(line.size(), false);
+    std::vector<Expr*> movedTo;
+    std::vector<bool> moved;
     std::vector<bool> holdsLines;
-    for (size_t px = 0; px < pre.size(); px++) {
+    for (size_t px : brackets) {
       Expr* x = pre[px];
       int32_t open, close;
       if (auto* ix = As<IndexExpr>(x)) {
         open = ix->IndexStart.Byte;
         close = ix->End.Byte;
-      } else if (auto* sx = As<SliceExpr>(x)) {
+      } else {
+        auto* sx = static_cast<SliceExpr*>(x);
         open = sx->SliceStart.Byte;
         close = sx->End.Byte;
-      } else {
-        continue;
       }
       auto it = std::upper_bound(line.begin(), line.end(), open,
                                  [](int32_t b, const Comment& c) { return b < c.Start.Byte; });
       for (size_t k = static_cast<size_t>(it - line.begin());
            k < line.size() && line[k].Start.Byte < close; k++) {
+        if (starts.empty())
+          takeAllStarts();
         size_t n = px + 1;
-        while (n < pre.size() && starts[n] < line[k].Start.Byte)
+        while (n < pre.size() && startAt(n) < line[k].Start.Byte)
           n++;
-        if (n < pre.size() && starts[n] < close)
+        if (n < pre.size() && startAt(n) < close)
           continue;
         if (holdsLines.empty())
           holdsLines = nodesHoldingCommentLines(f, pre.size());
         while (n < pre.size() && !holdsLines[n])
           n++;
+        if (moved.empty()) {
+          moved.assign(line.size(), false);
+          movedTo.assign(line.size(), nullptr);
+        }
         moved[k] = true;
         movedTo[k] = n < pre.size() ? pre[n] : nullptr;
       }
     }
-    for (size_t k = 0; k < line.size(); k++) {
+    for (size_t k = 0; k < moved.size(); k++) {
       if (!moved[k])
         continue;
       if (movedTo[k] == nullptr) {
@@ -412,16 +612,17 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       }
       movedTo[k]->Comments.Mut(arena).Before.push_back(arena, line[k]);
     }
+    auto isMoved = [&](size_t k) { return !moved.empty() && moved[k]; };
 
     size_t i = 0;
     for (size_t px = 0; px < pre.size(); px++) {
       if (i >= line.size())
         break;
       Expr* x = pre[px];
-      int32_t start = starts[px];
+      int32_t start = startAt(px);
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {
-        if (!moved[i]) {
+        if (!isMoved(i)) {
           x->Comments.Mut(arena).Before.push_back(arena, line[i]);
           any = true;
         }
@@ -435,17 +636,16 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       }
     }
     for (; i < line.size(); i++) {
-      if (!moved[i])
+      if (!isMoved(i))
         f->Comments.Mut(arena).After.push_back(arena, line[i]);
     }
     // Comment lines before an "else" or "elif" reach the keyword's end node only when a
     // continued line kept the lexer from making them lines of the block (the printer writes no
     // comment lines of that node): they join the comment lines below the branch's last
     // statement, in source order, where the lexer puts the others.
-    for (Expr* x : pre) {
-      auto* s = As<IfStmt>(x);
-      if (s == nullptr || s->ElsePos.Comments.Before().empty() || s->True.empty() ||
-          s->True.back() == nullptr)
+    for (size_t px : ifs) {
+      auto* s = static_cast<IfStmt*>(pre[px]);
+      if (s->ElsePos.Comments.Before().empty() || s->True.empty() || s->True.back() == nullptr)
         continue;
       Slice<Comment>& after = s->True.back()->Comments.Mut(arena).After;
       for (const Comment& c : s->ElsePos.Comments.Before())

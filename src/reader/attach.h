@@ -71,6 +71,10 @@ syntax::Expr* traverseInAttachOrder(syntax::Expr* root, Enter enter, Leave leave
   return nullptr;
 }
 
+// SpanEnd(x).Byte for a node the reader built, without counting the lines and characters of the
+// text the node ends with.
+int32_t endByte(const syntax::Expr* x);
+
 // Attaches the comments the lexer kept back, each list in source order: a suffix comment to the
 // outermost non-compound node that ends before it (else to the file's Before list), a line
 // comment to the first node that starts after it (else to the file's After list). pre and post

@@ -84,10 +84,46 @@ TEST(AttachTest, PlacesEachCommentOnItsNode) {
       {"x[:\n  @\n]\n", R"(File[Slice(Ident(x) nil nil nil)]{a:["#1"]})"},
       // With no node after it, a line comment goes after the file.
       {"x = 1\n@\n", R"(File[Assign(Ident(x) = Literal(1))]{a:["#1"]})"},
+      // The links of a chain start where its left end starts: the outermost one takes it.
+      {"f(\n  a,\n  @b.c[d] + e,\n)\n",
+       R"(File[Call(Ident(f) [Ident(a) Binary(Index(Dot(Ident(b) c) Ident(d)) + Ident(e)){b:["#1"]}])])"},
+      // Past a chain's left spine the next node that starts after the comment takes it.
+      {"f(\n  a.b(\n    @c,\n  ),\n)\n",
+       R"(File[Call/multi(Ident(f) [Call/multi(Dot(Ident(a) b) [Ident(c){b:["#1"]}])])])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marked);
     EXPECT_EQ(attachDump(c.marked), c.want);
+  }
+}
+
+// endByte gives the byte of SpanEnd for every node of every kind the reader builds.
+TEST(AttachTest, EndByteIsSpanEndByte) {
+  const std::string_view sources[] = {
+      "x = f(a, *b, **c)[1:2:3].d\n",
+      "y = {\"k\": [v for v in w if v], \"e\": ...}\n",
+      "z = (1, -x, not y, a if b else c, lambda p, q: p + q)\n",
+      "load(\":m.tvl\", \"s\", t = \"u\")\n",
+      "def g(a: int, *, b = 2) -> list[int]:\n    return\n\ndef h():\n    pass\n",
+      "for i, j in k:\n    if i:\n        break\n    elif j:\n        continue\n    else:\n"
+      "        return i\n",
+      "s = '''two\nlines'''\nt = {1, 2}\nu = a, b\nv = ()\nw = x[:]\n",
+      "type T[X] = dict[str, X]\n# a comment block\n",
+  };
+  for (std::string_view src : sources) {
+    SCOPED_TRACE(src);
+    auto r = ParseTvl("x/m.tvl", src);
+    ASSERT_TRUE(r.ok()) << r.error().Message();
+    size_t nodes = 0;
+    traverseInAttachOrder(
+        r->get(),
+        [&](Expr* n, size_t) {
+          EXPECT_EQ(endByte(n), SpanEnd(n).Byte) << TypeName(n->kind);
+          nodes++;
+          return true;
+        },
+        [](Expr*) {});
+    EXPECT_GT(nodes, 1u);
   }
 }
 
