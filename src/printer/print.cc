@@ -83,12 +83,11 @@ void Printer::trimTrailingSpaces() {
   size_t n = out_.size();
   while (n > 0 && out_[n - 1] == ' ')
     --n;
-  out_.resize(n);
+  if (n != out_.size())
+    out_.resize(n);
 }
 
-void Printer::flushComments() {
-  if (pending_.empty())
-    return;
+void Printer::writePending() {
   // The first pending comment follows the code two spaces after it; further ones stand on lines
   // of their own at the margin. After an opening bracket even the first reads back as a comment
   // line inside the brackets, the first element's: the text must be read back to be stable.
@@ -144,7 +143,7 @@ int Printer::column() const {
   return static_cast<int>(nl == std::string::npos ? out_.size() : out_.size() - nl - 1);
 }
 
-void Printer::addPending(const Comments& c) {
+void Printer::addPendingSuffix(const Comments& c) {
   if (pending_.empty())
     pendingSince_ = out_.size();
   for (const Comment& x : c.Suffix())
@@ -171,12 +170,8 @@ static bool atEmptyLine(const std::string& out) {
   return out[end] == '\n' && (end == 0 || out[end - 1] == '\n');
 }
 
-void Printer::commentsBefore(const Expr* v) {
-  if (needsNewline_)
-    newline();
+void Printer::commentLinesBefore(const Expr* v) {
   const auto& before = v->Comments.Before();
-  if (before.empty())
-    return;
   // Suffix comments still waiting belong to the code line that ends here, not to the first of
   // these comment lines; but after an opening bracket a comment reads as a comment line inside
   // the brackets, so there they are written as such. So are they inside brackets when code of

@@ -81,7 +81,12 @@ class Printer {
 
   // Output primitives.
   void newline();
-  void flushComments();
+  // Writes the waiting suffix comments.
+  void flushComments() {
+    if (!pending_.empty())
+      writePending();
+  }
+  void writePending();
   void breakline();
   // breakline before the dot of an attribute selection; further waiting comments stay waiting.
   void breaklineBeforeDot();
@@ -96,12 +101,24 @@ class Printer {
   // Whether the last character written, blanks aside, opens a bracket.
   bool afterOpeningBracket() const;
   bool atLineStart() const;
-  void addPending(const Comments& c);
+  // Lets the suffix comments of c wait for the end of the line.
+  void addPending(const Comments& c) {
+    if (!c.Suffix().empty())
+      addPendingSuffix(c);
+  }
+  void addPendingSuffix(const Comments& c);
   // Whether code that ends a node (a name, number, string or closing bracket) was written since
   // the first of the waiting suffix comments became waiting.
   bool codeSincePending() const;
 
-  void commentsBefore(const Expr* v);
+  // Ends the line a statement left open, then writes the comment lines before v.
+  void commentsBefore(const Expr* v) {
+    if (needsNewline_)
+      newline();
+    if (!v->Comments.Before().empty())
+      commentLinesBefore(v);
+  }
+  void commentLinesBefore(const Expr* v);
   // Prints a node that is no link of a chain (expr has written its comments before).
   void node(const Expr* v, int outerPrec);
   // Writes the part of a chain's link after its left operand or object, and closes the link.
