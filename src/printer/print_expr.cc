@@ -152,6 +152,30 @@ void Printer::comprehension(const Comprehension* c) {
 }
 
 void Printer::expr(const Expr* v, int outerPrec) {
+  // Names, numbers and strings, most of the nodes, are written here at once, as node would.
+  switch (v->kind) {
+    case Kind::Ident:
+      commentsBefore(v);
+      out_.append(static_cast<const Ident*>(v)->Name);
+      addPending(v->Comments);
+      return;
+    case Kind::LiteralExpr:
+      commentsBefore(v);
+      out_.append(static_cast<const LiteralExpr*>(v)->Token);
+      addPending(v->Comments);
+      return;
+    case Kind::StringExpr:
+      commentsBefore(v);
+      AppendStringText(out_, static_cast<const StringExpr*>(v));
+      addPending(v->Comments);
+      return;
+    default:
+      chain(v, outerPrec);
+      return;
+  }
+}
+
+void Printer::chain(const Expr* v, int outerPrec) {
   // Operator and suffix chains (a + b + ..., x.a.b..., f()()...) grow along their left operand,
   // and generated ones are thousands of operands long: the left spine is descended with a loop,
   // each link keeping what its part after the left operand needs, and the parts after are

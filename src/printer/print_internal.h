@@ -119,6 +119,9 @@ class Printer {
       commentLinesBefore(v);
   }
   void commentLinesBefore(const Expr* v);
+  // Prints v, which is no name, number or string, at the given precedence context: the links
+  // of the chain it heads, if any, and the node at the chain's left end.
+  void chain(const Expr* v, int outerPrec);
   // Prints a node that is no link of a chain (expr has written its comments before).
   void node(const Expr* v, int outerPrec);
   // Writes the part of a chain's link after its left operand or object, and closes the link.
