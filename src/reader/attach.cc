@@ -483,15 +483,27 @@ int32_t endByte(const Expr* e) {
 
 void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
                     const std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
-                    const std::vector<Expr*>& post) {
+                    const std::vector<Expr*>& post, std::span<const StmtNodes> stmts) {
   if (line.empty() && suffix.empty())
     return;
 
   if (!suffix.empty()) {
     size_t i = suffix.size();
     std::vector<Expr*> touched;
+    // The statements not yet met, walking back: the last of them is stmts[s - 1]. A statement
+    // that starts after the comment has only nodes that end after it.
+    size_t s = stmts.size();
     for (size_t j = post.size(); j > 0 && i > 0; j--) {
       Expr* x = post[j - 1];
+      if (s > 0 && stmts[s - 1].post == j - 1) {
+        s--;
+        if (startByte(x) > suffix[i - 1].Start.Byte) {
+          // Its nodes are post[first, j - 1]; the next one met is post[first - 1].
+          const size_t first = s > 0 ? stmts[s - 1].post + 1 : 0;
+          j = first + 1;
+          continue;
+        }
+      }
       switch (x->kind) {
         case Kind::File:
         case Kind::CommentBlock:
@@ -615,10 +627,21 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
     auto isMoved = [&](size_t k) { return !moved.empty() && moved[k]; };
 
     size_t i = 0;
+    // The next statement to meet is stmts[s]. A statement that ends before the comment line has
+    // only nodes that start before it.
+    size_t s = 0;
     for (size_t px = 0; px < pre.size(); px++) {
       if (i >= line.size())
         break;
       Expr* x = pre[px];
+      if (s < stmts.size() && stmts[s].pre == px) {
+        s++;
+        if (endByte(x) < line[i].Start.Byte) {
+          // Its nodes are pre[px, next); the loop goes on at next.
+          px = (s < stmts.size() ? stmts[s].pre : pre.size()) - 1;
+          continue;
+        }
+      }
       int32_t start = startAt(px);
       bool any = false;
       while (i < line.size() && line[i].Start.Byte <= start) {

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <vector>
 
 #include "syntax/arena.h"
@@ -75,13 +77,25 @@ syntax::Expr* traverseInAttachOrder(syntax::Expr* root, Enter enter, Leave leave
 // text the node ends with.
 int32_t endByte(const syntax::Expr* x);
 
+// Where the nodes of one statement of the file lie in the lists attachComments reads: the
+// statement is pre[pre] and post[post], and its nodes are those up to the next statement's in
+// pre and those after the previous statement's in post.
+struct StmtNodes {
+  uint32_t pre = 0;
+  uint32_t post = 0;
+};
+
 // Attaches the comments the lexer kept back, each list in source order: a suffix comment to the
 // outermost non-compound node that ends before it (else to the file's Before list), a line
 // comment to the first node that starts after it (else to the file's After list). pre and post
 // list the nodes of f in attachment order, pre-order and post-order; each may be empty when there
-// are no comments of the kind that reads it.
+// are no comments of the kind that reads it. stmts, when not empty, gives for every statement of
+// the file, in order, where its nodes lie in pre and post (an index into a list that is empty
+// is zero): a statement that ends before the next comment line, or starts after the last suffix
+// comment not yet placed, is then passed over as a whole.
 void attachComments(syntax::File* f, syntax::Arena& arena, const std::vector<syntax::Comment>& line,
                     const std::vector<syntax::Comment>& suffix,
-                    const std::vector<syntax::Expr*>& pre, const std::vector<syntax::Expr*>& post);
+                    const std::vector<syntax::Expr*>& pre, const std::vector<syntax::Expr*>& post,
+                    std::span<const StmtNodes> stmts);
 
 }  // namespace quendel::reader

@@ -15,8 +15,10 @@ namespace {
 
 // Reads src with its markers removed, then attaches a line comment at each '@' and a suffix
 // comment at each '$', named "#1", "#2", ... in source order, and returns the dump of the tree or
-// "error: " and the error text. Attachment reads only the byte offsets of the comments.
-std::string attachDump(std::string_view marked) {
+// "error: " and the error text. Attachment reads only the byte offsets of the comments. With
+// byStatement it is told where the file's statements lie in its node lists, and passes over
+// those that cannot take the next comment.
+std::string attachDump(std::string_view marked, bool byStatement) {
   std::string src;
   std::vector<std::pair<char, int32_t>> marks;
   for (char c : marked) {
@@ -36,16 +38,26 @@ std::string attachDump(std::string_view marked) {
     (marks[i].first == '@' ? line : suffix).push_back(c);
   }
   std::vector<Expr*> pre, post;
+  std::vector<StmtNodes> stmts;
+  size_t open = 0;  // the nodes entered and not yet left
   Expr* unknown = traverseInAttachOrder(
       f,
-      [&](Expr* n, size_t) {
+      [&](Expr* n, size_t depth) {
+        if (depth == 1)
+          stmts.push_back({static_cast<uint32_t>(pre.size()), 0});
         pre.push_back(n);
+        open++;
         return true;
       },
-      [&](Expr* n) { post.push_back(n); });
+      [&](Expr* n) {
+        if (--open == 1)
+          stmts.back().post = static_cast<uint32_t>(post.size());
+        post.push_back(n);
+      });
   if (unknown != nullptr)
     return "error: unknown kind " + TypeName(unknown->kind);
-  attachComments(f, r->arena(), line, suffix, pre, post);
+  attachComments(f, r->arena(), line, suffix, pre, post,
+                 byStatement ? std::span<const StmtNodes>(stmts) : std::span<const StmtNodes>());
   return testing::Dump(f);
 }
 
@@ -87,13 +99,22 @@ TEST(AttachTest, PlacesEachCommentOnItsNode) {
       // The links of a chain start where its left end starts: the outermost one takes it.
       {"f(\n  a,\n  @b.c[d] + e,\n)\n",
        R"(File[Call(Ident(f) [Ident(a) Binary(Index(Dot(Ident(b) c) Ident(d)) + Ident(e)){b:["#1"]}])])"},
+      // Statements before a comment line, or after a suffix comment, take none of it.
+      {"a = 1\nb = [2]$\nc = f(\n  3,\n  @4,\n)\nd = 5$\ne = 6\n",
+       R"(File[Assign(Ident(a) = Literal(1)) Assign(Ident(b) = List[Literal(2)]){s:["#1"]} )"
+       R"(Assign(Ident(c) = Call(Ident(f) [Literal(3) Literal(4){b:["#2"]}])) )"
+       R"(Assign(Ident(d) = Literal(5)){s:["#3"]} Assign(Ident(e) = Literal(6))])"},
+      {"a = 1\n@b = 2\nc = 3$\n",
+       R"(File[Assign(Ident(a) = Literal(1)) )"
+       R"(Assign(Ident(b) = Literal(2)){b:["#1"]} Assign(Ident(c) = Literal(3)){s:["#2"]}])"},
       // Past a chain's left spine the next node that starts after the comment takes it.
       {"f(\n  a.b(\n    @c,\n  ),\n)\n",
        R"(File[Call/multi(Ident(f) [Call/multi(Dot(Ident(a) b) [Ident(c){b:["#1"]}])])])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.marked);
-    EXPECT_EQ(attachDump(c.marked), c.want);
+    EXPECT_EQ(attachDump(c.marked, false), c.want);
+    EXPECT_EQ(attachDump(c.marked, true), c.want);
   }
 }
 

@@ -164,8 +164,10 @@ void unknownKind(Lexer& lex, const Expr* n) {
 // not count either: the printer adds parentheses of its own (a prefix operation under another is
 // written -(-x)), and the canonical text of a file that reads must read again; their nesting is
 // bounded by the limit on open brackets. The same traversal lists the nodes in attachment order
-// for the comments: in pre-order into pre and in post-order into post, each when not null.
-bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post) {
+// for the comments: in pre-order into pre and in post-order into post, each when not null, and
+// where in them each statement of the file lies, into stmts.
+bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post,
+                std::vector<StmtNodes>& stmts) {
   // A traversal in attachment order (traverseInAttachOrder's) with the counted nesting kept in
   // the frames themselves: the children of the open nodes wait in kids, each frame's from begin,
   // and a frame's children are all that lie above its begin while it is the innermost one.
@@ -189,9 +191,15 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
                                     " levels of expressions");
       return false;
     }
+    // A statement of the file: its place in the lists.
+    const bool stmt = frames.size() == 1;
+    if (stmt)
+      stmts.push_back({pre != nullptr ? static_cast<uint32_t>(pre->size()) : 0, 0});
     if (pre != nullptr)
       pre->push_back(n);
     if (syntax::walk_detail::isLeaf(n->kind)) {
+      if (stmt && post != nullptr)
+        stmts.back().post = static_cast<uint32_t>(post->size());
       if (post != nullptr)
         post->push_back(n);
     } else {
@@ -212,8 +220,11 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
         level = top.level + (top.paren || n == top.sameLevel ? 0 : 1);
         break;
       }
-      if (post != nullptr)
+      if (post != nullptr) {
+        if (frames.size() == 2)
+          stmts.back().post = static_cast<uint32_t>(post->size());
         post->push_back(top.node);
+      }
       kids.resize(top.begin);
       frames.pop_back();
     }
@@ -273,10 +284,12 @@ Result<File*, ParseError> ParseInArena(Arena& arena, FileType type, std::string_
     pre.reserve(text.size() / 8);
   if (!suffix.empty())
     post.reserve(text.size() / 8);
-  if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post)) {
+  std::vector<StmtNodes> stmts;
+  if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post,
+                  stmts)) {
     return ps.lex.error();
   }
-  attachComments(f, arena, line, suffix, pre, post);
+  attachComments(f, arena, line, suffix, pre, post, stmts);
   if (!checkTypeAliases(f, ps.lex))
     return ps.lex.error();
   f->Type = type;
