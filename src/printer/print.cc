@@ -6,6 +6,7 @@
 #include "printer/print.h"
 
 #include <string>
+#include <string_view>
 
 #include "base/ascii.h"
 #include "base/check.h"
@@ -106,10 +107,19 @@ void Printer::writePending() {
   pending_.clear();
 }
 
+// A line break followed by the spaces of the margins most lines start with.
+constexpr std::string_view kBreakAndMargin =
+    "\n                                                                "
+    "                                                                ";
+
 void Printer::newline() {
   needsNewline_ = false;
   flushComments();
   trimTrailingSpaces();
+  if (margin_ >= 0 && static_cast<size_t>(margin_) < kBreakAndMargin.size()) {
+    out_.append(kBreakAndMargin.substr(0, static_cast<size_t>(margin_) + 1));
+    return;
+  }
   out_.push_back('\n');
   spaces(margin_);
 }
