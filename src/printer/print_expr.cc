@@ -369,11 +369,16 @@ void Printer::node(const Expr* v, int outerPrec) {
       if (lineBreak)
         margin_ = column() + 4;
       expr(a->LHS, kPrecAssignLHS);
-      out_.push_back(' ');
-      out_.append(a->Op);
       if (lineBreak) {
+        out_.push_back(' ');
+        out_.append(a->Op);
         breakline();
+      } else if (a->Op == "=") {
+        // Keyword arguments, most of the assignments, in one step.
+        out_.append(" = ");
       } else {
+        out_.push_back(' ');
+        out_.append(a->Op);
         out_.push_back(' ');
       }
       expr(a->RHS, kPrecAssignRHS);

@@ -139,8 +139,10 @@ class Printer {
   void seq(const char* brack, Position start, std::span<T* const> items, const End* end,
            SeqMode mode, bool forceCompact, bool forceMultiLine);
   template <typename T>
-  bool useCompactMode(Position start, std::span<T* const> items, const End* end, SeqMode mode,
-                      bool forceCompact, bool forceMultiLine) const;
+  // Whether items are written on one line; count of them are not null, and itemComments tells
+  // whether one has comment lines or suffix comments.
+  bool useCompactMode(Position start, std::span<T* const> items, size_t count, bool itemComments,
+                      const End* end, SeqMode mode, bool forceCompact, bool forceMultiLine) const;
 
   bool callForceCompact(const CallExpr* c) const;
   // Whether the arguments of c, each printed as the compact form of the call would print them,

@@ -22,20 +22,15 @@ using syntax::Span;
 using syntax::UnaryExpr;
 
 template <typename T>
-bool Printer::useCompactMode(Position start, std::span<T* const> items, const End* end,
-                             SeqMode mode, bool forceCompact, bool forceMultiLine) const {
+bool Printer::useCompactMode(Position start, std::span<T* const> items, size_t count,
+                             bool itemComments, const End* end, SeqMode mode, bool forceCompact,
+                             bool forceMultiLine) const {
   // Outside brackets a tuple without brackets has no place for a line break: its items' suffix
   // comments wait for the end of the line.
   if (mode == SeqMode::BareTuple && depth_ == 0)
     return true;
-  size_t count = 0;
-  for (const T* item : items) {
-    if (item == nullptr)
-      continue;
-    ++count;
-    if (!item->Comments.Before().empty() || !item->Comments.Suffix().empty())
-      return false;
-  }
+  if (itemComments)
+    return false;
   if (end != nullptr && !end->Comments.Before().empty())
     return false;
   if (mode == SeqMode::BareTuple)
@@ -85,13 +80,16 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
   }
   size_t last = items.size();
   size_t count = 0;
+  bool itemComments = false;  // whether an item has comment lines or suffix comments
   for (size_t i = 0; i < items.size(); ++i) {
-    if (items[i] != nullptr) {
+    if (const T* item = items[i]) {
       last = i;
       ++count;
+      itemComments =
+          itemComments || !item->Comments.Before().empty() || !item->Comments.Suffix().empty();
     }
   }
-  if (useCompactMode(start, items, end, mode, forceCompact, forceMultiLine)) {
+  if (useCompactMode(start, items, count, itemComments, end, mode, forceCompact, forceMultiLine)) {
     bool first = true;
     for (const T* item : items) {
       if (item == nullptr)
