@@ -294,9 +294,14 @@ void AppendStringText(std::string& out, const StringExpr* s) {
   // between its quotes, and is kept when that is still the value.
   if (!s->TripleQuote && token.size() >= 2 && token.front() == '"' && token.back() == '"' &&
       !(token.size() >= 6 && token.substr(0, 3) == "\"\"\"") &&
-      token.find('\\') == std::string_view::npos && token.substr(1, token.size() - 2) == s->Value) {
-    out += token;
-    return;
+      token.find('\\') == std::string_view::npos) {
+    // The reader gives such a token the text between its quotes itself as its value, which
+    // then needs no comparing.
+    const std::string_view inner = token.substr(1, token.size() - 2);
+    if ((inner.data() == s->Value.data() && inner.size() == s->Value.size()) || inner == s->Value) {
+      out += token;
+      return;
+    }
   }
   std::string buf, error;
   bool triple = false;
