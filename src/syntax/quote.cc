@@ -4,6 +4,7 @@
 // freshly encoded literal (AppendStringText).
 #include "syntax/quote.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -330,6 +331,17 @@ void AppendStringText(std::string& out, const StringExpr* s) {
       out += token;
       return;
     }
+  }
+  // A value of printable ASCII without quotes or backslashes is its own text between quotes,
+  // as quote writes it.
+  if (!s->TripleQuote && std::all_of(s->Value.begin(), s->Value.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b >= 32 && b <= 127 && c != '"' && c != '\\';
+      })) {
+    out += '"';
+    out += s->Value;
+    out += '"';
+    return;
   }
   out += quote(s->Value, s->TripleQuote);
 }

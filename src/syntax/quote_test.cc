@@ -205,6 +205,11 @@ TEST(StringTextTest, ChoiceOfWrittenForm) {
       {"triple flag differs", "\"x\"", "x", true, "\"\"\"x\"\"\""},
       {"undecodable token", "\"\\400\"", "\x01", false, "\"\\001\""},
       {"accented letter in a new value", "", "\xc3\xa9", false, "\"\\303\\251\""},
+      {"printable ASCII in a new value", "", "it's ~ \x7f", false, "\"it's ~ \x7f\""},
+      {"empty new value", "", "", false, "\"\""},
+      {"double quote in a new value", "", "a\"b", false, "\"a\\\"b\""},
+      {"backslash in a new value", "", "a\\b", false, "\"a\\\\b\""},
+      {"tab in a new value", "", "a\tb", false, "\"a\\tb\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
