@@ -4,6 +4,7 @@
 // string nodes, and comprehensions. Comments and line breaks go through the primitives in
 // print.cc.
 #include <span>
+#include <string_view>
 
 #include "base/check.h"
 #include "printer/print.h"
@@ -375,7 +376,7 @@ void Printer::node(const Expr* v, int outerPrec) {
         breakline();
       } else if (a->Op == "=") {
         // Keyword arguments, most of the assignments, in one step.
-        out_.append(" = ");
+        out_.append(std::string_view(" = "));
       } else {
         out_.push_back(' ');
         out_.append(a->Op);
@@ -397,14 +398,14 @@ void Printer::node(const Expr* v, int outerPrec) {
     case Kind::KeyValueExpr: {
       const auto* kv = static_cast<const KeyValueExpr*>(v);
       expr(kv->Key, kPrecLow);
-      out_.append(": ");
+      out_.append(std::string_view(": "));
       expr(kv->Value, kPrecLow);
       break;
     }
     case Kind::TypedIdent: {
       const auto* t = static_cast<const TypedIdent*>(v);
       expr(t->Ident, kPrecLow);
-      out_.append(": ");
+      out_.append(std::string_view(": "));
       expr(t->Type, kPrecLow);
       break;
     }
@@ -422,7 +423,7 @@ void Printer::node(const Expr* v, int outerPrec) {
         out_.push_back(' ');
         expr(p, kPrecLow);
       }
-      out_.append(": ");
+      out_.append(std::string_view(": "));
       if (!l->Function.Body.empty() && l->Function.Body[0] != nullptr) {
         expr(l->Function.Body[0], kPrecLow);
       }

@@ -7,6 +7,7 @@
 // print.cc.
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "printer/print.h"
 #include "printer/print_internal.h"
@@ -95,7 +96,7 @@ void Printer::seq(const char* brack, Position start, std::span<T* const> items, 
       if (item == nullptr)
         continue;
       if (!first)
-        out_.append(", ");
+        out_.append(std::string_view(", "));
       first = false;
       expr(item, kPrecLow);
     }
