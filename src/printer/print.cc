@@ -107,13 +107,7 @@ void Printer::writePending() {
   pending_.clear();
 }
 
-// A line break followed by the spaces of the margins most lines start with.
-constexpr std::string_view kBreakAndMargin =
-    "\n                                                                "
-    "                                                                ";
-
-void Printer::newline() {
-  needsNewline_ = false;
+void Printer::endLine() {
   flushComments();
   trimTrailingSpaces();
   if (margin_ >= 0 && static_cast<size_t>(margin_) < kBreakAndMargin.size()) {

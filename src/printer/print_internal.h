@@ -7,6 +7,7 @@
 
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -79,8 +80,25 @@ class Printer {
     bool lineBreak = false;  // whether a binary operation breaks the line after its operator
   };
 
+  // A line break followed by the spaces of the margins most lines start with.
+  static constexpr std::string_view kBreakAndMargin =
+      "\n                                                                "
+      "                                                                ";
+
   // Output primitives.
-  void newline();
+  // Ends the line (after the waiting suffix comments, without its trailing spaces) and starts
+  // the next at the margin.
+  void newline() {
+    needsNewline_ = false;
+    if (pending_.empty() && !out_.empty() && out_.back() != ' ' &&
+        static_cast<unsigned>(margin_) < kBreakAndMargin.size()) {
+      out_.append(kBreakAndMargin.substr(0, static_cast<size_t>(margin_) + 1));
+      return;
+    }
+    endLine();
+  }
+  // newline with comments waiting, spaces to trim or an unusual margin.
+  void endLine();
   // Writes the waiting suffix comments.
   void flushComments() {
     if (!pending_.empty())
