@@ -483,7 +483,9 @@ int32_t endByte(const Expr* e) {
 
 void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
                     const std::vector<Comment>& suffix, const std::vector<Expr*>& pre,
-                    const std::vector<Expr*>& post, std::span<const StmtNodes> stmts) {
+                    const std::vector<Expr*>& post, const NodeNotes* notes) {
+  const std::span<const StmtNodes> stmts =
+      notes != nullptr ? std::span<const StmtNodes>(notes->stmts) : std::span<const StmtNodes>();
   if (line.empty() && suffix.empty())
     return;
 
@@ -533,16 +535,16 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
   }
 
   if (!line.empty()) {
-    // The indexes and slices in pre, and the if statements, in the order of pre.
-    std::vector<size_t> brackets, ifs;
-    for (size_t px = 0; px < pre.size(); px++) {
-      const Kind k = pre[px]->kind;
-      if (k == Kind::IndexExpr || k == Kind::SliceExpr) {
-        brackets.push_back(px);
-      } else if (k == Kind::IfStmt) {
-        ifs.push_back(px);
+    // The places in pre of the indexes, slices and if statements.
+    std::vector<uint32_t> found;
+    if (notes == nullptr) {
+      for (size_t px = 0; px < pre.size(); px++) {
+        const Kind k = pre[px]->kind;
+        if (k == Kind::IndexExpr || k == Kind::SliceExpr || k == Kind::IfStmt)
+          found.push_back(static_cast<uint32_t>(px));
       }
     }
+    const std::vector<uint32_t>& marked = notes != nullptr ? notes->marked : found;
     // The start of a node in pre. A chain's start is that of its left operand or object, which
     // pre lists right after it: the nodes of a chain's left spine share one start, found once
     // for the whole run, which keeps long chains linear as long as the nodes are asked for in
@@ -581,16 +583,17 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
     std::vector<Expr*> movedTo;
     std::vector<bool> moved;
     std::vector<bool> holdsLines;
-    for (size_t px : brackets) {
+    for (size_t px : marked) {
       Expr* x = pre[px];
       int32_t open, close;
       if (auto* ix = As<IndexExpr>(x)) {
         open = ix->IndexStart.Byte;
         close = ix->End.Byte;
-      } else {
-        auto* sx = static_cast<SliceExpr*>(x);
+      } else if (auto* sx = As<SliceExpr>(x)) {
         open = sx->SliceStart.Byte;
         close = sx->End.Byte;
+      } else {
+        continue;
       }
       auto it = std::upper_bound(line.begin(), line.end(), open,
                                  [](int32_t b, const Comment& c) { return b < c.Start.Byte; });
@@ -666,9 +669,10 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
     // continued line kept the lexer from making them lines of the block (the printer writes no
     // comment lines of that node): they join the comment lines below the branch's last
     // statement, in source order, where the lexer puts the others.
-    for (size_t px : ifs) {
-      auto* s = static_cast<IfStmt*>(pre[px]);
-      if (s->ElsePos.Comments.Before().empty() || s->True.empty() || s->True.back() == nullptr)
+    for (size_t px : marked) {
+      auto* s = As<IfStmt>(pre[px]);
+      if (s == nullptr || s->ElsePos.Comments.Before().empty() || s->True.empty() ||
+          s->True.back() == nullptr)
         continue;
       Slice<Comment>& after = s->True.back()->Comments.Mut(arena).After;
       for (const Comment& c : s->ElsePos.Comments.Before())

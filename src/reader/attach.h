@@ -85,17 +85,26 @@ struct StmtNodes {
   uint32_t post = 0;
 };
 
+// What the traversal that lists the nodes notes on the way, so that attachment need not look
+// through the lists again.
+struct NodeNotes {
+  // For every statement of the file, in order, where its nodes lie in pre and post (an index
+  // into a list that is not filled is zero).
+  std::vector<StmtNodes> stmts;
+  // The places in pre of the indexes, slices and if statements, in order (when pre is filled).
+  std::vector<uint32_t> marked;
+};
+
 // Attaches the comments the lexer kept back, each list in source order: a suffix comment to the
 // outermost non-compound node that ends before it (else to the file's Before list), a line
 // comment to the first node that starts after it (else to the file's After list). pre and post
 // list the nodes of f in attachment order, pre-order and post-order; each may be empty when there
-// are no comments of the kind that reads it. stmts, when not empty, gives for every statement of
-// the file, in order, where its nodes lie in pre and post (an index into a list that is empty
-// is zero): a statement that ends before the next comment line, or starts after the last suffix
-// comment not yet placed, is then passed over as a whole.
+// are no comments of the kind that reads it. With notes, a statement that ends before the next
+// comment line, or starts after the last suffix comment not yet placed, is passed over as a
+// whole; without, every node is looked at.
 void attachComments(syntax::File* f, syntax::Arena& arena, const std::vector<syntax::Comment>& line,
                     const std::vector<syntax::Comment>& suffix,
                     const std::vector<syntax::Expr*>& pre, const std::vector<syntax::Expr*>& post,
-                    std::span<const StmtNodes> stmts);
+                    const NodeNotes* notes);
 
 }  // namespace quendel::reader

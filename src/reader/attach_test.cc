@@ -16,8 +16,9 @@ namespace {
 // Reads src with its markers removed, then attaches a line comment at each '@' and a suffix
 // comment at each '$', named "#1", "#2", ... in source order, and returns the dump of the tree or
 // "error: " and the error text. Attachment reads only the byte offsets of the comments. With
-// byStatement it is told where the file's statements lie in its node lists, and passes over
-// those that cannot take the next comment.
+// byStatement it is given the notes of the traversal: where the file's statements lie in its
+// node lists, to pass over those that cannot take the next comment, and the places of the
+// indexes, slices and if statements.
 std::string attachDump(std::string_view marked, bool byStatement) {
   std::string src;
   std::vector<std::pair<char, int32_t>> marks;
@@ -38,26 +39,27 @@ std::string attachDump(std::string_view marked, bool byStatement) {
     (marks[i].first == '@' ? line : suffix).push_back(c);
   }
   std::vector<Expr*> pre, post;
-  std::vector<StmtNodes> stmts;
+  NodeNotes notes;
   size_t open = 0;  // the nodes entered and not yet left
   Expr* unknown = traverseInAttachOrder(
       f,
       [&](Expr* n, size_t depth) {
         if (depth == 1)
-          stmts.push_back({static_cast<uint32_t>(pre.size()), 0});
+          notes.stmts.push_back({static_cast<uint32_t>(pre.size()), 0});
+        if (n->kind == Kind::IndexExpr || n->kind == Kind::SliceExpr || n->kind == Kind::IfStmt)
+          notes.marked.push_back(static_cast<uint32_t>(pre.size()));
         pre.push_back(n);
         open++;
         return true;
       },
       [&](Expr* n) {
         if (--open == 1)
-          stmts.back().post = static_cast<uint32_t>(post.size());
+          notes.stmts.back().post = static_cast<uint32_t>(post.size());
         post.push_back(n);
       });
   if (unknown != nullptr)
     return "error: unknown kind " + TypeName(unknown->kind);
-  attachComments(f, r->arena(), line, suffix, pre, post,
-                 byStatement ? std::span<const StmtNodes>(stmts) : std::span<const StmtNodes>());
+  attachComments(f, r->arena(), line, suffix, pre, post, byStatement ? &notes : nullptr);
   return testing::Dump(f);
 }
 

@@ -164,10 +164,11 @@ void unknownKind(Lexer& lex, const Expr* n) {
 // not count either: the printer adds parentheses of its own (a prefix operation under another is
 // written -(-x)), and the canonical text of a file that reads must read again; their nesting is
 // bounded by the limit on open brackets. The same traversal lists the nodes in attachment order
-// for the comments: in pre-order into pre and in post-order into post, each when not null, and
-// where in them each statement of the file lies, into stmts.
+// for the comments: in pre-order into pre and in post-order into post, each when not null, with
+// the notes attachment reads besides.
 bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>* post,
-                std::vector<StmtNodes>& stmts) {
+                NodeNotes& notes) {
+  std::vector<StmtNodes>& stmts = notes.stmts;
   // A traversal in attachment order (traverseInAttachOrder's) with the counted nesting kept in
   // the frames themselves: the children of the open nodes wait in kids, each frame's from begin,
   // and a frame's children are all that lie above its begin while it is the innermost one.
@@ -195,8 +196,12 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
     const bool stmt = frames.size() == 1;
     if (stmt)
       stmts.push_back({pre != nullptr ? static_cast<uint32_t>(pre->size()) : 0, 0});
-    if (pre != nullptr)
+    if (pre != nullptr) {
+      const Kind k = n->kind;
+      if (k == Kind::IndexExpr || k == Kind::SliceExpr || k == Kind::IfStmt)
+        notes.marked.push_back(static_cast<uint32_t>(pre->size()));
       pre->push_back(n);
+    }
     if (syntax::walk_detail::isLeaf(n->kind)) {
       if (stmt && post != nullptr)
         stmts.back().post = static_cast<uint32_t>(post->size());
@@ -284,12 +289,12 @@ Result<File*, ParseError> ParseInArena(Arena& arena, FileType type, std::string_
     pre.reserve(text.size() / 8);
   if (!suffix.empty())
     post.reserve(text.size() / 8);
-  std::vector<StmtNodes> stmts;
+  NodeNotes notes;
   if (!checkDepth(f, ps.lex, line.empty() ? nullptr : &pre, suffix.empty() ? nullptr : &post,
-                  stmts)) {
+                  notes)) {
     return ps.lex.error();
   }
-  attachComments(f, arena, line, suffix, pre, post, stmts);
+  attachComments(f, arena, line, suffix, pre, post, &notes);
   if (!checkTypeAliases(f, ps.lex))
     return ps.lex.error();
   f->Type = type;
