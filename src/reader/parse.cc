@@ -175,10 +175,11 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
   struct Frame {
     Expr* node;
     const Expr* sameLevel;  // the child counted at the node's own level (a chain's left part)
-    uint32_t begin;         // this node's children are kids[begin, kids.size())
+    uint32_t begin;         // this node's children are kids[begin, end)
     uint32_t next;
+    uint32_t end;
     uint32_t level;  // the counted nesting of node
-    bool paren;      // every child counts at the node's level
+    uint32_t step;   // what the other children add to the level: none below parentheses
   };
   std::vector<Expr*> kids;
   std::vector<Frame> frames;
@@ -197,8 +198,11 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
     if (stmt)
       stmts.push_back({pre != nullptr ? static_cast<uint32_t>(pre->size()) : 0, 0});
     if (pre != nullptr) {
-      const Kind k = n->kind;
-      if (k == Kind::IndexExpr || k == Kind::SliceExpr || k == Kind::IfStmt)
+      constexpr uint64_t kMarked = uint64_t{1} << static_cast<int>(Kind::IndexExpr) |
+                                   uint64_t{1} << static_cast<int>(Kind::SliceExpr) |
+                                   uint64_t{1} << static_cast<int>(Kind::IfStmt);
+      const auto k = static_cast<unsigned>(n->kind);
+      if (k < 64 && (kMarked >> k & 1) != 0)
         notes.marked.push_back(static_cast<uint32_t>(pre->size()));
       pre->push_back(n);
     }
@@ -214,15 +218,16 @@ bool checkDepth(File* f, Lexer& lex, std::vector<Expr*>* pre, std::vector<Expr*>
         return false;
       }
       frames.push_back({n, chainLeft(n), static_cast<uint32_t>(begin), static_cast<uint32_t>(begin),
-                        level, n->kind == Kind::ParenExpr});
+                        static_cast<uint32_t>(kids.size()), level,
+                        n->kind == Kind::ParenExpr ? 0u : 1u});
     }
     // The next node to enter: the next child of the innermost node that has one left, leaving
     // on the way the nodes that have none.
     while (!frames.empty()) {
       Frame& top = frames.back();
-      if (top.next < kids.size()) {
+      if (top.next < top.end) {
         n = kids[top.next++];
-        level = top.level + (top.paren || n == top.sameLevel ? 0 : 1);
+        level = top.level + (n == top.sameLevel ? 0 : top.step);
         break;
       }
       if (post != nullptr) {
