@@ -437,9 +437,9 @@ KeyValueExpr* newKeyValue(Arena& a, Expr* key, Position colon, Expr* value) {
   return kv;
 }
 
-Expr* newParenOrTuple(Arena& a, Position open, const Slice<Expr*>& items, Position comma,
+Expr* newParenOrTuple(Arena& a, Position open, const Slice<Expr*>& items, bool comma,
                       Position close) {
-  if (items.size() == 1 && comma.IsZero()) {
+  if (items.size() == 1 && !comma) {
     auto* p = a.New<ParenExpr>();
     p->Start = open;
     p->X = items[0];
@@ -589,9 +589,10 @@ void setElse(Expr* innermost, Position elsePos, const Slice<Expr*>& body) {
 
 Val compoundLine(Arena& a, const Val& compound) {
   Val line;
-  line.exprs.push_back(a, compound.expr);
-  line.lastStmt = compound.expr;
-  Slice<Expr*> extracted = extractTrailingComments(a, compound.expr);
+  line.exprs = Slice<Expr*>();
+  line.exprs.push_back(a, compound.n.expr);
+  line.lastStmt = compound.n.expr;
+  Slice<Expr*> extracted = extractTrailingComments(a, compound.n.expr);
   if (!extracted.empty()) {
     line.exprs.append(a, extracted);
     line.lastStmt = extracted.back();
@@ -603,6 +604,7 @@ Val compoundLine(Arena& a, const Val& compound) {
 
 Val indentedBlock(Arena& a, const Val& comments, const Val& stmts) {
   Val block;
+  block.exprs = Slice<Expr*>();
   Slice<Expr*> lead = comments.exprs;
   const Slice<Expr*>& body = stmts.exprs;
   if (!lead.empty() && !body.empty()) {

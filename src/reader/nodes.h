@@ -94,8 +94,8 @@ SetExpr* newSet(Arena& a, Position open, const Slice<Expr*>& items, Position clo
 // entries are KeyValueExprs.
 DictExpr* newDict(Arena& a, Position open, const Slice<Expr*>& entries, Position close);
 KeyValueExpr* newKeyValue(Arena& a, Expr* key, Position colon, Expr* value);
-// A ParenExpr for one item without a trailing comma (comma is zero), else a TupleExpr.
-Expr* newParenOrTuple(Arena& a, Position open, const Slice<Expr*>& items, Position comma,
+// A ParenExpr for one item without a trailing comma, else a TupleExpr.
+Expr* newParenOrTuple(Arena& a, Position open, const Slice<Expr*>& items, bool comma,
                       Position close);
 Comprehension* newComprehension(Arena& a, bool curly, Position open, Expr* body,
                                 const Slice<Expr*>& clauses, Position close);
@@ -132,8 +132,8 @@ void setElse(Expr* innermost, Position elsePos, const Slice<Expr*>& body);
 // following comment line belongs to (null after a blank line).
 
 // A compound statement as a line of statements: the whole-line comments written left of its
-// last block's statements move out of the block, after the statement. compound.lastStmt is the
-// last block's.
+// last block's statements move out of the block, after the statement. compound.n.expr is the
+// statement and compound.lastStmt the last block's.
 Val compoundLine(Arena& a, const Val& compound);
 // An indented block: the comment lines before its first statement, then the statements. A
 // comment block standing on the line right above the first statement becomes its Before list.

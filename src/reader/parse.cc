@@ -4,6 +4,7 @@
 // of type aliases. The grammar's actions build the nodes through nodes.h.
 #include "reader/parse.h"
 
+#include <cassert>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -106,12 +107,15 @@ int qdllex(QDLSTYPE* val, ParseState* ps) {
   int k = ps->lex.Lex(&t);
   if (k == quendel::reader::kError)
     return QDLerror;
-  *val = quendel::reader::Val{};
-  val->tok = t.text;
-  val->pos = t.pos;
+  // The grammar finds a token's text at its start in the text being read (layout tokens have
+  // no text there, and the grammar never asks for theirs).
+  assert(t.text.data() == ps->text + t.pos.Byte || k == quendel::reader::kIndent ||
+         k == quendel::reader::kUnindent || k == quendel::reader::kEOF);
+  val->t.pos = t.pos;
+  val->t.len = static_cast<uint32_t>(t.text.size());
   if (k == quendel::reader::kString)
-    val->expr =
-        quendel::reader::newString(ps->arena, t.pos, ps->lex.pos(), t.text, t.str, t.triple);
+    val->n = {quendel::reader::newString(ps->arena, t.pos, ps->lex.pos(), t.text, t.str, t.triple),
+              nullptr};
   switch (k) {
     case '(':
     case '[':

@@ -37,7 +37,19 @@ namespace {
 // The value of a symbol that stands for one node.
 Val node(Expr* e) {
   Val v;
-  v.expr = e;
+  v.n = {e, nullptr};
+  return v;
+}
+
+// The value of a list without items yet, and the same for a bracketed list (without a comma).
+Val emptyList() {
+  Val v;
+  v.exprs = Slice<Expr*>();
+  return v;
+}
+Val emptyItems() {
+  Val v = emptyList();
+  v.comma = false;
   return v;
 }
 
@@ -129,7 +141,7 @@ file:
 stmts:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | stmts stmt
   {
@@ -144,7 +156,7 @@ stmts:
 | stmts _COMMENT '\n'
   {
     $$ = $1;
-    appendComment(ps->arena, $$, $2.pos, $2.tok);
+    appendComment(ps->arena, $$, $2.t.pos, ps->tok($2));
   }
 
 stmt:
@@ -161,13 +173,13 @@ stmt:
 compound_stmt:
   def_header_typed ':' suite
   {
-    setDefBody(ps->arena, $1.aux, $2.pos, $3.exprs);
-    $$ = node($1.aux);
+    setDefBody(ps->arena, $1.n.expr, $2.t.pos, $3.exprs);
+    $$ = node($1.n.expr);
     $$.lastStmt = $3.lastStmt;
   }
 | _FOR loop_vars _IN expression_list ':' suite
   {
-    $$ = node(newForStmt(ps->arena, $1.pos, $2.expr, $4.expr, $6.exprs));
+    $$ = node(newForStmt(ps->arena, $1.t.pos, $2.n.expr, $4.n.expr, $6.exprs));
     $$.lastStmt = $6.lastStmt;
   }
 | if_else_stmt
@@ -177,21 +189,21 @@ if_else_stmt:
 | if_chain _ELSE ':' suite
   {
     $$ = $1;
-    setElse($1.aux, $2.pos, $4.exprs);
+    setElse($1.n.aux, $2.t.pos, $4.exprs);
     $$.lastStmt = $4.lastStmt;
   }
 
 if_chain:
   _IF expression_list ':' suite
   {
-    $$ = node(newIf(ps->arena, $1.pos, $2.expr, $4.exprs));
-    $$.aux = $$.expr;
+    $$ = node(newIf(ps->arena, $1.t.pos, $2.n.expr, $4.exprs));
+    $$.n.aux = $$.n.expr;
     $$.lastStmt = $4.lastStmt;
   }
 | if_chain elif expression_list ':' suite
   {
     $$ = $1;
-    $$.aux = appendElif(ps->arena, $1.aux, $2.pos, $3.expr, $5.exprs);
+    $$.n.aux = appendElif(ps->arena, $1.n.aux, $2.t.pos, $3.n.expr, $5.exprs);
     $$.lastStmt = $5.lastStmt;
   }
 
@@ -202,8 +214,8 @@ elif:
 def_header:
   _DEF _IDENT type_params_opt '(' parameters_opt ')'
   {
-    $$ = Val{};
-    $$.aux = newDefHeader(ps->arena, $1.pos, $2.tok, $3.expr, $4.pos, $5.exprs, $6.pos);
+    $$ = node(newDefHeader(ps->arena, $1.t.pos, ps->tok($2), $3.n.expr, $4.t.pos, $5.exprs,
+                           $6.t.pos));
   }
 
 def_header_typed:
@@ -211,7 +223,7 @@ def_header_typed:
 | def_header _ARROW type
   {
     $$ = $1;
-    setDefReturnType($$.aux, $3.expr);
+    setDefReturnType($$.n.expr, $3.n.expr);
   }
 
 suite:
@@ -228,12 +240,12 @@ suite:
 block_comments:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | block_comments _COMMENT '\n'
   {
     $$ = $1;
-    appendComment(ps->arena, $$, $2.pos, $2.tok);
+    appendComment(ps->arena, $$, $2.t.pos, ps->tok($2));
   }
 | block_comments '\n'
   {
@@ -248,20 +260,20 @@ trailing_newlines:
 simple_stmt:
   small_stmt more_small_stmts semicolon_opt '\n'
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
     $$.exprs.append(ps->arena, $2.exprs);
   }
 
 more_small_stmts:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | more_small_stmts ';' small_stmt
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 semicolon_opt:
@@ -272,91 +284,91 @@ small_stmt:
   expression_list
 | _RETURN expression_list
   {
-    $$ = node(newReturn(ps->arena, $1.pos, $2.expr));
+    $$ = node(newReturn(ps->arena, $1.t.pos, $2.n.expr));
   }
 | _RETURN
   {
-    $$ = node(newReturn(ps->arena, $1.pos, nullptr));
+    $$ = node(newReturn(ps->arena, $1.t.pos, nullptr));
   }
 | expression_list '=' expression_list
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | ident ':' type '=' expression_list
   {
-    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.expr, $3.expr), $4.pos, $4.tok,
-                        $5.expr));
+    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
+                        $5.n.expr));
   }
 | ident ':' type
   {
-    $$ = node(newTypedIdent(ps->arena, $1.expr, $3.expr));
+    $$ = node(newTypedIdent(ps->arena, $1.n.expr, $3.n.expr));
   }
 | type_alias_stmt
 | expression_list _AUGM expression_list
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | _PASS
   {
-    $$ = node(newBranch(ps->arena, $1.pos, $1.tok));
+    $$ = node(newBranch(ps->arena, $1.t.pos, ps->tok($1)));
   }
 | _BREAK
   {
-    $$ = node(newBranch(ps->arena, $1.pos, $1.tok));
+    $$ = node(newBranch(ps->arena, $1.t.pos, ps->tok($1)));
   }
 | _CONTINUE
   {
-    $$ = node(newBranch(ps->arena, $1.pos, $1.tok));
+    $$ = node(newBranch(ps->arena, $1.t.pos, ps->tok($1)));
   }
 
 type_alias_head:
   ident ident
   {
-    $$ = node(newTypeAliasHead(ps, $1.expr, $2.expr));
-    if ($$.expr == nullptr)
+    $$ = node(newTypeAliasHead(ps, $1.n.expr, $2.n.expr));
+    if ($$.n.expr == nullptr)
       YYABORT;
   }
 
 type_alias_stmt:
   type_alias_head type_params_opt '=' type
   {
-    setTypeAlias($1.expr, $2.expr, $3.pos, $4.expr);
+    setTypeAlias($1.n.expr, $2.n.expr, $3.t.pos, $4.n.expr);
     $$ = $1;
   }
 
 type_params_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = node(nullptr);
   }
 | '[' type_param_list comma_opt ']'
   {
-    $$ = node(newList(ps->arena, $1.pos, $2.exprs, $4.pos));
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
   }
 
 type_param_list:
   ident
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | type_param_list ',' ident
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 expression_list:
   test %prec ShiftInstead
 | expression_list ',' test
   {
-    $$ = node(tupleAppend(ps->arena, $1.expr, $3.expr));
+    $$ = node(tupleAppend(ps->arena, $1.n.expr, $3.n.expr));
   }
 
 expression_list_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = node(nullptr);
   }
 | expression_list
 
@@ -364,43 +376,43 @@ test:
   primary
 | _LAMBDA lambda_parameters_opt ':' expression_list
   {
-    $$ = node(newLambda(ps->arena, $1.pos, $2.exprs, $4.expr));
+    $$ = node(newLambda(ps->arena, $1.t.pos, $2.exprs, $4.n.expr));
   }
-| _NOT test %prec _UNARY { $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr)); }
-| '-' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr)); }
-| '+' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr)); }
-| '~' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr)); }
-| test '*' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '%' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '/' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _INT_DIV test { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '+' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '-' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '<' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '>' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _EQ test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _LE test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _NE test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _GE test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _IN test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _OR test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _AND test     { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '|' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '&' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test '^' test      { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _BIT_LSH test { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
-| test _BIT_RSH test { $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr)); }
+| _NOT test %prec _UNARY { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
+| '-' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
+| '+' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
+| '~' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
+| test '*' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '%' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '/' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _INT_DIV test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '+' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '-' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '<' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '>' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _EQ test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _LE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _NE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _GE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _IN test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _OR test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _AND test     { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '|' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '&' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '^' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _BIT_LSH test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _BIT_RSH test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
 | test _NOT _IN test %prec _IN
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, "not in", $4.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, "not in", $4.n.expr));
   }
 | test _IS test
   {
-    $$ = node(newIs(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newIs(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | test _IF test _ELSE test
   {
-    $$ = node(newConditional(ps->arena, $1.expr, $2.pos, $3.expr, $4.pos, $5.expr));
+    $$ = node(newConditional(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr));
   }
 
 primary:
@@ -410,219 +422,217 @@ primary:
 | string
 | primary '.' _IDENT
   {
-    $$ = node(newDot(ps->arena, $1.expr, $2.pos, $3.pos, $3.tok));
+    $$ = node(newDot(ps->arena, $1.n.expr, $2.t.pos, $3.t.pos, ps->tok($3)));
   }
 | _LOAD '(' commas_opt string commas load_arguments commas_opt ')'
   {
-    $$ = node(newLoad(ps->arena, $1.pos, $2.pos, $4.expr, $6.exprs, $8.pos));
+    $$ = node(newLoad(ps->arena, $1.t.pos, $2.t.pos, $4.n.expr, $6.exprs, $8.t.pos));
   }
 | _CAST '(' type commas argument commas_opt ')'
   {
-    $$ = node(newTwoArgCall(ps->arena, $1.pos, "cast", $2.pos, $3.expr, $5.expr, $7.pos, CallCast));
+    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "cast", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos, CallCast));
   }
 | _ISINSTANCE '(' argument commas type commas_opt ')'
   {
-    $$ = node(newTwoArgCall(ps->arena, $1.pos, "isinstance", $2.pos, $3.expr, $5.expr, $7.pos,
+    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
                             CallIsinstance));
   }
 | primary '(' arguments_opt ')'
   {
-    $$ = node(newCall(ps->arena, $1.expr, $2.pos, $3.exprs, $4.pos));
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
   }
 | primary '[' expression_list ']'
   {
-    $$ = node(newIndex(ps->arena, $1.expr, $2.pos, $3.expr, $4.pos));
+    $$ = node(newIndex(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos));
   }
 | primary '[' expression_list_opt ':' test_opt ']'
   {
-    $$ = node(newSlice(ps->arena, $1.expr, $2.pos, $3.expr, $4.pos, $5.expr, Position{}, nullptr,
-                       $6.pos));
+    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, Position{}, nullptr,
+                       $6.t.pos));
   }
 | primary '[' expression_list_opt ':' test_opt ':' test_opt ']'
   {
-    $$ = node(newSlice(ps->arena, $1.expr, $2.pos, $3.expr, $4.pos, $5.expr, $6.pos, $7.expr,
-                       $8.pos));
+    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos, $7.n.expr,
+                       $8.t.pos));
   }
 | '[' tests_opt ']'
   {
-    $$ = node(newList(ps->arena, $1.pos, $2.exprs, $3.pos));
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
   }
 | '[' test comprehension_clauses ']'
   {
-    $$ = node(newComprehension(ps->arena, false, $1.pos, $2.expr, $3.exprs, $4.pos));
+    $$ = node(newComprehension(ps->arena, false, $1.t.pos, $2.n.expr, $3.exprs, $4.t.pos));
   }
 | '{' keyvalue comprehension_clauses '}'
   {
-    $$ = node(newComprehension(ps->arena, true, $1.pos, $2.expr, $3.exprs, $4.pos));
+    $$ = node(newComprehension(ps->arena, true, $1.t.pos, $2.n.expr, $3.exprs, $4.t.pos));
   }
 | '{' keyvalues_opt '}'
   {
-    $$ = node(newDict(ps->arena, $1.pos, $2.exprs, $3.pos));
+    $$ = node(newDict(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
   }
 | '{' tests comma_opt '}'
   {
-    $$ = node(newSet(ps->arena, $1.pos, $2.exprs, $4.pos));
+    $$ = node(newSet(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
   }
 | '(' tests_opt ')'
   {
-    $$ = node(newParenOrTuple(ps->arena, $1.pos, $2.exprs, $2.comma, $3.pos));
+    $$ = node(newParenOrTuple(ps->arena, $1.t.pos, $2.exprs, $2.comma, $3.t.pos));
   }
 
 arguments_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | arguments commas_opt
 
 arguments:
   commas_opt argument
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $2.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $2.n.expr);
   }
 | arguments commas argument
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 argument:
   test
 | ident '=' test
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | '*' test
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr));
   }
 | _STAR_STAR test
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr));
   }
 
 load_arguments:
   load_argument
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.aux);
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.aux);
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | load_arguments ',' load_argument
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.aux);
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.aux);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 load_argument:
   string
   {
-    $$ = Val{};
-    $$.expr = loadedName(ps->arena, $1.expr);
-    $$.aux = loadedName(ps->arena, $1.expr);
+    $$ = node(loadedName(ps->arena, $1.n.expr));
+    $$.n.aux = loadedName(ps->arena, $1.n.expr);
   }
 | ident '=' string
   {
-    $$ = Val{};
-    $$.expr = loadedName(ps->arena, $3.expr);
-    $$.aux = $1.expr;
+    $$ = node(loadedName(ps->arena, $3.n.expr));
+    $$.n.aux = $1.n.expr;
   }
 
 lambda_parameters_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | lambda_parameters comma_opt
 
 lambda_parameters:
   parameter
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | lambda_parameters ',' parameter
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 parameters_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | parameters comma_opt
 
 parameters:
   typed_parameter
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | parameters ',' typed_parameter
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 parameter:
   ident
 | ident '=' test
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | '*' ident
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr));
   }
 | '*'
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, nullptr));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), nullptr));
   }
 | _STAR_STAR ident
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, $2.expr));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr));
   }
 
 typed_parameter:
   parameter
 | ident ':' type
   {
-    $$ = node(newTypedIdent(ps->arena, $1.expr, $3.expr));
+    $$ = node(newTypedIdent(ps->arena, $1.n.expr, $3.n.expr));
   }
 | ident ':' type '=' test
   {
-    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.expr, $3.expr), $4.pos, $4.tok,
-                        $5.expr));
+    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
+                        $5.n.expr));
   }
 | '*' ident ':' type
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, newTypedIdent(ps->arena, $2.expr, $4.expr)));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
   }
 | _STAR_STAR ident ':' type
   {
-    $$ = node(newUnary(ps->arena, $1.pos, $1.tok, newTypedIdent(ps->arena, $2.expr, $4.expr)));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
   }
 
 tests:
   test
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | tests commas test
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 tests_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyItems();
   }
 | tests commas_opt
   {
@@ -633,7 +643,7 @@ tests_opt:
 test_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = node(nullptr);
   }
 | test
 
@@ -644,8 +654,7 @@ comma_opt:
 commas:
   ','
   {
-    $$ = Val{};
-    $$.comma = $1.pos;
+    $$.comma = true;
   }
 | commas ','
 
@@ -653,31 +662,32 @@ commas_opt:
   %empty
   {
     $$ = Val{};
+    $$.comma = false;
   }
 | commas
 
 keyvalue:
   test ':' test
   {
-    $$ = node(newKeyValue(ps->arena, $1.expr, $2.pos, $3.expr));
+    $$ = node(newKeyValue(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr));
   }
 
 keyvalues:
   keyvalue
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | keyvalues commas keyvalue
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 keyvalues_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | keyvalues
 | keyvalues commas
@@ -686,25 +696,25 @@ loop_vars:
   primary
 | loop_vars ',' primary
   {
-    $$ = node(tupleAppend(ps->arena, $1.expr, $3.expr));
+    $$ = node(tupleAppend(ps->arena, $1.n.expr, $3.n.expr));
   }
 
 for_clause:
   _FOR loop_vars _IN test
   {
-    $$ = node(newForClause(ps->arena, $1.pos, $2.expr, $3.pos, $4.expr));
+    $$ = node(newForClause(ps->arena, $1.t.pos, $2.n.expr, $3.t.pos, $4.n.expr));
   }
 
 for_clause_with_ifs:
   for_clause
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | for_clause_with_ifs _IF test
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, newIfClause(ps->arena, $2.pos, $3.expr));
+    $$.exprs.push_back(ps->arena, newIfClause(ps->arena, $2.t.pos, $3.n.expr));
   }
 
 comprehension_clauses:
@@ -715,49 +725,46 @@ comprehension_clauses:
     $$.exprs.append(ps->arena, $2.exprs);
   }
 
+// The token feed builds the node of a string token (it has the decoded value, which the
+// grammar's values do not carry) and passes it in n.expr.
 string:
   _STRING
-  {
-    // The lexer's reader builds the node of a string token (it keeps the decoded value, which
-    // the grammar's values do not carry).
-    $$ = node($1.expr);
-  }
 
 ident:
   _IDENT
   {
-    $$ = node(NewIdent(ps->arena, $1.pos, $1.tok));
+    $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
   }
 
 number:
   _INT '.' _INT
   {
-    $$ = node(newNumber(ps->arena, $1.pos, {$1.tok, $2.tok, $3.tok}));
+    $$ = node(newNumber(ps->arena, $1.t.pos, {ps->tok($1), ps->tok($2), ps->tok($3)}));
   }
 | _INT '.'
   {
-    $$ = node(newNumber(ps->arena, $1.pos, {$1.tok, $2.tok}));
+    $$ = node(newNumber(ps->arena, $1.t.pos, {ps->tok($1), ps->tok($2)}));
   }
 | '.' _INT
   {
-    $$ = node(newNumber(ps->arena, $1.pos, {$1.tok, $2.tok}));
+    $$ = node(newNumber(ps->arena, $1.t.pos, {ps->tok($1), ps->tok($2)}));
   }
 | _INT %prec ShiftInstead
   {
-    $$ = node(newNumber(ps->arena, $1.pos, {$1.tok}));
+    $$ = node(newNumber(ps->arena, $1.t.pos, {ps->tok($1)}));
   }
 
 ellipsis:
   _ELLIPSIS
   {
-    $$ = node(newEllipsis(ps->arena, $1.pos));
+    $$ = node(newEllipsis(ps->arena, $1.t.pos));
   }
 
 type:
   simple_type
 | type '|' simple_type
   {
-    $$ = node(newBinary(ps->arena, $1.expr, $2.pos, $2.tok, $3.expr));
+    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 
 simple_type:
@@ -765,26 +772,26 @@ simple_type:
 | type_application
 | '(' types_opt ')'
   {
-    $$ = node(newParenOrTuple(ps->arena, $1.pos, $2.exprs, $2.comma, $3.pos));
+    $$ = node(newParenOrTuple(ps->arena, $1.t.pos, $2.exprs, $2.comma, $3.t.pos));
   }
 
 type_name:
   ident
 | type_name '.' _IDENT
   {
-    $$ = node(newDot(ps->arena, $1.expr, $2.pos, $3.pos, $3.tok));
+    $$ = node(newDot(ps->arena, $1.n.expr, $2.t.pos, $3.t.pos, ps->tok($3)));
   }
 
 type_application:
   type_name '[' type_arguments ']'
   {
-    $$ = node(newTypeApp(ps->arena, $1.expr, $2.pos, $3.exprs, $4.pos));
+    $$ = node(newTypeApp(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
   }
 
 types_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyItems();
   }
 | types commas_opt
   {
@@ -795,31 +802,31 @@ types_opt:
 types:
   type
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | types commas type
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 type_arguments:
   type_argument
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | type_arguments commas type_argument
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 type_arguments_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | type_arguments commas_opt
 
@@ -832,38 +839,38 @@ type_argument:
 bracketed_types:
   '[' type_arguments_opt ']'
   {
-    $$ = node(newList(ps->arena, $1.pos, $2.exprs, $3.pos));
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
   }
 
 type_dict:
   '{' type_dict_entries_opt '}'
   {
-    $$ = node(newDict(ps->arena, $1.pos, $2.exprs, $3.pos));
+    $$ = node(newDict(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
   }
 
 type_dict_entries_opt:
   %empty
   {
-    $$ = Val{};
+    $$ = emptyList();
   }
 | type_dict_entries commas_opt
 
 type_dict_entries:
   type_dict_entry
   {
-    $$ = Val{};
-    $$.exprs.push_back(ps->arena, $1.expr);
+    $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
 | type_dict_entries commas type_dict_entry
   {
     $$ = $1;
-    $$.exprs.push_back(ps->arena, $3.expr);
+    $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
 type_dict_entry:
   string ':' type_argument
   {
-    $$ = node(newKeyValue(ps->arena, $1.expr, $2.pos, $3.expr));
+    $$ = node(newKeyValue(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr));
   }
 
 %%

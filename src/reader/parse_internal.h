@@ -3,6 +3,7 @@
 // the reader builds (nodes.cc, attach.cc).
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -62,30 +63,52 @@ inline Expr* chainLeft(const Expr* n) {
   }
 }
 
-// The value of a grammar symbol; only the parts meaningful for the symbol are used. The parser
-// copies values at every reduction, so the record is kept small: dictionary entries and load
-// symbols travel in exprs (load symbols as local/loaded pairs) and are given their typed lists
-// when the node is built. Trivially copyable: lists are arena slices.
-struct Val {
-  std::string_view tok;  // token text
+// The value of a token: its start and the length of its text, which begins at pos.Byte in the
+// text being read.
+struct TokenVal {
   Position pos;
-  Position comma;            // the first trailing comma, zero when none
-  Expr* expr = nullptr;      // the node (a string token's StringExpr); also a KeyValueExpr, or a
-                             // load symbol's loaded name
-  Expr* aux = nullptr;       // the innermost IfStmt of an elif chain, the DefStmt of a header,
-                             // or a load symbol's local name
-  Expr* lastStmt = nullptr;  // the statement a following comment line belongs to
-  Slice<Expr*> exprs;
+  uint32_t len = 0;
+};
+
+// The value of a symbol that stands for nodes: the node, and a second one for the symbols that
+// carry two (an if chain's innermost IfStmt, a load symbol's local name).
+struct NodeVal {
+  Expr* expr;
+  Expr* aux;
+};
+
+// The value of a grammar symbol. The parser copies values at every shift and reduction, so the
+// record is three words: tokens, lists and nodes share the first two (only the part meaningful
+// for the symbol is used), and the third holds what statement lists and bracketed lists carry
+// besides their items. Dictionary entries and load symbols travel in exprs (load symbols as
+// local/loaded pairs) and are given their typed lists when the node is built. Trivially
+// copyable: lists are arena slices.
+struct Val {
+  Val() : t() {}
+  union {
+    TokenVal t;          // tokens (a string token's StringExpr is in n.expr)
+    Slice<Expr*> exprs;  // lists
+    NodeVal n;           // nodes
+  };
+  union {
+    Expr* lastStmt = nullptr;  // statement lists: the statement a following comment line
+                               // belongs to
+    bool comma;                // bracketed lists: a comma follows the items
+  };
 };
 static_assert(std::is_trivially_copyable_v<Val>);
+static_assert(sizeof(Val) == 3 * sizeof(void*));
 
 // The state of one reading: the lexer, the arena of the tree, the File being built, and the
 // bracket and block nesting seen so far.
 struct ParseState {
   ParseState(std::string_view filename, std::string_view text, Arena& a)
-      : lex(filename, text, a), arena(a) {}
+      : lex(filename, text, a), arena(a), text(text.data()) {}
+  // The source text of a token.
+  std::string_view tok(const Val& v) const { return {text + v.t.pos.Byte, v.t.len}; }
   Lexer lex;
   Arena& arena;
+  const char* text;
   File* file = nullptr;
   int nesting = 0;
 };
