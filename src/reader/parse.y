@@ -98,7 +98,7 @@ Val emptyItems() {
 %nterm file stmts stmt compound_stmt if_else_stmt if_chain elif def_header def_header_typed
 %nterm suite block_comments simple_stmt more_small_stmts small_stmt type_alias_head
 %nterm type_alias_stmt type_params_opt type_param_list expression_list expression_list_opt
-%nterm test primary arguments_opt arguments argument load_arguments load_argument
+%nterm test primary arguments extra_commas argument load_arguments load_argument
 %nterm lambda_parameters_opt lambda_parameters parameters_opt parameters parameter
 %nterm typed_parameter tests tests_opt test_opt keyvalue keyvalues keyvalues_opt loop_vars
 %nterm for_clause for_clause_with_ifs comprehension_clauses string ident number ellipsis
@@ -415,11 +415,16 @@ test:
     $$ = node(newConditional(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr));
   }
 
+// Identifiers and strings are read here directly rather than through ident and string: every
+// reduction costs a step of the parser, and these are the most frequent operands.
 primary:
-  ident
+  _IDENT
+  {
+    $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
+  }
 | number
 | ellipsis
-| string
+| _STRING
 | primary '.' _IDENT
   {
     $$ = node(newDot(ps->arena, $1.n.expr, $2.t.pos, $3.t.pos, ps->tok($3)));
@@ -437,9 +442,21 @@ primary:
     $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
                             CallIsinstance));
   }
-| primary '(' arguments_opt ')'
+| primary '(' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, Slice<Expr*>(), $3.t.pos));
+  }
+| primary '(' arguments ')'
   {
     $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
+  }
+| primary '(' arguments ',' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $5.t.pos));
+  }
+| primary '(' arguments ',' extra_commas ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $6.t.pos));
   }
 | primary '[' expression_list ']'
   {
@@ -455,9 +472,21 @@ primary:
     $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos, $7.n.expr,
                        $8.t.pos));
   }
-| '[' tests_opt ']'
+| '[' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, Slice<Expr*>(), $2.t.pos));
+  }
+| '[' tests ']'
   {
     $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
+  }
+| '[' tests ',' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
+  }
+| '[' tests ',' extra_commas ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $5.t.pos));
   }
 | '[' test comprehension_clauses ']'
   {
@@ -480,30 +509,36 @@ primary:
     $$ = node(newParenOrTuple(ps->arena, $1.t.pos, $2.exprs, $2.comma, $3.t.pos));
   }
 
-arguments_opt:
-  %empty
+// A run of commas is spelt as one comma and extra_commas, so that the common single comma costs
+// no reduction of its own.
+arguments:
+  argument
   {
     $$ = emptyList();
+    $$.exprs.push_back(ps->arena, $1.n.expr);
   }
-| arguments commas_opt
-
-arguments:
-  commas_opt argument
+| extra_commas argument
   {
     $$ = emptyList();
     $$.exprs.push_back(ps->arena, $2.n.expr);
   }
-| arguments commas argument
+| arguments ',' argument
   {
     $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
+| arguments ',' extra_commas argument
+  {
+    $$ = $1;
+    $$.exprs.push_back(ps->arena, $4.n.expr);
+  }
 
 argument:
   test
-| ident '=' test
+| _IDENT '=' test
   {
-    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
+    $$ = node(newBinary(ps->arena, NewIdent(ps->arena, $1.t.pos, ps->tok($1)), $2.t.pos,
+                        ps->tok($2), $3.n.expr));
   }
 | '*' test
   {
@@ -623,10 +658,15 @@ tests:
     $$ = emptyList();
     $$.exprs.push_back(ps->arena, $1.n.expr);
   }
-| tests commas test
+| tests ',' test
   {
     $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
+  }
+| tests ',' extra_commas test
+  {
+    $$ = $1;
+    $$.exprs.push_back(ps->arena, $4.n.expr);
   }
 
 tests_opt:
@@ -634,10 +674,20 @@ tests_opt:
   {
     $$ = emptyItems();
   }
-| tests commas_opt
+| tests
   {
     $$ = $1;
-    $$.comma = $2.comma;
+    $$.comma = false;
+  }
+| tests ','
+  {
+    $$ = $1;
+    $$.comma = true;
+  }
+| tests ',' extra_commas
+  {
+    $$ = $1;
+    $$.comma = true;
   }
 
 test_opt:
@@ -657,6 +707,11 @@ commas:
     $$.comma = true;
   }
 | commas ','
+
+// The commas after the first of a run.
+extra_commas:
+  ','
+| extra_commas ','
 
 commas_opt:
   %empty
