@@ -9,6 +9,10 @@
 #include <array>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "base/escape.h"
 #include "base/utf8.h"
 #include "syntax/quote.h"
@@ -44,6 +48,31 @@ constexpr std::array<bool, 256> makeStringStopTable() {
   return t;
 }
 constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
+
+// Returns the offset of the first byte at or after i, and before n, that is the quote q, a
+// backslash, a line break or a byte above 127; n when there is none. Bytes of kStringStop that
+// are none of these (the other quote) may also stop it.
+size_t stringStop(const unsigned char* u, size_t i, size_t n, char q) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8(q);
+  const __m128i backslash = _mm_set1_epi8('\\');
+  const __m128i newline = _mm_set1_epi8('\n');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    const __m128i hit =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                     _mm_cmpeq_epi8(v, newline));
+    // The sign bit of each byte of v marks the bytes above 127.
+    const int mask = _mm_movemask_epi8(_mm_or_si128(hit, v));
+    if (mask != 0)
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    i += 16;
+  }
+#endif
+  while (i < n && !kStringStop[u[i]])
+    i++;
+  return i;
+}
 
 // Returns the number of characters in the n bytes at p (ASCII runs are counted eight bytes at a
 // time; a character may not straddle the end).
@@ -578,10 +607,10 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
     // Up to the next unescaped quote, on one line unless a backslash escapes a newline.
     i++;
     bool simple = true;  // ASCII only and no escaped newline: the column grows by the length
+    bool escapes = false;
     const auto* u = reinterpret_cast<const unsigned char*>(s);
     for (;;) {
-      while (i < n && !kStringStop[u[i]])
-        i++;
+      i = stringStop(u, i, n, q);
       if (i >= n)
         return fail(tok, startPos, "unexpected EOF in string");
       const char c = s[i];
@@ -598,6 +627,7 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
           return fail(tok, startPos, "unexpected EOF in string");
         if (s[i + 1] == '\n' || (s[i + 1] & 0x80))
           simple = false;
+        escapes = true;
         i += 2;
         continue;
       }
@@ -610,6 +640,14 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
       off_ = i;
       pos_.Byte += k;
       pos_.LineRune += k;
+    } else {
+      advanceTo(i);
+    }
+    if (!escapes) {
+      // Nothing to decode: the value is the text between the quotes.
+      const size_t body = quoteOff + 1;
+      tok->str = complete_.substr(body, i - 1 - body);
+      return finish(tok, kString, start, startPos);
     }
   }
   if (off_ != i)
