@@ -49,6 +49,16 @@ constexpr std::array<bool, 256> makeStringStopTable() {
 }
 constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
 
+// Bytes that do not start a token: blanks, the line break, the backslash of a line continuation
+// and the "#" of a comment (an unexpected backslash is reported after the blanks are skipped).
+constexpr std::array<bool, 256> makeSkipTable() {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; c++)
+    t[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\\' || c == '#';
+  return t;
+}
+constexpr std::array<bool, 256> kSkipByte = makeSkipTable();
+
 // Returns the offset of the first byte at or after i, and before n, that is the quote q, a
 // backslash, a line break or a byte above 127; n when there is none. Bytes of kStringStop that
 // are none of these (the other quote) may also stop it.
@@ -269,7 +279,7 @@ Lexer::Lexer(std::string_view filename, std::string_view text, Arena& arena)
 }
 
 void Lexer::Error(std::string_view message) {
-  ErrorAt(pos_, message);
+  ErrorAt(pos(), message);
 }
 
 void Lexer::ErrorAt(Position pos, std::string_view message) {
@@ -289,14 +299,21 @@ void Lexer::advanceTo(size_t end) {
   const auto* s = reinterpret_cast<const unsigned char*>(complete_.data());
   const auto* nl = static_cast<const unsigned char*>(memrchr(s + off_, '\n', end - off_));
   if (nl == nullptr) {
-    pos_.LineRune += runeCount(s + off_, end - off_);
+    lineAdj_ += static_cast<int32_t>(end - off_) - runeCount(s + off_, end - off_);
   } else {
     const size_t last = static_cast<size_t>(nl - s);
-    pos_.Line += static_cast<int32_t>(std::count(s + off_, s + last + 1, '\n'));
-    pos_.LineRune = 1 + runeCount(s + last + 1, end - last - 1);
+    line_ += static_cast<int32_t>(std::count(s + off_, s + last + 1, '\n'));
+    lineStart_ = last + 1;
+    lineAdj_ = static_cast<int32_t>(end - lineStart_) - runeCount(s + lineStart_, end - lineStart_);
   }
   off_ = end;
-  pos_.Byte = static_cast<int32_t>(end);
+}
+
+void Lexer::newLine(size_t next) {
+  off_ = next;
+  line_++;
+  lineStart_ = next;
+  lineAdj_ = 0;
 }
 
 int Lexer::fail(Token* tok, Position pos, std::string_view message) {
@@ -319,16 +336,11 @@ int Lexer::layout(Token* tok, int kind, std::string_view word) {
   lastToken_ = word;
   tok->kind = kind;
   tok->text = word;
-  tok->pos = pos_;
+  tok->pos = pos();
   return kind;
 }
 
-int Lexer::Lex(Token* tok) {
-  tok->str = {};
-  tok->triple = false;
-  if (parseError_)
-    return fail(tok, parseError_->Pos, parseError_->Reason);
-
+int Lexer::skipToToken(Token* tok) {
   const char* s = complete_.data();
   const size_t n = complete_.size();
 
@@ -350,18 +362,15 @@ int Lexer::Lex(Token* tok) {
       }
       if (cleanLine_)
         indent_ += spaces;
-      pos_.Byte += static_cast<int32_t>(j - off_);
-      pos_.LineRune += static_cast<int32_t>(j - off_);
       off_ = j;
       continue;
     }
     if (c == '\n') {
       indent_ = 0;
       cleanLine_ = true;
-      Position nl = pos_;
+      Position nl = pos();
       size_t start = off_;
-      off_++;
-      pos_ = {pos_.Line + 1, 1, pos_.Byte + 1};
+      newLine(off_ + 1);
       if (depth_ > 0) {  // a newline inside brackets is blank space
         countNL++;
         continue;
@@ -371,8 +380,7 @@ int Lexer::Lex(Token* tok) {
     }
     if (c == '\\' && off_ + 1 < n && s[off_ + 1] == '\n') {
       // A line continuation neither ends the line nor resets the indentation.
-      off_ += 2;
-      pos_ = {pos_.Line + 1, 1, pos_.Byte + 2};
+      newLine(off_ + 2);
       continue;
     }
     if (c == '#') {
@@ -392,7 +400,7 @@ int Lexer::Lex(Token* tok) {
       bool suffix = b < e && s[e - 1] != '(' && s[e - 1] != '[' && s[e - 1] != '{';
 
       size_t start = off_;
-      Position startPos = pos_;
+      Position startPos = pos();
       const void* nl = std::memchr(s + off_, '\n', n - off_);
       size_t end = nl != nullptr ? static_cast<size_t>(static_cast<const char*>(nl) - s) : n;
       advanceTo(end);
@@ -440,14 +448,36 @@ int Lexer::Lex(Token* tok) {
     }
     return layout(tok, kEOF, "EOF");
   }
+  return kNoToken;
+}
+
+int Lexer::Lex(Token* tok) {
+  if (parseError_)
+    return fail(tok, parseError_->Pos, parseError_->Reason);
+
+  const char* s = complete_.data();
+  const size_t n = complete_.size();
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+
+  // The common case: spaces between two tokens of a line, then the next token. Anything else
+  // (other blanks, line ends, comments, indentation, the end) takes the full loop.
+  if (!cleanLine_) {
+    size_t o = off_;
+    while (o < n && s[o] == ' ')
+      o++;
+    off_ = o;
+  }
+  if (cleanLine_ || off_ >= n || kSkipByte[u[off_]]) {
+    const int k = skipToToken(tok);
+    if (k != kNoToken)
+      return k;
+  }
 
   const size_t start = off_;
-  const Position startPos = pos_;
+  const Position startPos = pos();
   const char c = s[off_];
   auto take = [&](size_t k) {  // consumes k ASCII characters
     off_ += k;
-    pos_.Byte += static_cast<int32_t>(k);
-    pos_.LineRune += static_cast<int32_t>(k);
   };
   auto next = [&]() -> char { return off_ < n ? s[off_] : '\0'; };
 
@@ -547,10 +577,9 @@ int Lexer::Lex(Token* tok) {
       break;
   }
 
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
   if (!kWordByte[u[off_]]) {
     // Every byte above ASCII is a word byte, so the character is the one byte.
-    return fail(tok, pos_,
+    return fail(tok, startPos,
                 "unexpected input character " + QuoteText(std::string_view(s + off_, 1), '\''));
   }
 
@@ -579,6 +608,7 @@ int Lexer::Lex(Token* tok) {
 }
 
 int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
+  tok->triple = false;
   const size_t start = off_;
   const char* s = complete_.data();
   const size_t n = complete_.size();
@@ -620,7 +650,7 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
       }
       if (c == '\n') {
         advanceTo(i);
-        return fail(tok, pos_, "unexpected newline in string");
+        return fail(tok, pos(), "unexpected newline in string");
       }
       if (c == '\\') {
         if (i + 1 >= n)
@@ -636,10 +666,7 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
       i++;
     }
     if (simple) {
-      const auto k = static_cast<int32_t>(i - off_);
       off_ = i;
-      pos_.Byte += k;
-      pos_.LineRune += k;
     } else {
       advanceTo(i);
     }
@@ -657,7 +684,7 @@ int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {
   std::string_view value = UnquoteView(text, decodeBuf_, tok->triple, error);
   if (!error.empty()) {
     tok->triple = false;
-    return fail(tok, pos_, error);
+    return fail(tok, pos(), error);
   }
   // A value decoded into the buffer moves to the arena; an undecoded one is the source itself.
   tok->str = value.data() == decodeBuf_.data() ? arena_.Str(value) : value;

@@ -82,8 +82,8 @@ struct Token {
   int kind = kEOF;
   std::string_view text;  // the token's source text (for layout tokens: a word, see lastToken)
   Position pos;           // start position
-  std::string_view str;   // strings: the decoded value (arena memory)
-  bool triple = false;    // strings: triple-quoted
+  std::string_view str;   // strings: the decoded value (arena memory); other tokens leave it
+  bool triple = false;    // strings: triple-quoted; other tokens leave it
 };
 
 class Lexer {
@@ -104,7 +104,7 @@ class Lexer {
   bool failed() const { return parseError_.has_value(); }
   const ParseError& error() const { return *parseError_; }
 
-  Position pos() const { return pos_; }
+  Position pos() const { return posAt(off_); }
   std::string_view lastToken() const { return lastToken_; }
   std::string_view filename() const { return filename_; }
 
@@ -120,7 +120,12 @@ class Lexer {
   size_t off_ = 0;  // offset of the next unread byte in complete_
   std::string lastTokenStore_;
   std::string_view lastToken_;
-  Position pos_{1, 1, 0};
+  // The position of a byte on the current line follows from its offset: the line, the offset of
+  // the line's first byte, and how many bytes more than characters the line has before the
+  // read position (bytes of characters above ASCII after the first).
+  int32_t line_ = 1;
+  size_t lineStart_ = 0;
+  int32_t lineAdj_ = 0;
   Position lastNewlinePos_{1, 1, 0};
   std::vector<Comment> lineComments_;
   std::vector<Comment> suffixComments_;
@@ -132,8 +137,18 @@ class Lexer {
   Arena& arena_;
   std::string decodeBuf_;  // reused for string values that need decoding
 
+  // The position of byte o of the current line, at or after the last character above ASCII read.
+  Position posAt(size_t o) const {
+    return {line_, static_cast<int32_t>(o - lineStart_) + 1 - lineAdj_, static_cast<int32_t>(o)};
+  }
   // Moves the read position to byte end, counting lines and characters on the way.
   void advanceTo(size_t end);
+  // Moves the read position to next, the first byte of a new line.
+  void newLine(size_t next);
+  // Skips blanks, line ends, continuations and comments, and returns a layout, newline or
+  // comment token (or kError) when one is due before the next token; else kNoToken.
+  static constexpr int kNoToken = -2;
+  int skipToToken(Token* tok);
   // Records a failure at pos and reports kError in *tok.
   int fail(Token* tok, Position pos, std::string_view message);
   // Completes a token that started at byte start and ends at the read position.
