@@ -4,7 +4,6 @@
 // of type aliases. The grammar's actions build the nodes through nodes.h.
 #include "reader/parse.h"
 
-#include <cassert>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -85,60 +84,11 @@ static_assert(sameNumber(kContinue, _CONTINUE));
 static_assert(sameNumber(kTokEnd, QDLerror),
               "the lexer and the grammar declare different named tokens");
 
-namespace {
-
-// Brackets and blocks open at once, and the depth of the finished tree (not counting the left
-// spines of operator and suffix chains, which every pass walks with a loop), are limited so that
-// no later recursive pass (printer, linter) can overflow the stack on hostile input. The printer
-// spends up to two levels of recursion per level of the tree (a prefix operation under another
-// gets parentheses); at this limit it stays within an 8 MiB stack even unoptimised and with
-// AddressSanitizer's larger frames.
-constexpr int kMaxNesting = 300;
-
-}  // namespace
+namespace {}  // namespace
 }  // namespace quendel::reader
 
 using quendel::reader::kMaxNesting;
 using quendel::reader::ParseState;
-using quendel::reader::Token;
-
-int qdllex(QDLSTYPE* val, ParseState* ps) {
-  Token t;
-  int k = ps->lex.Lex(&t);
-  if (k == quendel::reader::kError)
-    return QDLerror;
-  // The grammar finds a token's text at its start in the text being read (layout tokens have
-  // no text there, and the grammar never asks for theirs).
-  assert(t.text.data() == ps->text + t.pos.Byte || k == quendel::reader::kIndent ||
-         k == quendel::reader::kUnindent || k == quendel::reader::kEOF);
-  val->t.pos = t.pos;
-  val->t.len = static_cast<uint32_t>(t.text.size());
-  if (k == quendel::reader::kString)
-    val->n = {quendel::reader::newString(ps->arena, t.pos, ps->lex.pos(), t.text, t.str, t.triple),
-              nullptr};
-  switch (k) {
-    case '(':
-    case '[':
-    case '{':
-    case quendel::reader::kIndent:
-      if (++ps->nesting > kMaxNesting) {
-        ps->lex.ErrorAt(t.pos, "nesting too deep: more than " + std::to_string(kMaxNesting) +
-                                   " levels of brackets and blocks");
-        return QDLerror;
-      }
-      break;
-    case ')':
-    case ']':
-    case '}':
-    case quendel::reader::kUnindent:
-      if (ps->nesting > 0)
-        ps->nesting--;
-      break;
-    default:
-      break;
-  }
-  return k;
-}
 
 void qdlerror(ParseState* ps, const char* msg) {
   if (ps->lex.failed())
@@ -153,6 +103,11 @@ void qdlerror(ParseState* ps, const char* msg) {
 }
 
 namespace quendel::reader {
+
+void nestingTooDeep(ParseState* ps, Position pos) {
+  ps->lex.ErrorAt(pos, "nesting too deep: more than " + std::to_string(kMaxNesting) +
+                           " levels of brackets and blocks");
+}
 
 namespace {
 

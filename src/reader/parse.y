@@ -18,11 +18,14 @@
 }
 
 %code provides {
-int qdllex(QDLSTYPE* val, quendel::reader::ParseState* ps);
 void qdlerror(quendel::reader::ParseState* ps, const char* msg);
 }
 
 %code {
+#include <array>
+#include <cassert>
+#include <cstdint>
+
 #include "reader/nodes.h"
 
 // The parser's stacks start this deep and grow on the heap when a parse needs more. The stack
@@ -33,6 +36,43 @@ using namespace quendel::syntax;
 using namespace quendel::reader;
 
 namespace {
+
+// How a token changes the count of open brackets and blocks.
+constexpr std::array<int8_t, kTokEnd> makeNestingTable() {
+  std::array<int8_t, kTokEnd> t{};
+  t['('] = t['['] = t['{'] = t[kIndent] = 1;
+  t[')'] = t[']'] = t['}'] = t[kUnindent] = -1;
+  return t;
+}
+constexpr std::array<int8_t, kTokEnd> kNesting = makeNestingTable();
+
+// The token feed of the grammar: the lexer's next token as a value, a string token with its
+// node, and the limit on open brackets and blocks. Defined here so that the parser's loop has it
+// inline.
+inline int qdllex(QDLSTYPE* val, ParseState* ps) {
+  Token& t = ps->token;
+  const int k = ps->lex.Lex(&t);
+  if (k == kError)
+    return QDLerror;
+  // The grammar finds a token's text at its start in the text being read (layout tokens have
+  // no text there, and the grammar never asks for theirs).
+  assert(t.text.data() == ps->text + t.pos.Byte || k == kIndent || k == kUnindent || k == kEOF);
+  val->t.pos = t.pos;
+  val->t.len = static_cast<uint32_t>(t.text.size());
+  if (k == kString)
+    val->n = {newString(ps->arena, t.pos, ps->lex.pos(), t.text, t.str, t.triple), nullptr};
+  if (const int d = kNesting[static_cast<size_t>(k)]; d != 0) {
+    if (d > 0) {
+      if (++ps->nesting > kMaxNesting) {
+        nestingTooDeep(ps, t.pos);
+        return QDLerror;
+      }
+    } else if (ps->nesting > 0) {
+      ps->nesting--;
+    }
+  }
+  return k;
+}
 
 // The value of a symbol that stands for one node.
 Val node(Expr* e) {

@@ -99,6 +99,14 @@ struct Val {
 static_assert(std::is_trivially_copyable_v<Val>);
 static_assert(sizeof(Val) == 3 * sizeof(void*));
 
+// Brackets and blocks open at once, and the depth of the finished tree (not counting the left
+// spines of operator and suffix chains, which every pass walks with a loop), are limited so that
+// no later recursive pass (printer, linter) can overflow the stack on hostile input. The printer
+// spends up to two levels of recursion per level of the tree (a prefix operation under another
+// gets parentheses); at this limit it stays within an 8 MiB stack even unoptimised and with
+// AddressSanitizer's larger frames.
+constexpr int kMaxNesting = 300;
+
 // The state of one reading: the lexer, the arena of the tree, the File being built, and the
 // bracket and block nesting seen so far.
 struct ParseState {
@@ -107,10 +115,14 @@ struct ParseState {
   // The source text of a token.
   std::string_view tok(const Val& v) const { return {text + v.t.pos.Byte, v.t.len}; }
   Lexer lex;
+  Token token;  // the token being fed to the grammar
   Arena& arena;
   const char* text;
   File* file = nullptr;
   int nesting = 0;
 };
+
+// Records the failure of opening more than kMaxNesting brackets and blocks at pos.
+void nestingTooDeep(ParseState* ps, Position pos);
 
 }  // namespace quendel::reader
