@@ -81,6 +81,13 @@ Val node(Expr* e) {
   return v;
 }
 
+// A line of simple statements as a statement list: a following comment line belongs to the last.
+Val simpleLine(const Val& stmts) {
+  Val v = stmts;
+  v.lastStmt = stmts.exprs.back();
+  return v;
+}
+
 // The value of a list without items yet, and the same for a bracketed list (without a comma).
 Val emptyList() {
   Val v;
@@ -135,10 +142,10 @@ Val emptyItems() {
 %token _CONTINUE 290
 %token '%' '(' ')' '*' '+' ',' '-' '.' '/' ':' '<' '=' '>' '[' ']' '{' '}' '|' '&' '^' '~' ';' '\n' '!'
 
-%nterm file stmts stmt compound_stmt if_else_stmt if_chain elif def_header def_header_typed
-%nterm suite block_comments simple_stmt more_small_stmts small_stmt type_alias_head
+%nterm file stmts compound_stmt if_else_stmt if_chain elif def_header def_header_typed
+%nterm suite block_comments simple_stmt small_stmts small_stmt type_alias_head
 %nterm type_alias_stmt type_params_opt type_param_list expression_list expression_list_opt
-%nterm test primary arguments extra_commas argument load_arguments load_argument
+%nterm test operand primary arguments extra_commas argument load_arguments load_argument
 %nterm lambda_parameters_opt lambda_parameters parameters_opt parameters parameter
 %nterm typed_parameter tests tests_opt test_opt keyvalue keyvalues keyvalues_opt loop_vars
 %nterm for_clause for_clause_with_ifs comprehension_clauses string ident number ellipsis
@@ -183,10 +190,15 @@ stmts:
   {
     $$ = emptyList();
   }
-| stmts stmt
+| stmts simple_stmt
   {
     $$ = $1;
-    appendStmts(ps->arena, $$, $2);
+    appendStmts(ps->arena, $$, simpleLine($2));
+  }
+| stmts compound_stmt
+  {
+    $$ = $1;
+    appendStmts(ps->arena, $$, compoundLine(ps->arena, $2));
   }
 | stmts '\n'
   {
@@ -197,17 +209,6 @@ stmts:
   {
     $$ = $1;
     appendComment(ps->arena, $$, $2.t.pos, ps->tok($2));
-  }
-
-stmt:
-  simple_stmt
-  {
-    $$ = $1;
-    $$.lastStmt = $1.exprs.back();
-  }
-| compound_stmt
-  {
-    $$ = compoundLine(ps->arena, $1);
   }
 
 compound_stmt:
@@ -273,8 +274,7 @@ suite:
   }
 | simple_stmt trailing_newlines
   {
-    $$ = $1;
-    $$.lastStmt = $1.exprs.back();
+    $$ = simpleLine($1);
   }
 
 block_comments:
@@ -298,27 +298,20 @@ trailing_newlines:
 | trailing_newlines '\n'
 
 simple_stmt:
-  small_stmt more_small_stmts semicolon_opt '\n'
+  small_stmts '\n'
+| small_stmts ';' '\n'
+
+small_stmts:
+  small_stmt
   {
     $$ = emptyList();
     $$.exprs.push_back(ps->arena, $1.n.expr);
-    $$.exprs.append(ps->arena, $2.exprs);
   }
-
-more_small_stmts:
-  %empty
-  {
-    $$ = emptyList();
-  }
-| more_small_stmts ';' small_stmt
+| small_stmts ';' small_stmt
   {
     $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
-
-semicolon_opt:
-  %empty
-| ';'
 
 small_stmt:
   expression_list
@@ -412,8 +405,15 @@ expression_list_opt:
   }
 | expression_list
 
+// A bare identifier or string becomes a test in one step; operand is what a suffix (selection,
+// call, index, slice) applies to, so that only operands followed by a suffix take the extra step.
 test:
   primary
+| _IDENT
+  {
+    $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
+  }
+| _STRING
 | _LAMBDA lambda_parameters_opt ':' expression_list
   {
     $$ = node(newLambda(ps->arena, $1.t.pos, $2.exprs, $4.n.expr));
@@ -455,17 +455,20 @@ test:
     $$ = node(newConditional(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr));
   }
 
-// Identifiers and strings are read here directly rather than through ident and string: every
-// reduction costs a step of the parser, and these are the most frequent operands.
-primary:
-  _IDENT
+// Identifiers and strings are read here and in test directly rather than through ident and
+// string: every reduction costs a step of the parser, and these are the most frequent operands.
+operand:
+  primary
+| _IDENT
   {
     $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
   }
-| number
-| ellipsis
 | _STRING
-| primary '.' _IDENT
+
+primary:
+  number
+| ellipsis
+| operand '.' _IDENT
   {
     $$ = node(newDot(ps->arena, $1.n.expr, $2.t.pos, $3.t.pos, ps->tok($3)));
   }
@@ -482,32 +485,32 @@ primary:
     $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
                             CallIsinstance));
   }
-| primary '(' ')'
+| operand '(' ')'
   {
     $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, Slice<Expr*>(), $3.t.pos));
   }
-| primary '(' arguments ')'
+| operand '(' arguments ')'
   {
     $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
   }
-| primary '(' arguments ',' ')'
+| operand '(' arguments ',' ')'
   {
     $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $5.t.pos));
   }
-| primary '(' arguments ',' extra_commas ')'
+| operand '(' arguments ',' extra_commas ')'
   {
     $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $6.t.pos));
   }
-| primary '[' expression_list ']'
+| operand '[' expression_list ']'
   {
     $$ = node(newIndex(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos));
   }
-| primary '[' expression_list_opt ':' test_opt ']'
+| operand '[' expression_list_opt ':' test_opt ']'
   {
     $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, Position{}, nullptr,
                        $6.t.pos));
   }
-| primary '[' expression_list_opt ':' test_opt ':' test_opt ']'
+| operand '[' expression_list_opt ':' test_opt ':' test_opt ']'
   {
     $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos, $7.n.expr,
                        $8.t.pos));
@@ -788,8 +791,8 @@ keyvalues_opt:
 | keyvalues commas
 
 loop_vars:
-  primary
-| loop_vars ',' primary
+  operand
+| loop_vars ',' operand
   {
     $$ = node(tupleAppend(ps->arena, $1.n.expr, $3.n.expr));
   }
