@@ -84,6 +84,26 @@ size_t stringStop(const unsigned char* u, size_t i, size_t n, char q) {
   return i;
 }
 
+// Returns the number of spaces at i and after, before n: the indentation of lines inside
+// brackets is read sixteen bytes at a time.
+size_t spaceRun(const unsigned char* u, size_t i, size_t n) {
+  const size_t from = i;
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(' ');
+  while (i + 16 <= n) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(u + i));
+    const unsigned other =
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, space))) & 0xffffu;
+    if (other != 0)
+      return i + static_cast<size_t>(__builtin_ctz(other)) - from;
+    i += 16;
+  }
+#endif
+  while (i < n && u[i] == ' ')
+    i++;
+  return i - from;
+}
+
 // Returns the number of characters in the n bytes at p (ASCII runs are counted eight bytes at a
 // time; a character may not straddle the end).
 int32_t runeCount(const unsigned char* p, size_t n) {
@@ -343,6 +363,7 @@ int Lexer::layout(Token* tok, int kind, std::string_view word) {
 int Lexer::skipToToken(Token* tok) {
   const char* s = complete_.data();
   const size_t n = complete_.size();
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
 
   // Blanks, line ends, continuations and comments.
   int countNL = 0;  // newlines skipped inside brackets since the last token or comment
@@ -352,13 +373,15 @@ int Lexer::skipToToken(Token* tok) {
       // A run of blanks; only spaces count towards the indentation (tabs do not indent).
       size_t j = off_;
       int spaces = 0;
-      for (; j < n; j++) {
-        char d = s[j];
-        if (d == ' ') {
-          spaces++;
-        } else if (d != '\t' && d != '\r') {
-          break;
+      for (;;) {
+        const size_t run = spaceRun(u, j, n);
+        spaces += static_cast<int>(run);
+        j += run;
+        if (j < n && (s[j] == '\t' || s[j] == '\r')) {
+          j++;
+          continue;
         }
+        break;
       }
       if (cleanLine_)
         indent_ += spaces;
