@@ -405,8 +405,10 @@ expression_list_opt:
   }
 | expression_list
 
-// A bare identifier or string becomes a test in one step; operand is what a suffix (selection,
-// call, index, slice) applies to, so that only operands followed by a suffix take the extra step.
+// A bare identifier or string, a call and a list become a test in one step; operand is what a
+// suffix (selection, call, index, slice) applies to, so that only operands followed by a suffix
+// take the extra step. The most frequent of them are read by test and operand alike instead of
+// through primary.
 test:
   primary
 | _IDENT
@@ -414,6 +416,38 @@ test:
     $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
   }
 | _STRING
+| operand '(' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, Slice<Expr*>(), $3.t.pos));
+  }
+| operand '(' arguments ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
+  }
+| operand '(' arguments ',' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $5.t.pos));
+  }
+| operand '(' arguments ',' extra_commas ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $6.t.pos));
+  }
+| '[' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, Slice<Expr*>(), $2.t.pos));
+  }
+| '[' tests ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
+  }
+| '[' tests ',' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
+  }
+| '[' tests ',' extra_commas ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $5.t.pos));
+  }
 | _LAMBDA lambda_parameters_opt ':' expression_list
   {
     $$ = node(newLambda(ps->arena, $1.t.pos, $2.exprs, $4.n.expr));
@@ -464,6 +498,38 @@ operand:
     $$ = node(NewIdent(ps->arena, $1.t.pos, ps->tok($1)));
   }
 | _STRING
+| operand '(' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, Slice<Expr*>(), $3.t.pos));
+  }
+| operand '(' arguments ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
+  }
+| operand '(' arguments ',' ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $5.t.pos));
+  }
+| operand '(' arguments ',' extra_commas ')'
+  {
+    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $6.t.pos));
+  }
+| '[' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, Slice<Expr*>(), $2.t.pos));
+  }
+| '[' tests ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
+  }
+| '[' tests ',' ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
+  }
+| '[' tests ',' extra_commas ']'
+  {
+    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $5.t.pos));
+  }
 
 primary:
   number
@@ -485,22 +551,6 @@ primary:
     $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
                             CallIsinstance));
   }
-| operand '(' ')'
-  {
-    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, Slice<Expr*>(), $3.t.pos));
-  }
-| operand '(' arguments ')'
-  {
-    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $4.t.pos));
-  }
-| operand '(' arguments ',' ')'
-  {
-    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $5.t.pos));
-  }
-| operand '(' arguments ',' extra_commas ')'
-  {
-    $$ = node(newCall(ps->arena, $1.n.expr, $2.t.pos, $3.exprs, $6.t.pos));
-  }
 | operand '[' expression_list ']'
   {
     $$ = node(newIndex(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos));
@@ -514,22 +564,6 @@ primary:
   {
     $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos, $7.n.expr,
                        $8.t.pos));
-  }
-| '[' ']'
-  {
-    $$ = node(newList(ps->arena, $1.t.pos, Slice<Expr*>(), $2.t.pos));
-  }
-| '[' tests ']'
-  {
-    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $3.t.pos));
-  }
-| '[' tests ',' ']'
-  {
-    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $4.t.pos));
-  }
-| '[' tests ',' extra_commas ']'
-  {
-    $$ = node(newList(ps->arena, $1.t.pos, $2.exprs, $5.t.pos));
   }
 | '[' test comprehension_clauses ']'
   {
