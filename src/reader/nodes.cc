@@ -250,32 +250,39 @@ LiteralExpr* newNumber(Arena& a, Position start, std::initializer_list<std::stri
   return l;
 }
 
-Expr* newBinary(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y) {
-  bool lineBreak = spanEndLine(x) < SpanStart(y).Line;
-  if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "//=" ||
-      op == "%=" || op == "&=" || op == "|=" || op == "^=" || op == "<<=" || op == ">>=") {
-    auto* as = a.New<AssignExpr>();
-    as->LHS = x;
-    as->OpPos = opPos;
-    as->Op = op;
-    as->LineBreak = lineBreak;
-    as->RHS = y;
-    return as;
-  }
+AssignExpr* newAssign(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y) {
+  auto* as = a.New<AssignExpr>();
+  as->LHS = x;
+  as->OpPos = opPos;
+  as->Op = op;
+  as->LineBreak = spanEndLine(x) < SpanStart(y).Line;
+  as->RHS = y;
+  return as;
+}
+
+BinaryExpr* newBinaryOp(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y) {
   auto* b = a.New<BinaryExpr>();
   b->X = x;
   b->OpStart = opPos;
   b->Op = op;
-  b->LineBreak = lineBreak;
+  b->LineBreak = spanEndLine(x) < SpanStart(y).Line;
   b->Y = y;
   return b;
+}
+
+Expr* newBinary(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y) {
+  if (op == "=" || op == "+=" || op == "-=" || op == "*=" || op == "/=" || op == "//=" ||
+      op == "%=" || op == "&=" || op == "|=" || op == "^=" || op == "<<=" || op == ">>=") {
+    return newAssign(a, x, opPos, op, y);
+  }
+  return newBinaryOp(a, x, opPos, op, y);
 }
 
 Expr* newIs(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y) {
   auto* u = As<UnaryExpr>(y);
   if (u != nullptr && u->Op == "not")
-    return newBinary(a, x, opPos, "is not", u->X);
-  return newBinary(a, x, opPos, op, y);
+    return newBinaryOp(a, x, opPos, "is not", u->X);
+  return newBinaryOp(a, x, opPos, op, y);
 }
 
 UnaryExpr* newUnary(Arena& a, Position opPos, std::string_view op, Expr* x) {

@@ -15,6 +15,8 @@
 
 namespace quendel::reader {
 
+using syntax::AssignExpr;
+using syntax::BinaryExpr;
 using syntax::BranchStmt;
 using syntax::CallExpr;
 using syntax::CallExprKindValue;
@@ -61,6 +63,9 @@ LiteralExpr* newNumber(Arena& a, Position start, std::initializer_list<std::stri
 // An AssignExpr for "=" and the augmented operators, else a BinaryExpr. LineBreak records that
 // y starts on a later line than the one on which x ends.
 Expr* newBinary(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y);
+// The same when the grammar knows which of the two op is.
+AssignExpr* newAssign(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y);
+BinaryExpr* newBinaryOp(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y);
 // "x is y", folded into the operator "is not" when y is a "not" operation.
 Expr* newIs(Arena& a, Expr* x, Position opPos, std::string_view op, Expr* y);
 // A prefix operation; x is null for a bare "*" parameter.

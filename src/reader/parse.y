@@ -325,11 +325,11 @@ small_stmt:
   }
 | expression_list '=' expression_list
   {
-    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
+    $$ = node(newAssign(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | ident ':' type '=' expression_list
   {
-    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
+    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
                         $5.n.expr));
   }
 | ident ':' type
@@ -456,29 +456,29 @@ test:
 | '-' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
 | '+' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
 | '~' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
-| test '*' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '%' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '/' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _INT_DIV test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '+' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '-' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '<' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '>' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _EQ test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _LE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _NE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _GE test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _IN test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _OR test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _AND test     { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '|' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '&' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '^' test      { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _BIT_LSH test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _BIT_RSH test { $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '*' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '%' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '/' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _INT_DIV test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '+' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '-' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '<' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '>' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _EQ test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _LE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _NE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _GE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _IN test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _OR test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _AND test     { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '|' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '&' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '^' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _BIT_LSH test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test _BIT_RSH test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
 | test _NOT _IN test %prec _IN
   {
-    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, "not in", $4.n.expr));
+    $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, "not in", $4.n.expr));
   }
 | test _IS test
   {
@@ -614,7 +614,7 @@ argument:
   test
 | _IDENT '=' test
   {
-    $$ = node(newBinary(ps->arena, NewIdent(ps->arena, $1.t.pos, ps->tok($1)), $2.t.pos,
+    $$ = node(newAssign(ps->arena, NewIdent(ps->arena, $1.t.pos, ps->tok($1)), $2.t.pos,
                         ps->tok($2), $3.n.expr));
   }
 | '*' test
@@ -694,7 +694,7 @@ parameter:
   ident
 | ident '=' test
   {
-    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
+    $$ = node(newAssign(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 | '*' ident
   {
@@ -717,7 +717,7 @@ typed_parameter:
   }
 | ident ':' type '=' test
   {
-    $$ = node(newBinary(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
+    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
                         $5.n.expr));
   }
 | '*' ident ':' type
@@ -896,7 +896,7 @@ type:
   simple_type
 | type '|' simple_type
   {
-    $$ = node(newBinary(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
+    $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr));
   }
 
 simple_type:
