@@ -81,6 +81,11 @@ Val node(Expr* e) {
   return v;
 }
 
+// The binary operation x op y.
+Val binaryOp(ParseState* ps, const Val& x, const Val& op, const Val& y) {
+  return node(newBinaryOp(ps->arena, x.n.expr, op.t.pos, ps->tok(op), y.n.expr));
+}
+
 // A line of simple statements as a statement list: a following comment line belongs to the last.
 Val simpleLine(const Val& stmts) {
   Val v = stmts;
@@ -329,8 +334,8 @@ small_stmt:
   }
 | ident ':' type '=' expression_list
   {
-    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
-                        $5.n.expr));
+    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos,
+                        ps->tok($4), $5.n.expr));
   }
 | ident ':' type
   {
@@ -456,26 +461,26 @@ test:
 | '-' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
 | '+' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
 | '~' test %prec _UNARY  { $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), $2.n.expr)); }
-| test '*' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '%' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '/' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _INT_DIV test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '+' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '-' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '<' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '>' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _EQ test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _LE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _NE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _GE test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _IN test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _OR test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _AND test     { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '|' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '&' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test '^' test      { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _BIT_LSH test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
-| test _BIT_RSH test { $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, ps->tok($2), $3.n.expr)); }
+| test '*' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '%' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '/' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _INT_DIV test { $$ = binaryOp(ps, $1, $2, $3); }
+| test '+' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '-' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '<' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '>' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _EQ test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _LE test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _NE test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _GE test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _IN test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _OR test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _AND test     { $$ = binaryOp(ps, $1, $2, $3); }
+| test '|' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '&' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test '^' test      { $$ = binaryOp(ps, $1, $2, $3); }
+| test _BIT_LSH test { $$ = binaryOp(ps, $1, $2, $3); }
+| test _BIT_RSH test { $$ = binaryOp(ps, $1, $2, $3); }
 | test _NOT _IN test %prec _IN
   {
     $$ = node(newBinaryOp(ps->arena, $1.n.expr, $2.t.pos, "not in", $4.n.expr));
@@ -544,12 +549,13 @@ primary:
   }
 | _CAST '(' type commas argument commas_opt ')'
   {
-    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "cast", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos, CallCast));
+    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "cast", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
+                            CallCast));
   }
 | _ISINSTANCE '(' argument commas type commas_opt ')'
   {
-    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr, $7.t.pos,
-                            CallIsinstance));
+    $$ = node(newTwoArgCall(ps->arena, $1.t.pos, "isinstance", $2.t.pos, $3.n.expr, $5.n.expr,
+                            $7.t.pos, CallIsinstance));
   }
 | operand '[' expression_list ']'
   {
@@ -557,13 +563,13 @@ primary:
   }
 | operand '[' expression_list_opt ':' test_opt ']'
   {
-    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, Position{}, nullptr,
-                       $6.t.pos));
+    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, Position{},
+                       nullptr, $6.t.pos));
   }
 | operand '[' expression_list_opt ':' test_opt ':' test_opt ']'
   {
-    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos, $7.n.expr,
-                       $8.t.pos));
+    $$ = node(newSlice(ps->arena, $1.n.expr, $2.t.pos, $3.n.expr, $4.t.pos, $5.n.expr, $6.t.pos,
+                       $7.n.expr, $8.t.pos));
   }
 | '[' test comprehension_clauses ']'
   {
@@ -717,16 +723,18 @@ typed_parameter:
   }
 | ident ':' type '=' test
   {
-    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos, ps->tok($4),
-                        $5.n.expr));
+    $$ = node(newAssign(ps->arena, newTypedIdent(ps->arena, $1.n.expr, $3.n.expr), $4.t.pos,
+                        ps->tok($4), $5.n.expr));
   }
 | '*' ident ':' type
   {
-    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1),
+                       newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
   }
 | _STAR_STAR ident ':' type
   {
-    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1), newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
+    $$ = node(newUnary(ps->arena, $1.t.pos, ps->tok($1),
+                       newTypedIdent(ps->arena, $2.n.expr, $4.n.expr)));
   }
 
 tests:
