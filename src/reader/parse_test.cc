@@ -102,6 +102,15 @@ TEST(ParseTest, LenientCommas) {
       {"load(\"a\", \"b\",, \"c\")", "error: x/BUILD:1:20: syntax error near \"c\""},
       {"load(\"a\",, \"b\")", "File[Load/compact(String(\"a\") Ident(b)=Ident(b))]"},
       {"load(\"a\", x = \"y\")", "File[Load/compact(String(\"a\") Ident(x)=Ident(y))]"},
+      {"[a,]", "File[List[Ident(a)]]"},
+      {"[a,,]", "File[List[Ident(a)]]"},
+      {"(a,,)", "File[Tuple[Ident(a)]]"},
+      {"(a,,b)", "File[Tuple/compact[Ident(a) Ident(b)]]"},
+      {"f(,,a,,b,,)", "File[Call/compact(Ident(f) [Ident(a) Ident(b)])]"},
+      {"f(a = 1,, b = 2,)",
+       "File[Call(Ident(f) [Assign(Ident(a) = Literal(1)) Assign(Ident(b) = Literal(2))])]"},
+      {"f(,)", "error: x/BUILD:1:5: syntax error near )"},
+      {"[a,,,", "error: x/BUILD:2:1: syntax error near EOF"},
   };
   runCases(cases);
 }
@@ -135,6 +144,15 @@ TEST(ParseTest, Statements) {
       {"load = 1", "error: x/BUILD:1:7: syntax error near ="},
       {"f(x for x in y)", "error: x/BUILD:1:8: syntax error near for"},
       {"x = $", "error: x/BUILD:1:5: unexpected input character '$'"},
+      {"a; b; c", "File[Ident(a) Ident(b) Ident(c)]"},
+      {"a; b;\nc", "File[Ident(a) Ident(b) Ident(c)]"},
+      {";", "error: x/BUILD:1:2: syntax error near ;"},
+      {"f(a)(b)[0].c", "File[Dot(Index(Call(Call(Ident(f) [Ident(a)]) [Ident(b)]) Literal(0)) c)]"},
+      {"\"a\".b(\"c\")[1:]",
+       "File[Slice(Call(Dot(String(\"a\") b) [String(\"c\")]) Literal(1) nil nil)]"},
+      {"[a][0]", "File[Index(List[Ident(a)] Literal(0))]"},
+      {"for \"a\", b.c in d: pass",
+       "File[ForStmt(BareTuple/compact[String(\"a\") Dot(Ident(b) c)] Ident(d) [Branch(pass)])]"},
   };
   runCases(cases);
 }
