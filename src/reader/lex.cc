@@ -27,18 +27,6 @@ using syntax::UnquoteView;
 
 namespace {
 
-// Characters that make up words (identifiers, keywords, numbers): ASCII letters and digits, "_",
-// and every byte of a character above code point 127.
-constexpr std::array<bool, 256> makeWordTable() {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; c++) {
-    t[c] = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' ||
-           c >= 0x80;
-  }
-  return t;
-}
-constexpr std::array<bool, 256> kWordByte = makeWordTable();
-
 // Bytes that need a look inside a one-line string literal: the quotes, the backslash, the line
 // break, and every byte of a character above code point 127.
 constexpr std::array<bool, 256> makeStringStopTable() {
@@ -48,16 +36,6 @@ constexpr std::array<bool, 256> makeStringStopTable() {
   return t;
 }
 constexpr std::array<bool, 256> kStringStop = makeStringStopTable();
-
-// Bytes that do not start a token: blanks, the line break, the backslash of a line continuation
-// and the "#" of a comment (an unexpected backslash is reported after the blanks are skipped).
-constexpr std::array<bool, 256> makeSkipTable() {
-  std::array<bool, 256> t{};
-  for (int c = 0; c < 256; c++)
-    t[c] = c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\\' || c == '#';
-  return t;
-}
-constexpr std::array<bool, 256> kSkipByte = makeSkipTable();
 
 // Returns the offset of the first byte at or after i, and before n, that is the quote q, a
 // backslash, a line break or a byte above 127; n when there is none. Bytes of kStringStop that
@@ -127,65 +105,6 @@ int32_t runeCount(const unsigned char* p, size_t n) {
 
 bool isBlank(char c) {
   return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
-// Returns the token of a keyword, or 0 when the word is not one.
-int keyword(const char* w, size_t n) {
-  auto is = [&](const char* k) { return std::memcmp(w, k, n) == 0; };
-  switch (n) {
-    case 2:
-      if (is("if"))
-        return kIf;
-      if (is("in"))
-        return kIn;
-      if (is("is"))
-        return kIs;
-      if (is("or"))
-        return kOr;
-      return 0;
-    case 3:
-      if (is("and"))
-        return kAnd;
-      if (is("def"))
-        return kDef;
-      if (is("for"))
-        return kFor;
-      if (is("not"))
-        return kNot;
-      return 0;
-    case 4:
-      if (is("cast"))
-        return kCast;
-      if (is("elif"))
-        return kElif;
-      if (is("else"))
-        return kElse;
-      if (is("load"))
-        return kLoad;
-      if (is("pass"))
-        return kPass;
-      return 0;
-    case 5:
-      if (is("break"))
-        return kBreak;
-      return 0;
-    case 6:
-      if (is("lambda"))
-        return kLambda;
-      if (is("return"))
-        return kReturn;
-      return 0;
-    case 8:
-      if (is("continue"))
-        return kContinue;
-      return 0;
-    case 10:
-      if (is("isinstance"))
-        return kIsinstance;
-      return 0;
-    default:
-      return 0;
-  }
 }
 
 }  // namespace
@@ -344,12 +263,10 @@ int Lexer::fail(Token* tok, Position pos, std::string_view message) {
   return kError;
 }
 
-int Lexer::finish(Token* tok, int kind, size_t start, Position startPos) {
-  tok->kind = kind;
-  tok->text = complete_.substr(start, off_ - start);
-  tok->pos = startPos;
-  lastToken_ = tok->text;
-  return kind;
+int Lexer::failCharacter(Token* tok, Position pos) {
+  return fail(tok, pos,
+              "unexpected input character " +
+                  QuoteText(std::string_view(complete_.data() + off_, 1), '\''));
 }
 
 int Lexer::layout(Token* tok, int kind, std::string_view word) {
@@ -472,162 +389,6 @@ int Lexer::skipToToken(Token* tok) {
     return layout(tok, kEOF, "EOF");
   }
   return kNoToken;
-}
-
-int Lexer::Lex(Token* tok) {
-  if (parseError_)
-    return fail(tok, parseError_->Pos, parseError_->Reason);
-
-  const char* s = complete_.data();
-  const size_t n = complete_.size();
-  const auto* u = reinterpret_cast<const unsigned char*>(s);
-
-  // The common case: spaces between two tokens of a line, then the next token. Anything else
-  // (other blanks, line ends, comments, indentation, the end) takes the full loop.
-  if (!cleanLine_) {
-    size_t o = off_;
-    while (o < n && s[o] == ' ')
-      o++;
-    off_ = o;
-  }
-  if (cleanLine_ || off_ >= n || kSkipByte[u[off_]]) {
-    const int k = skipToToken(tok);
-    if (k != kNoToken)
-      return k;
-  }
-
-  const size_t start = off_;
-  const Position startPos = pos();
-  const char c = s[off_];
-  auto take = [&](size_t k) {  // consumes k ASCII characters
-    off_ += k;
-  };
-  auto next = [&]() -> char { return off_ < n ? s[off_] : '\0'; };
-
-  switch (c) {
-    case '!':
-    case '%':
-    case '&':
-    case '*':
-    case '+':
-    case '-':
-    case '/':
-    case '<':
-    case '=':
-    case '>':
-    case '^':
-    case '|':
-    case '~': {
-      take(1);
-      if (c == '~')
-        return finish(tok, '~', start, startPos);
-      if (c == '*' && next() == '*') {
-        take(1);
-        return finish(tok, kStarStar, start, startPos);
-      }
-      if (c == '-' && next() == '>') {
-        take(1);
-        return finish(tok, kArrow, start, startPos);
-      }
-      int kind = c;
-      if (next() == c) {
-        if (c == '/') {
-          take(1);
-          kind = kIntDiv;
-        } else if (c == '<') {
-          take(1);
-          kind = kBitLsh;
-        } else if (c == '>') {
-          take(1);
-          kind = kBitRsh;
-        }
-      }
-      if (next() == '=') {
-        take(1);
-        switch (kind) {
-          case '!':
-            kind = kNe;
-            break;
-          case '<':
-            kind = kLe;
-            break;
-          case '=':
-            kind = kEq;
-            break;
-          case '>':
-            kind = kGe;
-            break;
-          default:
-            kind = kAugm;
-            break;
-        }
-      }
-      return finish(tok, kind, start, startPos);
-    }
-    case '(':
-    case '[':
-    case '{':
-      depth_++;
-      take(1);
-      return finish(tok, c, start, startPos);
-    case ')':
-    case ']':
-    case '}':
-      depth_--;
-      take(1);
-      return finish(tok, c, start, startPos);
-    case ',':
-    case ':':
-    case ';':
-      take(1);
-      return finish(tok, c, start, startPos);
-    case '.':
-      if (off_ + 2 < n && s[off_ + 1] == '.' && s[off_ + 2] == '.') {
-        take(3);
-        return finish(tok, kEllipsis, start, startPos);
-      }
-      take(1);
-      return finish(tok, '.', start, startPos);
-    case '"':
-    case '\'':
-      return lexString(tok, off_, startPos);
-    case 'r':
-      if (off_ + 1 < n && (s[off_ + 1] == '"' || s[off_ + 1] == '\'')) {
-        return lexString(tok, off_ + 1, startPos);
-      }
-      break;
-    default:
-      break;
-  }
-
-  if (!kWordByte[u[off_]]) {
-    // Every byte above ASCII is a word byte, so the character is the one byte.
-    return fail(tok, startPos,
-                "unexpected input character " + QuoteText(std::string_view(s + off_, 1), '\''));
-  }
-
-  // A word. An exponent sign continues a word that begins with a digit and ends in "e" or "E".
-  const bool number = c >= '0' && c <= '9';
-  size_t i = off_;
-  unsigned char high = 0;
-  for (;;) {
-    while (i < n && kWordByte[u[i]])
-      high |= u[i++];
-    if (number && i < n && (s[i] == '+' || s[i] == '-') && (s[i - 1] == 'e' || s[i - 1] == 'E')) {
-      i++;
-      continue;
-    }
-    break;
-  }
-  if (high & 0x80) {
-    advanceTo(i);
-  } else {
-    take(i - off_);
-  }
-  int kind = number ? kInt : keyword(s + start, i - start);
-  if (kind == 0)
-    kind = kIdent;
-  return finish(tok, kind, start, startPos);
 }
 
 int Lexer::lexString(Token* tok, size_t quoteOff, Position startPos) {

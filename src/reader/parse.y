@@ -49,7 +49,7 @@ constexpr std::array<int8_t, kTokEnd> kNesting = makeNestingTable();
 // The token feed of the grammar: the lexer's next token as a value, a string token with its
 // node, and the limit on open brackets and blocks. Defined here so that the parser's loop has it
 // inline.
-inline int qdllex(QDLSTYPE* val, ParseState* ps) {
+[[gnu::always_inline]] inline int qdllex(QDLSTYPE* val, ParseState* ps) {
   Token& t = ps->token;
   const int k = ps->lex.Lex(&t);
   if (k == kError)
