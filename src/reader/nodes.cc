@@ -214,17 +214,6 @@ StringExpr* newString(Arena& a, Position pos, std::string_view tok, std::string_
   return s;
 }
 
-StringExpr* newString(Arena& a, Position pos, Position end, std::string_view tok,
-                      std::string_view value, bool triple) {
-  auto* s = a.New<StringExpr>();
-  s->Start = pos;
-  s->Value = value;
-  s->TripleQuote = triple;
-  s->End = end;
-  s->Token = tok;
-  return s;
-}
-
 LiteralExpr* newNumber(Arena& a, Position start, std::initializer_list<std::string_view> toks) {
   auto* l = a.New<LiteralExpr>();
   l->Start = start;

@@ -51,9 +51,18 @@ EllipsisExpr* newEllipsis(Arena& a, Position pos);
 // A string literal token: tok is its source text, value the decoded string.
 StringExpr* newString(Arena& a, Position pos, std::string_view tok, std::string_view value,
                       bool triple);
-// The same when the position after the token, end, is known (the lexer's position after it).
-StringExpr* newString(Arena& a, Position pos, Position end, std::string_view tok,
-                      std::string_view value, bool triple);
+// The same when the position after the token, end, is known (the lexer's position after it);
+// inline, for the token feed.
+inline StringExpr* newString(Arena& a, Position pos, Position end, std::string_view tok,
+                             std::string_view value, bool triple) {
+  auto* s = a.New<StringExpr>();
+  s->Start = pos;
+  s->Value = value;
+  s->TripleQuote = triple;
+  s->End = end;
+  s->Token = tok;
+  return s;
+}
 // A number written as one or more adjacent tokens ("1" "." "5"); the token texts are joined, in
 // the arena when they do not stand next to each other in the source.
 LiteralExpr* newNumber(Arena& a, Position start, std::initializer_list<std::string_view> toks);
