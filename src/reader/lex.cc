@@ -3,6 +3,8 @@
 // unindent) and the comments collected for attachment. Token texts are views into the source;
 // decoded string values point into the source when no escape needs decoding, else into the arena.
 // Every byte sequence ends in tokens or in one positioned ParseError; nothing reads past the end.
+// The token loop itself is inline in lex.h; this file holds the paths it calls: blanks, line ends
+// and comments, string literals, columns after characters above ASCII, and failures.
 #include "reader/lex.h"
 
 #include <algorithm>
