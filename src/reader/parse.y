@@ -180,14 +180,13 @@ Val emptyItems() {
 
 %%
 
-// A rule without an action passes the value of its first symbol on: the parser has copied it
-// into the rule's value before the action would run.
+// The parser copies the value of a rule's first symbol into the rule's value before the action
+// runs: a rule without an action passes it on, and an action that extends it works on $$.
 
 file:
   stmts
   {
     ps->file->Stmt = $1.exprs;
-    $$ = $1;
   }
 
 stmts:
@@ -197,22 +196,18 @@ stmts:
   }
 | stmts simple_stmt
   {
-    $$ = $1;
     appendStmts(ps->arena, $$, simpleLine($2));
   }
 | stmts compound_stmt
   {
-    $$ = $1;
     appendStmts(ps->arena, $$, compoundLine(ps->arena, $2));
   }
 | stmts '\n'
   {
-    $$ = $1;
     $$.lastStmt = nullptr;
   }
 | stmts _COMMENT '\n'
   {
-    $$ = $1;
     appendComment(ps->arena, $$, $2.t.pos, ps->tok($2));
   }
 
@@ -234,7 +229,6 @@ if_else_stmt:
   if_chain
 | if_chain _ELSE ':' suite
   {
-    $$ = $1;
     setElse($1.n.aux, $2.t.pos, $4.exprs);
     $$.lastStmt = $4.lastStmt;
   }
@@ -248,7 +242,6 @@ if_chain:
   }
 | if_chain elif expression_list ':' suite
   {
-    $$ = $1;
     $$.n.aux = appendElif(ps->arena, $1.n.aux, $2.t.pos, $3.n.expr, $5.exprs);
     $$.lastStmt = $5.lastStmt;
   }
@@ -268,7 +261,6 @@ def_header_typed:
   def_header
 | def_header _ARROW type
   {
-    $$ = $1;
     setDefReturnType($$.n.expr, $3.n.expr);
   }
 
@@ -289,12 +281,10 @@ block_comments:
   }
 | block_comments _COMMENT '\n'
   {
-    $$ = $1;
     appendComment(ps->arena, $$, $2.t.pos, ps->tok($2));
   }
 | block_comments '\n'
   {
-    $$ = $1;
     $$.lastStmt = nullptr;
   }
 
@@ -314,7 +304,6 @@ small_stmts:
   }
 | small_stmts ';' small_stmt
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -371,7 +360,6 @@ type_alias_stmt:
   type_alias_head type_params_opt '=' type
   {
     setTypeAlias($1.n.expr, $2.n.expr, $3.t.pos, $4.n.expr);
-    $$ = $1;
   }
 
 type_params_opt:
@@ -392,7 +380,6 @@ type_param_list:
   }
 | type_param_list ',' ident
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -607,12 +594,10 @@ arguments:
   }
 | arguments ',' argument
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 | arguments ',' extra_commas argument
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $4.n.expr);
   }
 
@@ -641,7 +626,6 @@ load_arguments:
   }
 | load_arguments ',' load_argument
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.aux);
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
@@ -673,7 +657,6 @@ lambda_parameters:
   }
 | lambda_parameters ',' parameter
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -692,7 +675,6 @@ parameters:
   }
 | parameters ',' typed_parameter
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -745,12 +727,10 @@ tests:
   }
 | tests ',' test
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 | tests ',' extra_commas test
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $4.n.expr);
   }
 
@@ -761,17 +741,14 @@ tests_opt:
   }
 | tests
   {
-    $$ = $1;
     $$.comma = false;
   }
 | tests ','
   {
-    $$ = $1;
     $$.comma = true;
   }
 | tests ',' extra_commas
   {
-    $$ = $1;
     $$.comma = true;
   }
 
@@ -820,7 +797,6 @@ keyvalues:
   }
 | keyvalues commas keyvalue
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -853,7 +829,6 @@ for_clause_with_ifs:
   }
 | for_clause_with_ifs _IF test
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, newIfClause(ps->arena, $2.t.pos, $3.n.expr));
   }
 
@@ -861,7 +836,6 @@ comprehension_clauses:
   for_clause_with_ifs
 | comprehension_clauses for_clause_with_ifs
   {
-    $$ = $1;
     $$.exprs.append(ps->arena, $2.exprs);
   }
 
@@ -935,7 +909,6 @@ types_opt:
   }
 | types commas_opt
   {
-    $$ = $1;
     $$.comma = $2.comma;
   }
 
@@ -947,7 +920,6 @@ types:
   }
 | types commas type
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -959,7 +931,6 @@ type_arguments:
   }
 | type_arguments commas type_argument
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
@@ -1003,7 +974,6 @@ type_dict_entries:
   }
 | type_dict_entries commas type_dict_entry
   {
-    $$ = $1;
     $$.exprs.push_back(ps->arena, $3.n.expr);
   }
 
