@@ -194,7 +194,11 @@ stmts:
   {
     $$ = emptyList();
   }
-| stmts simple_stmt
+| stmts small_stmts '\n'
+  {
+    appendStmts(ps->arena, $$, simpleLine($2));
+  }
+| stmts small_stmts ';' '\n'
   {
     appendStmts(ps->arena, $$, simpleLine($2));
   }
