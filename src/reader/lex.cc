@@ -310,13 +310,14 @@ int Lexer::skipToToken(Token* tok) {
     if (c == '\n') {
       indent_ = 0;
       cleanLine_ = true;
-      Position nl = pos();
-      size_t start = off_;
-      newLine(off_ + 1);
       if (depth_ > 0) {  // a newline inside brackets is blank space
+        newLine(off_ + 1);
         countNL++;
         continue;
       }
+      Position nl = pos();
+      size_t start = off_;
+      newLine(off_ + 1);
       lastNewlinePos_ = nl;
       return finish(tok, '\n', start, nl);
     }
