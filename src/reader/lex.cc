@@ -332,10 +332,7 @@ int Lexer::skipToToken(Token* tok) {
       cleanLine_ = true;
       // A comment after code is a suffix comment, unless the code ends by opening a bracket:
       // then it is the first whole-line comment inside that bracket.
-      size_t lineStart = off_;
-      while (lineStart > 0 && s[lineStart - 1] != '\n')
-        lineStart--;
-      size_t b = lineStart, e = off_;
+      size_t b = lineStart_, e = off_;
       while (b < e && isBlank(s[b]))
         b++;
       while (e > b && isBlank(s[e - 1]))

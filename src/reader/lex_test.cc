@@ -420,6 +420,16 @@ TEST(LexerTest, Comments) {
        {},
        {"2:4 # c"}},
       {"comment keeps a carriage return", "# c\r", {"_COMMENT", "NL", "_EOF"}, {}, {}},
+      {"comment after a string that spans lines is a suffix comment",
+       "f(\n    \"\"\"a\nb\"\"\",  # c\n)",
+       {"_IDENT", "'('", "_STRING", "','", "')'", "NL", "_EOF"},
+       {},
+       {"3:8 # c"}},
+      {"comment alone on a continued line is a line comment",
+       "f(a, \\\n    # c\n  1)",
+       {"_IDENT", "'('", "_IDENT", "','", "_INT", "')'", "NL", "_EOF"},
+       {"2:5 # c"},
+       {}},
   };
   for (const CommentCase& c : cases) {
     SCOPED_TRACE(c.name);
