@@ -4,6 +4,7 @@
 // leading slashes are stripped or labels of the file's own package made relative. The work is
 // done on the text of string literals with two regular expressions built once; also the string
 // visitor walk (findAndModifyStrings) that the list sorter shares.
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,9 +115,11 @@ std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf)
   // part before it (the target ends that part and stands at its start or right after a "/"), or
   // when it names a repository and the part before the colon ends with "/". Most labels are
   // ruled out here.
-  const size_t colon = v.rfind(':');
-  if (colon == std::string_view::npos)
+  // memrchr rather than rfind, whose loop takes a byte at a time.
+  const void* at = v.empty() ? nullptr : memrchr(v.data(), ':', v.size());
+  if (at == nullptr)
     return v;
+  const size_t colon = static_cast<size_t>(static_cast<const char*>(at) - v.data());
   const std::string_view before = v.substr(0, colon);
   const std::string_view name = v.substr(colon + 1);
   const bool mayChange =

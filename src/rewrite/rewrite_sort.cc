@@ -5,6 +5,9 @@
 // is ever dropped: the comments of a removed duplicate move to the literal of the same value that
 // stays, or before the next kept literal, or before the closing bracket.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -65,6 +68,24 @@ int phaseOf(std::string_view v, bool strip) {
   return 0;
 }
 
+// Returns the length of the common prefix of the n bytes at a and at b. Labels in one list
+// often share long prefixes: eight bytes are compared at a time.
+size_t commonPrefix(const char* a, const char* b, size_t n) {
+  size_t i = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    for (; i + 8 <= n; i += 8) {
+      uint64_t x, y;
+      std::memcpy(&x, a + i, 8);
+      std::memcpy(&y, b + i, 8);
+      if (x != y)
+        return i + static_cast<size_t>(std::countr_zero(x ^ y) / 8);
+    }
+  }
+  while (i < n && a[i] == b[i])
+    ++i;
+  return i;
+}
+
 // Compares the split lists of a and b, where ":" and "." both end a part: negative, zero or
 // positive. Walking both texts at once gives the same answer without forming the parts: the
 // first place where they differ decides, a part that ends there (a separator, or the end of the
@@ -74,8 +95,7 @@ int compareSplit(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
   size_t i = 0;
   while (true) {
-    while (i < n && a[i] == b[i])
-      ++i;
+    i += commonPrefix(a.data() + i, b.data() + i, n - i);
     if (i == n)
       break;
     const bool sa = separator(a[i]), sb = separator(b[i]);
@@ -139,6 +159,20 @@ bool hasStackedSuffixComments(const ListExpr* list, FileType type) {
       return true;
   }
   return false;
+}
+
+// Returns whether two string literals of list have the same value.
+bool hasRepeatedString(const Slice<Expr*>& list) {
+  thread_local std::vector<std::string_view> values;
+  values.clear();
+  for (const Expr* x : list) {
+    if (const StringExpr* s = str(x))
+      values.push_back(s->Value);
+  }
+  if (values.size() < 2)
+    return false;
+  std::sort(values.begin(), values.end());
+  return std::adjacent_find(values.begin(), values.end()) != values.end();
 }
 
 }  // namespace
@@ -257,6 +291,9 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
 }
 
 Slice<Expr*> deduplicateStringExprs(Arena& arena, Slice<Expr*> list, End* end) {
+  // Most lists hold no value twice: those are returned as they are, without a table.
+  if (!hasRepeatedString(list))
+    return list;
   std::unordered_map<std::string_view, StringExpr*> seen;
   // A scratch list kept from call to call: most files hold many short lists.
   thread_local std::vector<Expr*> out;
