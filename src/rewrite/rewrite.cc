@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 #include <utility>
 
 #include "base/ascii.h"
@@ -170,12 +171,71 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
   }
 }
 
+namespace {
+
+// Appends to out the text before each dot of each key of t.
+template <typename Keys>
+void appendDotPrefixes(const Keys& t, std::vector<std::string_view>& out) {
+  for (const auto& entry : t) {
+    std::string_view key;
+    if constexpr (std::is_convertible_v<decltype(entry), std::string_view>) {
+      key = entry;
+    } else {
+      key = entry.first;
+    }
+    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1))
+      out.push_back(key.substr(0, dot));
+  }
+}
+
+bool listed(const std::vector<std::string_view>& prefixes, std::string_view kind) {
+  return std::find(prefixes.begin(), prefixes.end(), kind) != prefixes.end();
+}
+
+}  // namespace
+
+void NodeRewriteContext::buildPrefixes() {
+  prefixesBuilt_ = true;
+  appendDotPrefixes(*r.LabelDenyList, labelDenyPrefixes_);
+  appendDotPrefixes(*r.SortableDenylist, sortDenyPrefixes_);
+  appendDotPrefixes(*r.SortableAllowlist, sortAllowPrefixes_);
+  appendDotPrefixes(AllowSort(), allowSortPrefixes_);
+  appendDotPrefixes(*r.NamePriority, priorityPrefixes_);
+}
+
 const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
   if (c.kindCall != call) {
     c.kind = Rule(call).Kind();
     c.kindCall = call;
+    if (!c.prefixesBuilt_)
+      c.buildPrefixes();
+    // "kind.attribute" holds a dot after the kind: a key without the kind before one of its dots
+    // is never that name.
+    c.kindInLabelDenyList = listed(c.labelDenyPrefixes_, c.kind);
+    c.kindInSortableDenylist = listed(c.sortDenyPrefixes_, c.kind);
+    c.kindInSortableAllowlist = listed(c.sortAllowPrefixes_, c.kind);
+    c.kindInAllowSort = listed(c.allowSortPrefixes_, c.kind);
+    c.kindInNamePriority =
+        listed(c.priorityPrefixes_, c.kind.empty() ? kComplexRuleKind : std::string_view(c.kind));
   }
   return c.kind;
+}
+
+const NodeRewriteContext::NameFacts& NodeRewriteContext::nameFacts(std::string_view name) {
+  const size_t n = name.size();
+  const size_t at = n == 0 ? 0
+                           : (n * 7 + static_cast<unsigned char>(name[0]) * 3 +
+                              static_cast<unsigned char>(name[n - 1])) %
+                                 kNameEntries;
+  NameEntry& e = names_[at];
+  if (!e.filled || e.name != name) {
+    e.filled = true;
+    e.name = name;
+    e.facts.labelArg = tables::Lookup(*r.IsLabelArg, name);
+    e.facts.sortable = tables::Lookup(*r.IsSortableListArg, name);
+    e.facts.priority = tables::Lookup(*r.NamePriority, name);
+  }
+  return e.facts;
 }
 
 const std::string& kindAttr(NodeRewriteContext& c, CallExpr* call, std::string_view attr) {

@@ -87,9 +87,8 @@ void sortCallArgsAt(Expr* x, Stack, NodeRewriteContext& c) {
     --start;
   if (call->List.size() - start < 2)
     return;
-  std::string kind = callKind(c, call);
-  if (kind.empty())
-    kind = "<complex rule kind>";
+  const std::string& callee = callKind(c, call);
+  const std::string_view kind = callee.empty() ? kComplexRuleKind : std::string_view(callee);
   args.clear();
   std::string key;
   for (size_t i = start; i < call->List.size(); ++i) {
@@ -97,14 +96,15 @@ void sortCallArgsAt(Expr* x, Stack, NodeRewriteContext& c) {
     a.name = argName(call->List[i]);
     a.index = i - start;
     a.expr = call->List[i];
-    key = kind;
-    key += '.';
-    key += a.name;
-    if (auto it = r.NamePriority->find(key); it != r.NamePriority->end()) {
-      a.priority = it->second;
-    } else {
-      a.priority = tables::Lookup(*r.NamePriority, a.name);
+    // A "kind.name" key is looked for only when one of the table's keys starts with the kind.
+    auto it = r.NamePriority->end();
+    if (c.kindInNamePriority) {
+      key = kind;
+      key += '.';
+      key += a.name;
+      it = r.NamePriority->find(key);
     }
+    a.priority = it != r.NamePriority->end() ? it->second : c.nameFacts(a.name).priority;
     args.push_back(a);
   }
   if (std::is_sorted(args.begin(), args.end(), namedLess))

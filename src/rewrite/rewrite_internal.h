@@ -3,6 +3,7 @@
 // (leaveAlone, hasComment, isCommentAnywhere) that rewrites consult before touching a node.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -60,6 +61,24 @@ struct NodeRewriteContext {
   std::string kind;
   // Room for a "kind.attribute" name (see kindAttr), reused across the walk.
   std::string kindAttrBuf;
+  // For the call of kindCall: whether a key of each table keyed by "kind.attribute" starts with
+  // the kind and a dot (see kindAttrMayBeIn). A kind no key starts so needs no lookups.
+  bool kindInLabelDenyList = false;
+  bool kindInSortableDenylist = false;
+  bool kindInSortableAllowlist = false;
+  bool kindInAllowSort = false;
+  // The same for the call-argument sort's kind ("<complex rule kind>" for an empty one) in the
+  // priority table.
+  bool kindInNamePriority = false;
+
+  // What the tables keyed by argument name say about one name.
+  struct NameFacts {
+    bool labelArg = false;  // IsLabelArg
+    bool sortable = false;  // IsSortableListArg
+    int64_t priority = 0;   // NamePriority
+  };
+  // Returns the facts about name, looked up in the tables once per name and walk.
+  const NameFacts& nameFacts(std::string_view name);
   // Whether the unsafe list sort is disabled (the list is set once at start-up).
   const bool unsafeSortDisabled = IsRewriteDisabled(kUnsafeSort);
 
@@ -78,13 +97,35 @@ struct NodeRewriteContext {
   }
 
  private:
+  friend const std::string& callKind(NodeRewriteContext& c, CallExpr* call);
   std::vector<uint8_t> leftAloneAt_;  // per depth of the stack: that node or one enclosing it
+
+  // The names looked up, in a table of few entries placed by length and end characters; a name
+  // that meets another in its entry replaces it.
+  struct NameEntry {
+    std::string_view name;
+    bool filled = false;
+    NameFacts facts;
+  };
+  static constexpr size_t kNameEntries = 64;
+  std::array<NameEntry, kNameEntries> names_{};
+
+  // For each table keyed by "kind.attribute": every text before a dot of one of its keys, built
+  // at the first call that needs them.
+  bool prefixesBuilt_ = false;
+  std::vector<std::string_view> labelDenyPrefixes_, sortDenyPrefixes_, sortAllowPrefixes_,
+      allowSortPrefixes_, priorityPrefixes_;
+  void buildPrefixes();
 };
+
+// The kind the call-argument sort gives a call whose callee is no dotted name.
+inline constexpr std::string_view kComplexRuleKind = "<complex rule kind>";
 
 // Returns Rule(call).Kind() + "." + attr, in the context's buffer (valid until the next call).
 const std::string& kindAttr(NodeRewriteContext& c, CallExpr* call, std::string_view attr);
 
-// Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call.
+// Returns Rule(call).Kind(), computed once for the rewrites of a walk that look at the same call;
+// also sets the context's kindIn... flags for it.
 const std::string& callKind(NodeRewriteContext& c, CallExpr* call);
 
 // A rewrite that looks at one node at a time and changes nothing outside the node and what it

@@ -318,10 +318,11 @@ void fixLabelsAt(Expr* x, Stack, NodeRewriteContext& nc) {
     if (assign == nullptr)
       continue;
     auto* key = As<Ident>(assign->LHS);
-    if (key == nullptr || !tables::Lookup(*r.IsLabelArg, key->Name))
+    if (key == nullptr || !nc.nameFacts(key->Name).labelArg)
       continue;
-    const std::string& kindName = kindAttr(nc, call, key->Name);
-    if (tables::Lookup(*r.LabelDenyList, kindName))
+    // The deny list, keyed by "kind.attribute", is read only when a key may be that name.
+    callKind(nc, call);
+    if (nc.kindInLabelDenyList && tables::Lookup(*r.LabelDenyList, kindAttr(nc, call, key->Name)))
       continue;
     if (assign->RHS == nullptr || hasComment(assign->RHS, kLeaveAlone))
       continue;

@@ -433,13 +433,18 @@ void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
     auto* key = As<Ident>(as->LHS);
     if (key == nullptr || hasComment(as, kLeaveAlone))
       continue;
-    const std::string& kindName = kindAttr(c, call, key->Name);
-    if (tables::Lookup(*r.SortableDenylist, kindName))
+    // The tables keyed by "kind.attribute" are read only when a key may be that name.
+    callKind(c, call);
+    if (c.kindInSortableDenylist &&
+        tables::Lookup(*r.SortableDenylist, kindAttr(c, call, key->Name))) {
       continue;
-    bool sortable = tables::Lookup(*r.IsSortableListArg, key->Name) ||
-                    tables::Lookup(*r.SortableAllowlist, kindName);
-    if (!sortable && !unsafe) {
+    }
+    bool sortable = c.nameFacts(key->Name).sortable ||
+                    (c.kindInSortableAllowlist &&
+                     tables::Lookup(*r.SortableAllowlist, kindAttr(c, call, key->Name)));
+    if (!sortable && !unsafe && c.kindInAllowSort) {
       const auto& allowSort = AllowSort();
+      const std::string& kindName = kindAttr(c, call, key->Name);
       sortable = std::find(allowSort.begin(), allowSort.end(), kindName) != allowSort.end();
     }
     if (!sortable)

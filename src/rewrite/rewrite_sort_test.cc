@@ -389,6 +389,102 @@ TEST(RemoveParensTest, CallWithFunctionOverLinesKeepsParentheses) {
   EXPECT_TRUE(Is<CallExpr>(As<AssignExpr>(def->Function.Body[1])->RHS));
 }
 
+// The tables keyed by "kind.attribute" are consulted only for kinds that start one of their keys
+// before a dot, and what the tables keyed by name say is remembered per name during a walk: each
+// case checks that the rewrites still read every entry, dotted kinds, the kind of calls whose
+// callee is no name, and names that meet in the memory of names.
+TEST(RewriteTablesTest, KindAndNameKeys) {
+  struct Case {
+    std::string label;
+    std::vector<std::string> rewrites;
+    tables::BoolTable labelArgs, labelDeny, sortable, sortDeny, sortAllow;
+    tables::IntTable priority;
+    std::string in;
+    // For each call: its arguments in order, name=value with the values of a list.
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"label deny list with a dotted kind",
+       {"label"},
+       {{"deps", true}},
+       {{"native.cc_library.deps", true}},
+       {},
+       {},
+       {},
+       {},
+       "native.cc_library(deps = ['//a/b:b'])\ncc_library(deps = ['//a/b:b'])\n"
+       "native.cc_binary(deps = ['//a/b:b'])\n",
+       {"deps=//a/b:b", "deps=//a/b", "deps=//a/b"}},
+      {"sortable deny and allow lists",
+       {"listsort"},
+       {},
+       {},
+       {{"srcs", true}},
+       {{"x.y.srcs", true}},
+       {{"my.rule.things", true}, {"other.things", false}},
+       {},
+       "x.y(srcs = ['b', 'a'])\ny(srcs = ['b', 'a'])\nmy.rule(things = ['b', 'a'])\n"
+       "rule(things = ['b', 'a'])\nother(things = ['b', 'a'])\n",
+       {"srcs=b,a", "srcs=a,b", "things=a,b", "things=b,a", "things=b,a"}},
+      {"priorities by dotted kind, by the kind of a complex callee and by name",
+       {"callsort"},
+       {},
+       {},
+       {},
+       {},
+       {},
+       {{"native.r.z", -2}, {"<complex rule kind>.y", -1}, {"w", -3}},
+       "native.r(a = 1, z = 2)\nr(a = 1, z = 2)\nf()(a = 1, y = 2)\nf(a = 1, y = 2, w = 3)\n",
+       {"z=2 a=1", "a=1 z=2", "y=2 a=1", "w=3 a=1 y=2"}},
+      {"names that share their place in the memory of names",
+       {"label"},
+       {{"deps", true}, {"dips", false}},
+       {},
+       {},
+       {},
+       {},
+       {},
+       "r(deps = ['//a:a'], daps = ['//a:a'], dips = ['//a:a'])\n"
+       "s(daps = ['//b:b'], deps = ['//b:b'])\n",
+       {"deps=//a daps=//a:a dips=//a:a", "daps=//b:b deps=//b"}},
+  };
+  for (const Case& c : cases) {
+    ParseResult p = ParseBuild("pkg/BUILD", c.in);
+    ASSERT_TRUE(p.ok()) << c.label;
+    Rewriter r;
+    r.RewriteSet = c.rewrites;
+    r.IsLabelArg = &c.labelArgs;
+    r.LabelDenyList = &c.labelDeny;
+    r.IsSortableListArg = &c.sortable;
+    r.SortableDenylist = &c.sortDeny;
+    r.SortableAllowlist = &c.sortAllow;
+    r.NamePriority = &c.priority;
+    r.Rewrite(p.value().get());
+    std::vector<std::string> got;
+    for (const Expr* stmt : p.value()->Stmt) {
+      const auto* call = As<CallExpr>(stmt);
+      ASSERT_NE(call, nullptr) << c.label;
+      std::string args;
+      for (const Expr* arg : call->List) {
+        const auto* as = As<AssignExpr>(arg);
+        ASSERT_NE(as, nullptr) << c.label;
+        if (!args.empty())
+          args += ' ';
+        args += std::string(As<Ident>(as->LHS)->Name) + "=";
+        if (const auto* l = As<ListExpr>(as->RHS)) {
+          std::vector<std::string> v = values(l->List);
+          for (size_t i = 0; i < v.size(); ++i)
+            args += (i > 0 ? "," : "") + v[i];
+        } else {
+          args += As<LiteralExpr>(as->RHS)->Token;
+        }
+      }
+      got.push_back(args);
+    }
+    EXPECT_EQ(got, c.want) << c.label;
+  }
+}
+
 TEST(RewritePipelineTest, TableOrderAndScopes) {
   std::vector<std::string> names;
   for (const RewriteEntry& e : rewriteTable())

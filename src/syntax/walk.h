@@ -91,8 +91,8 @@ inline Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
 }
 
 // Gives child i of node n in the fixed order of its kind. kSkip marks an absent optional child,
-// kEnd the end of the children.
-inline Step childAt(Expr* n, size_t i, ChildRef& out) {
+// kEnd the end of the children. Always inlined: the walks call it once per child.
+[[gnu::always_inline]] inline Step childAt(Expr* n, size_t i, ChildRef& out) {
   switch (n->kind) {
     case Kind::File:
       return listAt(out, static_cast<File*>(n)->Stmt, i);
