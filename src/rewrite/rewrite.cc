@@ -15,6 +15,7 @@
 
 namespace quendel::rewrite {
 
+using syntax::As;
 using syntax::AssignExpr;
 using syntax::CallExpr;
 using syntax::Comment;
@@ -133,13 +134,15 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
         ++end;
       }
       NodeRewriteContext c(f, r);
-      syntax::WalkWith(f, [&](Expr* x, Stack stack) {
+      Expr* root = f;
+      syntax::walk_detail::walkEngine(root, [&](Expr*& slot, Stack stack) {
+        Expr* x = slot;
         const uint64_t bit = kindBit(x->kind);
         // A leaf never encloses another node: its leave-alone entry is never read, and it needs
         // the one of its stack only when a rewrite looks at it.
         const bool leaf = syntax::walk_detail::isLeaf(x->kind);
         if (leaf && (kinds & bit) == 0)
-          return;
+          return true;
         c.Enter(stack);
         for (size_t k = i; k < end && (kinds & bit) != 0; ++k) {
           if ((run[k]->Kinds & bit) == 0)
@@ -154,6 +157,8 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
         }
         if (!leaf)
           c.Leave(x);
+        // The elements of a list of leaves that no rewrite of the walk acts on need no visit.
+        return !onlyLeavesOutside(x, kinds);
       });
       i = end;
     }
@@ -341,6 +346,12 @@ bool isCommentAnywhere(File* f, std::string_view text) {
   syntax::walk_detail::walkEngine(root, [&](Expr*& x, Stack) {
     if (!found && hasComment(x, text))
       found = true;
+    // The elements of a list of leaves are looked at here, without a visit each.
+    if (!found && onlyLeavesOutside(x, 0)) {
+      for (const Expr* e : As<ListExpr>(x)->List)
+        found = found || hasComment(e, text);
+      return false;
+    }
     return !found;
   });
   return found;

@@ -144,6 +144,19 @@ constexpr uint64_t kindBit(Kind k) {
 using syntax::kKindCount;
 static_assert(kKindCount <= 64, "a set of node kinds is one 64-bit word");
 
+// Tells whether x is a list literal whose elements are all absent or nodes without children of a
+// kind outside kinds: a walk that acts only on nodes of those kinds, and on nodes with children,
+// has nothing to do below it. Most lists hold only strings.
+inline bool onlyLeavesOutside(const Expr* x, uint64_t kinds) {
+  if (x->kind != Kind::ListExpr)
+    return false;
+  for (const Expr* e : static_cast<const ListExpr*>(x)->List) {
+    if (e != nullptr && (!syntax::walk_detail::isLeaf(e->kind) || (kinds & kindBit(e->kind)) != 0))
+      return false;
+  }
+  return true;
+}
+
 // One entry of the rewrite table: the name the disable list and RewriteSet use, the operation,
 // the file types it runs for, and for a rewrite of single nodes its node operation with the set
 // of node kinds it acts on (it leaves nodes of other kinds alone).

@@ -143,7 +143,7 @@ bool isPlus(const Expr* e) {
 }  // namespace
 
 void removeParens(File* f, const Rewriter&) {
-  syntax::EditWith(f, [](Expr* x, Stack stack) -> Expr* {
+  auto replacement = [](Expr* x, Stack stack) -> Expr* {
     Expr* r = unparen(x);
     if (r == x)
       return nullptr;
@@ -157,6 +157,13 @@ void removeParens(File* f, const Rewriter&) {
       return inner == x ? nullptr : inner;
     }
     return r;
+  };
+  Expr* root = f;
+  syntax::walk_detail::walkEngine(root, [&](Expr*& slot, Stack stack) {
+    if (Expr* r = replacement(slot, stack); r != nullptr)
+      slot = r;
+    // A list of leaves holds no parentheses.
+    return !onlyLeavesOutside(slot, 0);
   });
 }
 
@@ -164,7 +171,7 @@ void fixMultilinePlus(File* f, const Rewriter&) {
   std::unordered_set<const BinaryExpr*> handled;
   std::vector<Expr*> operands;
   std::vector<BinaryExpr*> ops;
-  syntax::WalkWith(f, [&](Expr* x, Stack) {
+  auto chainAt = [&](Expr* x) {
     if (!isPlus(x))
       return;
     auto* top = As<BinaryExpr>(x);
@@ -196,6 +203,12 @@ void fixMultilinePlus(File* f, const Rewriter&) {
       if (makeMultiLine(operands[i + 1]) || multiLine(operands[i]))
         ops[i]->LineBreak = false;
     }
+  };
+  Expr* root = f;
+  syntax::walk_detail::walkEngine(root, [&](Expr*& slot, Stack) {
+    chainAt(slot);
+    // A list of leaves holds no sums.
+    return !onlyLeavesOutside(slot, 0);
   });
 }
 

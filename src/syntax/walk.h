@@ -5,6 +5,8 @@
 // deeply nested trees cannot overflow the call stack.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string_view>
@@ -346,45 +348,78 @@ inline void withSlot(const ChildRef& c, Use&& use) {
 // Tells whether nodes of kind k never have children. Leaves are most of a tree; the walks visit
 // them without a frame of their own.
 inline bool isLeaf(Kind k) {
-  switch (k) {
-    case Kind::Ident:
-    case Kind::StringExpr:
-    case Kind::LiteralExpr:
-    case Kind::EllipsisExpr:
-    case Kind::BranchStmt:
-    case Kind::CommentBlock:
-    case Kind::End:
-      return true;
-    default:
-      return false;
-  }
+  // One load: a table over every value of the kind's byte (a damaged node's kind is no leaf, and
+  // childAt then names it).
+  static constexpr auto kLeaves = [] {
+    std::array<bool, 256> t{};
+    for (Kind leaf : {Kind::Ident, Kind::StringExpr, Kind::LiteralExpr, Kind::EllipsisExpr,
+                      Kind::BranchStmt, Kind::CommentBlock, Kind::End}) {
+      t[static_cast<uint8_t>(leaf)] = true;
+    }
+    return t;
+  }();
+  static_assert(sizeof(Kind) == 1, "the table covers every value of a kind");
+  return kLeaves[static_cast<uint8_t>(k)];
 }
 
 // The common engine of the depth-first walks. visit(slot, stack) is called for every non-null
-// slot in pre-order and returns whether to descend into the node then in the slot.
+// slot in pre-order and returns whether to descend into the node then in the slot. The visit is
+// called from one place, so that the compiler can inline it into the loop.
 template <typename Visit>
 void walkEngine(Expr*& root, Visit&& visit) {
   std::vector<Expr*> stack;    // the enclosing nodes, root first
   std::vector<uint32_t> next;  // for each node on the stack, the index of its next child
   stack.reserve(32);
   next.reserve(32);
-  auto enter = [&](Expr*& slot) {
-    if (slot == nullptr)
-      return;
-    if (visit(slot, Stack(stack.data(), stack.size())) && slot != nullptr && !isLeaf(slot->kind)) {
-      stack.push_back(slot);
-      next.push_back(0);
-    }
-  };
-  enter(root);
   ChildRef c;
-  while (!stack.empty()) {
-    Step s = childAt(stack.back(), next.back()++, c);
-    if (s == Step::kEnd) {
-      stack.pop_back();
-      next.pop_back();
-    } else if (s == Step::kChild) {
-      withSlot(c, enter);
+  c.slot = &root;
+  while (true) {
+    // The child in c, through the slot its holder needs (see withSlot).
+    Expr* tmp = nullptr;
+    Expr** slot = &tmp;
+    switch (c.tag) {
+      case SlotTag::kDirect:
+        slot = c.slot;
+        break;
+      case SlotTag::kFixed:
+        tmp = c.value;
+        break;
+      case SlotTag::kLoadModule:
+        tmp = *c.module;
+        break;
+      case SlotTag::kLoadIdent:
+        tmp = *c.ident;
+        break;
+    }
+    if (*slot != nullptr) {
+      if (visit(*slot, Stack(stack.data(), stack.size())) && *slot != nullptr &&
+          !isLeaf((*slot)->kind)) {
+        stack.push_back(*slot);
+        next.push_back(0);
+      }
+      if (c.tag == SlotTag::kLoadModule && tmp != *c.module) {
+        auto* m = As<StringExpr>(tmp);
+        if (m == nullptr)
+          badLoadModule(tmp);
+        *c.module = m;
+      } else if (c.tag == SlotTag::kLoadIdent && tmp != *c.ident) {
+        auto* id = As<Ident>(tmp);
+        if (id == nullptr)
+          badLoadIdent(tmp);
+        *c.ident = id;
+      }
+    }
+    // The next child: that of the innermost node with children left.
+    while (true) {
+      if (stack.empty())
+        return;
+      const Step s = childAt(stack.back(), next.back()++, c);
+      if (s == Step::kChild)
+        break;
+      if (s == Step::kEnd) {
+        stack.pop_back();
+        next.pop_back();
+      }
     }
   }
 }
