@@ -133,10 +133,21 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
           useRepoSortRan = true;
         ++end;
       }
+      // When "multiplus" comes next, the walk collects the sums it would look for: the walk
+      // reaches every node of the tree it leaves, in the order of a walk of that tree, since a
+      // rewrite of the walk changes only the node it visits and what that node holds, before
+      // the walk goes below it; and a "+" expression is no leaf that the walk passes over.
+      const bool sumsNext = end < run.size() && run[end]->Fn == fixMultilinePlus;
+      std::vector<syntax::BinaryExpr*> sums;
       NodeRewriteContext c(f, r);
       Expr* root = f;
       syntax::walk_detail::walkEngine(root, [&](Expr*& slot, Stack stack) {
         Expr* x = slot;
+        if (sumsNext && x->kind == Kind::BinaryExpr) {
+          auto* sum = static_cast<syntax::BinaryExpr*>(x);
+          if (sum->Op == "+")
+            sums.push_back(sum);
+        }
         const uint64_t bit = kindBit(x->kind);
         // A leaf never encloses another node: its leave-alone entry is never read, and it needs
         // the one of its stack only when a rewrite looks at it.
@@ -161,6 +172,12 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
         return !onlyLeavesOutside(x, kinds);
       });
       i = end;
+      // Moved arguments (below) are sorted again by walks of their own: then "multiplus" walks
+      // as well.
+      if (sumsNext && !reordered) {
+        fixPlusChains(sums);
+        ++i;
+      }
     }
     // Moving positional arguments to the front can give a call trailing named arguments, or a
     // use_repo call a run of positional names, that the sorts which ran earlier did not see;

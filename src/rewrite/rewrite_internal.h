@@ -218,6 +218,9 @@ void sortStringLists(File* f, const Rewriter& r);
 void sortStringListsAt(Expr* x, Stack stack, NodeRewriteContext& c);
 // Clears line breaks after "+" in sums involving lists ("multiplus").
 void fixMultilinePlus(File* f, const Rewriter& r);
+// The same given the "+" expressions of the file in walk order: the tops of chains and the
+// expressions inside them (those are passed over).
+void fixPlusChains(std::span<syntax::BinaryExpr* const> sums);
 // Moves loads above the first ordinary statement ("loadTop").
 void moveLoadOnTop(File* f, const Rewriter& r);
 // Merges loads of the same module ("sameOriginLoad").

@@ -167,16 +167,13 @@ void removeParens(File* f, const Rewriter&) {
   });
 }
 
-void fixMultilinePlus(File* f, const Rewriter&) {
+void fixPlusChains(std::span<BinaryExpr* const> sums) {
   std::unordered_set<const BinaryExpr*> handled;
   std::vector<Expr*> operands;
   std::vector<BinaryExpr*> ops;
-  auto chainAt = [&](Expr* x) {
-    if (!isPlus(x))
-      return;
-    auto* top = As<BinaryExpr>(x);
+  for (BinaryExpr* top : sums) {
     if (handled.count(top) != 0)
-      return;
+      continue;
     // The left-leaning chain, collected from the right and then put in source order.
     operands.clear();
     ops.clear();
@@ -196,20 +193,28 @@ void fixMultilinePlus(File* f, const Rewriter&) {
     for (const Expr* o : operands)
       anyList = anyList || listLike(o);
     if (!anyList)
-      return;
+      continue;
     for (size_t i = 0; i < ops.size(); ++i) {
       if (!ops[i]->LineBreak)
         continue;
       if (makeMultiLine(operands[i + 1]) || multiLine(operands[i]))
         ops[i]->LineBreak = false;
     }
-  };
+  }
+}
+
+void fixMultilinePlus(File* f, const Rewriter&) {
+  // The sums are found first and then handled: handling one changes only layout hints, never
+  // which nodes the walk reaches.
+  std::vector<BinaryExpr*> sums;
   Expr* root = f;
   syntax::walk_detail::walkEngine(root, [&](Expr*& slot, Stack) {
-    chainAt(slot);
+    if (isPlus(slot))
+      sums.push_back(As<BinaryExpr>(slot));
     // A list of leaves holds no sums.
     return !onlyLeavesOutside(slot, 0);
   });
+  fixPlusChains(sums);
 }
 
 void formatDocstrings(File* f, const Rewriter& r) {

@@ -485,6 +485,30 @@ TEST(RewriteTablesTest, KindAndNameKeys) {
   }
 }
 
+// The pipeline hands the "+" rewrite the sums its walk of single-node rewrites met; running the
+// rewrites one after another, each with its own walk, must give the same tree.
+TEST(RewritePipelineTest, SumsFromTheSharedWalk) {
+  const std::string inputs[] = {
+      // Line breaks the "+" rewrite clears, in a sum inside an operand of another.
+      "SUMS = f([\"a\"] +\n    [\"b\"] + ([\n    \"c\",\n] +\n    [\"d\"]))\n",
+      // Sums of labels that the label rewrite joins into one literal first.
+      "genrule(\n    srcs = [\"//p\" + \":q\"] +\n        glob([\"*.x\"]),\n"
+      "    tools = \"//t\" + \":t\" + \":u\",\n    deps = [\"//a\"] +\n        [\"//b:b\"],\n)\n",
+      // A sum in a list of strings, and one in a call's argument list that the sort reorders.
+      "cc_library(\n    z = [\"x\", \"y\" +\n        \"z\"],\n    deps = [] +\n        [\"//q\"],\n)\n",
+  };
+  for (const std::string& in : inputs) {
+    ParseResult shared = ParseBuild("pkg/BUILD", in);
+    ParseResult single = ParseBuild("pkg/BUILD", in);
+    ASSERT_TRUE(shared.ok() && single.ok()) << in;
+    const Rewriter r = CurrentRewriter();
+    r.Rewrite(shared.value().get());
+    r.RewriteInTurn(single.value().get());
+    EXPECT_EQ(FormatFile(shared.value().get(), nullptr), FormatFile(single.value().get(), nullptr))
+        << in;
+  }
+}
+
 TEST(RewritePipelineTest, TableOrderAndScopes) {
   std::vector<std::string> names;
   for (const RewriteEntry& e : rewriteTable())
