@@ -195,9 +195,14 @@ void runRewrites(std::span<const RewriteEntry> table, File* f, const Rewriter& r
 
 namespace {
 
+// The bit of a text's length in a set of lengths (lengths from 63 share the last bit).
+uint64_t lengthBit(std::string_view s) {
+  return uint64_t{1} << std::min<size_t>(s.size(), 63);
+}
+
 // Appends to out the text before each dot of each key of t.
 template <typename Keys>
-void appendDotPrefixes(const Keys& t, std::vector<std::string_view>& out) {
+void appendDotPrefixes(const Keys& t, NodeRewriteContext::Prefixes& out) {
   for (const auto& entry : t) {
     std::string_view key;
     if constexpr (std::is_convertible_v<decltype(entry), std::string_view>) {
@@ -205,13 +210,17 @@ void appendDotPrefixes(const Keys& t, std::vector<std::string_view>& out) {
     } else {
       key = entry.first;
     }
-    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1))
-      out.push_back(key.substr(0, dot));
+    for (size_t dot = key.find('.'); dot != std::string_view::npos; dot = key.find('.', dot + 1)) {
+      out.texts.push_back(key.substr(0, dot));
+      out.lengths |= lengthBit(out.texts.back());
+    }
   }
 }
 
-bool listed(const std::vector<std::string_view>& prefixes, std::string_view kind) {
-  return std::find(prefixes.begin(), prefixes.end(), kind) != prefixes.end();
+bool listed(const NodeRewriteContext::Prefixes& prefixes, std::string_view kind) {
+  if ((prefixes.lengths & lengthBit(kind)) == 0)
+    return false;
+  return std::find(prefixes.texts.begin(), prefixes.texts.end(), kind) != prefixes.texts.end();
 }
 
 }  // namespace
@@ -227,7 +236,12 @@ void NodeRewriteContext::buildPrefixes() {
 
 const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
   if (c.kindCall != call) {
-    c.kind = Rule(call).Kind();
+    // Most callees are a plain name, which is the kind: no text needs building.
+    if (const auto* id = syntax::As<syntax::Ident>(call->X)) {
+      c.kind.assign(id->Name);
+    } else {
+      c.kind = Rule(call).Kind();
+    }
     c.kindCall = call;
     if (!c.prefixesBuilt_)
       c.buildPrefixes();

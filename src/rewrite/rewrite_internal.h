@@ -79,6 +79,12 @@ struct NodeRewriteContext {
   };
   // Returns the facts about name, looked up in the tables once per name and walk.
   const NameFacts& nameFacts(std::string_view name);
+
+  // Texts, with the set of their lengths (bit min(length, 63)) that rules most texts out.
+  struct Prefixes {
+    std::vector<std::string_view> texts;
+    uint64_t lengths = 0;
+  };
   // Whether the unsafe list sort is disabled (the list is set once at start-up).
   const bool unsafeSortDisabled = IsRewriteDisabled(kUnsafeSort);
 
@@ -113,8 +119,8 @@ struct NodeRewriteContext {
   // For each table keyed by "kind.attribute": every text before a dot of one of its keys, built
   // at the first call that needs them.
   bool prefixesBuilt_ = false;
-  std::vector<std::string_view> labelDenyPrefixes_, sortDenyPrefixes_, sortAllowPrefixes_,
-      allowSortPrefixes_, priorityPrefixes_;
+  Prefixes labelDenyPrefixes_, sortDenyPrefixes_, sortAllowPrefixes_, allowSortPrefixes_,
+      priorityPrefixes_;
   void buildPrefixes();
 };
 

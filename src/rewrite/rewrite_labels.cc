@@ -122,8 +122,10 @@ std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf)
   const size_t colon = static_cast<size_t>(static_cast<const char*>(at) - v.data());
   const std::string_view before = v.substr(0, colon);
   const std::string_view name = v.substr(colon + 1);
+  // Ending with the target, the part before the colon ends with its last character.
+  const bool lastMatches = name.empty() || (!before.empty() && before.back() == name.back());
   const bool mayChange =
-      (before.ends_with(name) &&
+      (lastMatches && before.ends_with(name) &&
        (before.size() == name.size() || before[before.size() - name.size() - 1] == '/')) ||
       (v.starts_with('@') && before.ends_with('/'));
   if (!mayChange)
@@ -247,12 +249,17 @@ void relabel(const LabelContext& c, Expr* e) {
     }
   }
   v = SimplifyLabel(v, c.strip, built);
+  // Most labels stay as they are, the very view of the value.
+  if (v.data() == s->Value.data() && v.size() == s->Value.size())
+    return;
   if (v != s->Value)
     s->Value = c.arena.Str(v);
 }
 
 void joinAndRelabel(const LabelContext& c, Expr*& slot) {
-  slot = join(c.arena, slot);
+  // Only a "+" expression joins; most values are a plain literal.
+  if (slot != nullptr && slot->kind == syntax::Kind::BinaryExpr)
+    slot = join(c.arena, slot);
   relabel(c, slot);
 }
 
