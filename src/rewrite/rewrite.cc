@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 
@@ -77,10 +78,43 @@ bool contains(std::span<const std::string> list, std::string_view name) {
   return std::find(list.begin(), list.end(), name) != list.end();
 }
 
+// ContainsLowered(s, text), looking only where a byte of text that lowering leaves as it is (its
+// first byte outside A-Z and a-z, at offset anchor) stands: memchr finds those places, and a
+// match puts that very byte there. Comments seldom hold the ":" or "=" of the texts looked for.
+bool containsLoweredAt(std::string_view s, std::string_view text, size_t anchor) {
+  const char want = text[anchor];
+  const char* const begin = s.data();
+  const char* const end = begin + s.size();
+  for (const char* p = begin + anchor; p < end;) {
+    p = static_cast<const char*>(std::memchr(p, want, static_cast<size_t>(end - p)));
+    if (p == nullptr)
+      return false;
+    const size_t start = static_cast<size_t>(p - begin) - anchor;
+    if (start + text.size() <= s.size()) {
+      size_t j = 0;
+      while (j < text.size() && AsciiLower(s[start + j]) == text[j])
+        ++j;
+      if (j == text.size())
+        return true;
+    }
+    ++p;
+  }
+  return false;
+}
+
 bool anyContains(const Slice<Comment>& comments, std::string_view text) {
+  if (comments.empty())
+    return false;
+  size_t anchor = 0;
+  while (anchor < text.size() && ((text[anchor] >= 'a' && text[anchor] <= 'z') ||
+                                  (text[anchor] >= 'A' && text[anchor] <= 'Z'))) {
+    ++anchor;
+  }
   for (const Comment& c : comments) {
-    if (ContainsLowered(c.Token, text))
+    if (anchor < text.size() ? containsLoweredAt(c.Token, text, anchor)
+                             : ContainsLowered(c.Token, text)) {
       return true;
+    }
   }
   return false;
 }

@@ -262,6 +262,36 @@ TEST_F(RewriteTest, HasComment) {
   EXPECT_FALSE(hasComment(nullptr, "keep sorted"));
 }
 
+// The search looks only where the text's first byte other than a letter can stand; these cases
+// put that byte at the places that can mislead it.
+TEST_F(RewriteTest, HasCommentAtEveryPlaceOfTheFirstNonLetter) {
+  Tree t = NewTree(FileTypeBuild);
+  Arena& a = t.arena();
+  struct Case {
+    std::string_view comment, text;
+    bool want;
+  };
+  const Case cases[] = {
+      {"# tidyfmt:x tidyfmt: leave-alone", "tidyfmt: leave-alone", true},
+      {"#: leave-alone", "tidyfmt: leave-alone", false},
+      {"# x TidyFmt: Leave-Alone", "tidyfmt: leave-alone", true},
+      {"# tidyfmt: leave-alon", "tidyfmt: leave-alone", false},
+      {"# == DISABLE=Load-On-Top ==", "disable=load-on-top", true},
+      {"# disable=load-on-to", "disable=load-on-top", false},
+      {"# a:x", ":x", true},
+      {"#:", ":x", false},
+      {"# KEEP", "keep", true},
+      {"# kee", "keep", false},
+      {"# keep  sorted", "keep sorted", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.comment) + " / " + std::string(c.text));
+    auto* x = a.New<Ident>();
+    x->Comments.Mut(a).Suffix = comments(a, {c.comment});
+    EXPECT_EQ(hasComment(x, c.text), c.want);
+  }
+}
+
 TEST_F(RewriteTest, LeaveAlone) {
   Tree t = NewTree(FileTypeBuild);
   Arena& a = t.arena();
