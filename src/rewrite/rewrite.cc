@@ -291,21 +291,12 @@ const std::string& callKind(NodeRewriteContext& c, CallExpr* call) {
   return c.kind;
 }
 
-const NodeRewriteContext::NameFacts& NodeRewriteContext::nameFacts(std::string_view name) {
-  const size_t n = name.size();
-  const size_t at = n == 0 ? 0
-                           : (n * 7 + static_cast<unsigned char>(name[0]) * 3 +
-                              static_cast<unsigned char>(name[n - 1])) %
-                                 kNameEntries;
-  NameEntry& e = names_[at];
-  if (!e.filled || e.name != name) {
-    e.filled = true;
-    e.name = name;
-    e.facts.labelArg = tables::Lookup(*r.IsLabelArg, name);
-    e.facts.sortable = tables::Lookup(*r.IsSortableListArg, name);
-    e.facts.priority = tables::Lookup(*r.NamePriority, name);
-  }
-  return e.facts;
+void NodeRewriteContext::fillNameEntry(NameEntry& e, std::string_view name) {
+  e.filled = true;
+  e.name = name;
+  e.facts.labelArg = tables::Lookup(*r.IsLabelArg, name);
+  e.facts.sortable = tables::Lookup(*r.IsSortableListArg, name);
+  e.facts.priority = tables::Lookup(*r.NamePriority, name);
 }
 
 const std::string& kindAttr(NodeRewriteContext& c, CallExpr* call, std::string_view attr) {

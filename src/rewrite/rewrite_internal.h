@@ -78,7 +78,24 @@ struct NodeRewriteContext {
     int64_t priority = 0;   // NamePriority
   };
   // Returns the facts about name, looked up in the tables once per name and walk.
-  const NameFacts& nameFacts(std::string_view name);
+  const NameFacts& nameFacts(std::string_view name) {
+    const size_t n = name.size();
+    const size_t at = n == 0 ? 0
+                             : (n * 7 + static_cast<unsigned char>(name[0]) * 3 +
+                                static_cast<unsigned char>(name[n - 1])) %
+                                   kNameEntries;
+    NameEntry& e = names_[at];
+    // The rewrites of a walk ask in turn about the same argument: its very text is the entry's
+    // after the first answer.
+    if (e.filled && e.name.data() == name.data() && e.name.size() == n)
+      return e.facts;
+    if (!e.filled || e.name != name) {
+      fillNameEntry(e, name);
+    } else {
+      e.name = name;
+    }
+    return e.facts;
+  }
 
   // Texts, with the set of their lengths (bit min(length, 63)) that rules most texts out.
   struct Prefixes {
@@ -115,6 +132,7 @@ struct NodeRewriteContext {
   };
   static constexpr size_t kNameEntries = 64;
   std::array<NameEntry, kNameEntries> names_{};
+  void fillNameEntry(NameEntry& e, std::string_view name);
 
   // For each table keyed by "kind.attribute": every text before a dot of one of its keys, built
   // at the first call that needs them.
