@@ -396,20 +396,23 @@ bool leaveAlone(const NodeRewriteContext& c, const Expr* node) {
 }
 
 bool isCommentAnywhere(File* f, std::string_view text) {
+  // The answer does not depend on the order the nodes are looked at: pending nodes are kept
+  // without their slots or stacks, and leaves are looked at without being kept.
+  if (hasComment(f, text))
+    return true;
+  std::vector<Expr*> todo{f};
   bool found = false;
-  // Once found, the walk descends no further.
-  Expr* root = f;
-  syntax::walk_detail::walkEngine(root, [&](Expr*& x, Stack) {
-    if (!found && hasComment(x, text))
-      found = true;
-    // The elements of a list of leaves are looked at here, without a visit each.
-    if (!found && onlyLeavesOutside(x, 0)) {
-      for (const Expr* e : As<ListExpr>(x)->List)
-        found = found || hasComment(e, text);
-      return false;
-    }
-    return !found;
-  });
+  while (!todo.empty() && !found) {
+    Expr* x = todo.back();
+    todo.pop_back();
+    syntax::walk_detail::forEachChild(x, [&](Expr* child) {
+      if (found || hasComment(child, text)) {
+        found = true;
+      } else if (!syntax::walk_detail::isLeaf(child->kind)) {
+        todo.push_back(child);
+      }
+    });
+  }
   return found;
 }
 

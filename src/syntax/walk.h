@@ -301,6 +301,163 @@ inline Step listAt(ChildRef& out, Slice<Expr*>& list, size_t n) {
   badKind(n);
 }
 
+// Calls f(child) for each non-null direct child of n, in the order of childAt, with one look at
+// n's kind: for walks that only read the tree.
+template <typename F>
+inline void forEachChild(Expr* n, F&& f) {
+  auto one = [&](Expr* x) {
+    if (x != nullptr)
+      f(x);
+  };
+  auto list = [&](const auto& l) {
+    for (Expr* x : l)
+      one(x);
+  };
+  switch (n->kind) {
+    case Kind::File:
+      list(static_cast<File*>(n)->Stmt);
+      return;
+    case Kind::DefStmt: {
+      auto* d = static_cast<DefStmt*>(n);
+      one(d->TypeParams);
+      list(d->Function.Params);
+      one(d->ParamsEnd);
+      one(d->Type);
+      one(d->ColonPos);
+      list(d->Function.Body);
+      return;
+    }
+    case Kind::ForStmt: {
+      auto* s = static_cast<ForStmt*>(n);
+      one(s->Vars);
+      one(s->X);
+      list(s->Body);
+      return;
+    }
+    case Kind::IfStmt: {
+      auto* s = static_cast<IfStmt*>(n);
+      one(s->Cond);
+      list(s->True);
+      list(s->False);
+      return;
+    }
+    case Kind::ReturnStmt:
+      one(static_cast<ReturnStmt*>(n)->Result);
+      return;
+    case Kind::TypeAliasStmt: {
+      auto* t = static_cast<TypeAliasStmt*>(n);
+      one(t->Name);
+      one(t->TypeParams);
+      one(t->Type);
+      return;
+    }
+    case Kind::LoadStmt: {
+      auto* l = static_cast<LoadStmt*>(n);
+      one(l->Module);
+      // Symbol k is its loaded name From[k] followed by its local name To[k].
+      for (size_t k = 0; k < l->From.size() || k < l->To.size(); ++k) {
+        if (k < l->From.size())
+          one(l->From[k]);
+        if (k < l->To.size())
+          one(l->To[k]);
+      }
+      return;
+    }
+    case Kind::AssignExpr:
+      one(static_cast<AssignExpr*>(n)->LHS);
+      one(static_cast<AssignExpr*>(n)->RHS);
+      return;
+    case Kind::BinaryExpr:
+      one(static_cast<BinaryExpr*>(n)->X);
+      one(static_cast<BinaryExpr*>(n)->Y);
+      return;
+    case Kind::UnaryExpr:
+      one(static_cast<UnaryExpr*>(n)->X);
+      return;
+    case Kind::DotExpr:
+      one(static_cast<DotExpr*>(n)->X);
+      return;
+    case Kind::IndexExpr:
+      one(static_cast<IndexExpr*>(n)->X);
+      one(static_cast<IndexExpr*>(n)->Y);
+      return;
+    case Kind::SliceExpr: {
+      auto* s = static_cast<SliceExpr*>(n);
+      one(s->X);
+      one(s->From);
+      one(s->To);
+      one(s->Step);
+      return;
+    }
+    case Kind::CallExpr:
+      one(static_cast<CallExpr*>(n)->X);
+      list(static_cast<CallExpr*>(n)->List);
+      return;
+    case Kind::TypeAppExpr:
+      one(static_cast<TypeAppExpr*>(n)->Type);
+      list(static_cast<TypeAppExpr*>(n)->Args);
+      return;
+    case Kind::ParenExpr:
+      one(static_cast<ParenExpr*>(n)->X);
+      return;
+    case Kind::ListExpr:
+      list(static_cast<ListExpr*>(n)->List);
+      return;
+    case Kind::SetExpr:
+      list(static_cast<SetExpr*>(n)->List);
+      return;
+    case Kind::TupleExpr:
+      list(static_cast<TupleExpr*>(n)->List);
+      return;
+    case Kind::DictExpr:
+      list(static_cast<DictExpr*>(n)->List);
+      return;
+    case Kind::KeyValueExpr:
+      one(static_cast<KeyValueExpr*>(n)->Key);
+      one(static_cast<KeyValueExpr*>(n)->Value);
+      return;
+    case Kind::ConditionalExpr: {
+      auto* c = static_cast<ConditionalExpr*>(n);
+      one(c->Then);
+      one(c->Test);
+      one(c->Else);
+      return;
+    }
+    case Kind::TypedIdent:
+      one(static_cast<TypedIdent*>(n)->Ident);
+      one(static_cast<TypedIdent*>(n)->Type);
+      return;
+    case Kind::LambdaExpr:
+    case Kind::Function: {
+      Function& f = n->kind == Kind::Function ? *static_cast<Function*>(n)
+                                              : static_cast<LambdaExpr*>(n)->Function;
+      list(f.Params);
+      list(f.Body);
+      return;
+    }
+    case Kind::Comprehension:
+      one(static_cast<Comprehension*>(n)->Body);
+      list(static_cast<Comprehension*>(n)->Clauses);
+      return;
+    case Kind::ForClause:
+      one(static_cast<ForClause*>(n)->Vars);
+      one(static_cast<ForClause*>(n)->X);
+      return;
+    case Kind::IfClause:
+      one(static_cast<IfClause*>(n)->Cond);
+      return;
+    case Kind::Ident:
+    case Kind::StringExpr:
+    case Kind::LiteralExpr:
+    case Kind::EllipsisExpr:
+    case Kind::BranchStmt:
+    case Kind::CommentBlock:
+    case Kind::End:
+      return;
+  }
+  badKind(n);
+}
+
 // End the process when a load statement's slot is given a node of the wrong kind.
 [[noreturn]] void badLoadModule(const Expr* got);
 [[noreturn]] void badLoadIdent(const Expr* got);

@@ -182,6 +182,10 @@ TEST(WalkOnceTest, ChildrenOfEachKind) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(children(c.node), c.want);
+    // The reading enumeration gives the same children.
+    Names read;
+    walk_detail::forEachChild(c.node, [&](Expr* x) { read.push_back(label(x)); });
+    EXPECT_EQ(read, c.want);
   }
 }
 
