@@ -70,7 +70,7 @@ int phaseOf(std::string_view v, bool strip) {
 
 // Returns the length of the common prefix of the n bytes at a and at b. Labels in one list
 // often share long prefixes: eight bytes are compared at a time.
-size_t commonPrefix(const char* a, const char* b, size_t n) {
+[[gnu::always_inline]] inline size_t commonPrefix(const char* a, const char* b, size_t n) {
   size_t i = 0;
   if constexpr (std::endian::native == std::endian::little) {
     for (; i + 8 <= n; i += 8) {
@@ -90,7 +90,7 @@ size_t commonPrefix(const char* a, const char* b, size_t n) {
 // positive. Walking both texts at once gives the same answer without forming the parts: the
 // first place where they differ decides, a part that ends there (a separator, or the end of the
 // text) being the smaller, and two different separators counting as equal.
-int compareSplit(std::string_view a, std::string_view b) {
+[[gnu::always_inline]] inline int compareSplit(std::string_view a, std::string_view b) {
   auto separator = [](char c) { return c == '.' || c == ':'; };
   const size_t n = std::min(a.size(), b.size());
   size_t i = 0;
@@ -112,7 +112,7 @@ int compareSplit(std::string_view a, std::string_view b) {
   return a.size() < b.size() ? -1 : 1;
 }
 
-bool keyLess(const stringSortKey& a, const stringSortKey& b) {
+[[gnu::always_inline]] inline bool keyLess(const stringSortKey& a, const stringSortKey& b) {
   if (a.phase != b.phase)
     return a.phase < b.phase;
   if (int c = compareSplit(a.value, b.value); c != 0)
@@ -258,7 +258,8 @@ Slice<Expr*> sortStringExprs(Arena& arena, Slice<Expr*> list, bool strip) {
       }
       if (!oldFirst->Comments.Before().empty())
         oldFirst->Comments.Mut(arena).Before = kept;
-      std::sort(keys.begin(), keys.end(), keyLess);
+      std::sort(keys.begin(), keys.end(),
+                [](const stringSortKey& a, const stringSortKey& b) { return keyLess(a, b); });
       size_t first = out.size();
       StringExpr* last = nullptr;
       for (const stringSortKey& k : keys) {
