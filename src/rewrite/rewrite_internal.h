@@ -168,14 +168,23 @@ constexpr uint64_t kindBit(Kind k) {
 using syntax::kKindCount;
 static_assert(kKindCount <= 64, "a set of node kinds is one 64-bit word");
 
-// Tells whether x is a list literal whose elements are all absent or nodes without children of a
-// kind outside kinds: a walk that acts only on nodes of those kinds, and on nodes with children,
-// has nothing to do below it. Most lists hold only strings.
+// Tells whether x is a list literal or an assignment whose children are all absent or nodes
+// without children of a kind outside kinds: a walk that acts only on nodes of those kinds, and
+// on nodes with children, has nothing to do below it. Most lists hold only strings, and many
+// arguments are a name and a string.
 inline bool onlyLeavesOutside(const Expr* x, uint64_t kinds) {
+  auto outside = [&](const Expr* e) {
+    return e == nullptr ||
+           (syntax::walk_detail::isLeaf(e->kind) && (kinds & kindBit(e->kind)) == 0);
+  };
+  if (x->kind == Kind::AssignExpr) {
+    const auto* a = static_cast<const syntax::AssignExpr*>(x);
+    return outside(a->LHS) && outside(a->RHS);
+  }
   if (x->kind != Kind::ListExpr)
     return false;
   for (const Expr* e : static_cast<const ListExpr*>(x)->List) {
-    if (e != nullptr && (!syntax::walk_detail::isLeaf(e->kind) || (kinds & kindBit(e->kind)) != 0))
+    if (!outside(e))
       return false;
   }
   return true;
