@@ -110,15 +110,18 @@ bool quickGroups(std::string_view v, bool strip, bool& matched, std::string_view
 
 }  // namespace
 
-std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf) {
-  // A label changes only when its target (after the last colon) repeats the last element of the
-  // part before it (the target ends that part and stands at its start or right after a "/"), or
-  // when it names a repository and the part before the colon ends with "/". Most labels are
-  // ruled out here.
+namespace {
+
+// Returns the offset of the last colon of v when v may change under the label simplification,
+// else npos. A label changes only when its target (after the last colon) repeats the last
+// element of the part before it (the target ends that part and stands at its start or right
+// after a "/"), or when it names a repository and the part before the colon ends with "/". Most
+// labels are ruled out here.
+inline size_t simplifiableColon(std::string_view v) {
   // memrchr rather than rfind, whose loop takes a byte at a time.
   const void* at = v.empty() ? nullptr : memrchr(v.data(), ':', v.size());
   if (at == nullptr)
-    return v;
+    return std::string_view::npos;
   const size_t colon = static_cast<size_t>(static_cast<const char*>(at) - v.data());
   const std::string_view before = v.substr(0, colon);
   const std::string_view name = v.substr(colon + 1);
@@ -128,8 +131,12 @@ std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf)
       (lastMatches && before.ends_with(name) &&
        (before.size() == name.size() || before[before.size() - name.size() - 1] == '/')) ||
       (v.starts_with('@') && before.ends_with('/'));
-  if (!mayChange)
-    return v;
+  return mayChange ? colon : std::string_view::npos;
+}
+
+// SimplifyLabel for a label that simplifiableColon lets through.
+[[gnu::noinline]] std::string_view simplifyCandidate(std::string_view v, bool strip,
+                                                     std::string& buf) {
   std::string_view g[6];
   bool matched = false;
   if (!quickGroups(v, strip, matched, g)) {
@@ -149,6 +156,14 @@ std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf)
     return buf;
   }
   return v;
+}
+
+}  // namespace
+
+std::string_view SimplifyLabel(std::string_view v, bool strip, std::string& buf) {
+  if (simplifiableColon(v) == std::string_view::npos)
+    return v;
+  return simplifyCandidate(v, strip, buf);
 }
 
 namespace {
@@ -231,6 +246,10 @@ struct LabelContext {
 void relabel(const LabelContext& c, Expr* e) {
   auto* s = As<StringExpr>(e);
   if (s == nullptr)
+    return;
+  // With the usual settings only the simplification applies, and most labels it rules out
+  // before any text is set up.
+  if (!c.strip && !c.shorten && simplifiableColon(s->Value) == std::string_view::npos)
     return;
   std::string built;  // holds v when it is no part of the original value
   std::string_view v = s->Value;
