@@ -349,10 +349,13 @@ static void sortStringListOf(Arena& arena, Expr* e, bool strip, FileType type) {
   if (hasComment(first, kDoNotSort)) {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
   } else if (keepSorted || (!hasComments(list) && !hasStackedSuffixComments(list, type))) {
+    const size_t sizeBefore = list->List.size();
     list->List = sortStringExprs(arena, list->List, strip);
     // Merging duplicates can stack suffix comments on one literal; all but the first are then
     // written as comment lines, and a list with comment lines is de-duplicated as a whole.
-    if (!keepSorted && hasStackedSuffixComments(list, type))
+    // Without a duplicate merged, every element keeps its suffix comments, and none were stacked
+    // before (or the list is marked "keep sorted").
+    if (!keepSorted && list->List.size() != sizeBefore && hasStackedSuffixComments(list, type))
       list->List = deduplicateStringExprs(arena, list->List, &list->End);
   } else {
     list->List = deduplicateStringExprs(arena, list->List, &list->End);
