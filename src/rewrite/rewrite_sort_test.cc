@@ -169,6 +169,29 @@ TEST(SortStringExprsTest, SortedRunIsLeftAsItWas) {
   EXPECT_EQ(out.data(), list.data());
 }
 
+// Merging two equal literals of a run stacks their suffix comments on the one that stays; the
+// list is then de-duplicated as a whole, which also removes the equal literal of a later run.
+// Without a merge nothing is stacked and the later run keeps its literal.
+TEST(SortStringListTest, MergedSuffixCommentsDeduplicateTheWholeList) {
+  struct Case {
+    std::string in;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"x = [\n    \"b\",  # c1\n    \"b\",  # c2\n    y,\n    \"b\",\n]\n", {"b", "<y>"}},
+      {"x = [\n    \"b\",  # c1\n    \"a\",  # c2\n    y,\n    \"b\",\n]\n",
+       {"a", "b", "<y>", "b"}},
+  };
+  for (const Case& c : cases) {
+    ParseResult p = ParseBuild("BUILD", c.in);
+    ASSERT_TRUE(p.ok()) << c.in;
+    auto* assign = As<AssignExpr>(p.value()->Stmt[0]);
+    ASSERT_NE(assign, nullptr);
+    SortStringList(*p.value()->arena, assign->RHS);
+    EXPECT_EQ(values(As<ListExpr>(assign->RHS)->List), c.want) << c.in;
+  }
+}
+
 TEST(DeduplicateStringExprsTest, CommentsOfRemovedLiteralsAreKept) {
   Builder b;
   StringExpr* a1 = b.str("a");
