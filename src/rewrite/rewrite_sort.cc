@@ -370,16 +370,31 @@ void sortStringLists(File* f, const Rewriter& r) {
   walkNodes(f, r, sortStringListsAt);
 }
 
+// sortStringListsAt for a node that may have work: a call, or an entry, assignment or list
+// marked "keep sorted".
+[[gnu::noinline]] static void sortStringListsOf(Expr* x, NodeRewriteContext& c);
+
 void sortStringListsAt(Expr* x, Stack, NodeRewriteContext& c) {
+  // Most entries, assignments and lists carry no comment: they are passed over here.
   switch (x->kind) {
     case Kind::KeyValueExpr:
     case Kind::AssignExpr:
     case Kind::ListExpr:
+      if (x->Comments.empty() &&
+          (x->kind != Kind::ListExpr || As<ListExpr>(x)->List.empty() ||
+           As<ListExpr>(x)->List[0] == nullptr || As<ListExpr>(x)->List[0]->Comments.empty())) {
+        return;
+      }
+      break;
     case Kind::CallExpr:
       break;
     default:
       return;
   }
+  sortStringListsOf(x, c);
+}
+
+static void sortStringListsOf(Expr* x, NodeRewriteContext& c) {
   File* f = c.f;
   const Rewriter& r = c.r;
   Arena& arena = *f->arena;
