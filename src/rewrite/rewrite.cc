@@ -82,6 +82,9 @@ bool contains(std::span<const std::string> list, std::string_view name) {
 // first byte outside A-Z and a-z, at offset anchor) stands: memchr finds those places, and a
 // match puts that very byte there. Comments seldom hold the ":" or "=" of the texts looked for.
 bool containsLoweredAt(std::string_view s, std::string_view text, size_t anchor) {
+  // Also keeps the pointer arithmetic below off the null data of an empty text.
+  if (s.size() < text.size())
+    return false;
   const char want = text[anchor];
   const char* const begin = s.data();
   const char* const end = begin + s.size();

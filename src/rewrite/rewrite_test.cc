@@ -283,6 +283,8 @@ TEST_F(RewriteTest, HasCommentAtEveryPlaceOfTheFirstNonLetter) {
       {"# KEEP", "keep", true},
       {"# kee", "keep", false},
       {"# keep  sorted", "keep sorted", false},
+      // A blank-line marker: an empty comment without text.
+      {std::string_view(), "tidyfmt: leave-alone", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.comment) + " / " + std::string(c.text));
