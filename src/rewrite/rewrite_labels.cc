@@ -320,8 +320,10 @@ void fixLabelsAt(Expr* x, Stack, NodeRewriteContext& nc) {
   if (call == nullptr || leaveAlone(nc, call))
     return;
   const Rewriter& r = nc.r;
-  const LabelContext c{*nc.f->arena, dirOf(nc.f->Path), r.StripLabelLeadingSlashes,
-                       r.ShortenAbsoluteLabelsToRelative};
+  // The file's directory matters only to the stripping and shortening settings.
+  const bool strip = r.StripLabelLeadingSlashes, shorten = r.ShortenAbsoluteLabelsToRelative;
+  const LabelContext c{*nc.f->arena, strip || shorten ? dirOf(nc.f->Path) : std::string_view(),
+                       strip, shorten};
   auto visit = [&](Expr*& slot) {
     if (auto* l = As<ListExpr>(slot)) {
       for (Expr*& x : l->List) {
