@@ -4,6 +4,7 @@
 #include "warn/warn.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <unordered_set>
@@ -294,7 +295,12 @@ std::string QuotedName(std::string_view name) {
   return syntax::quote(name, false);
 }
 
-Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), checks.end()) {
+namespace {
+std::atomic<uint64_t> nextCatalogueSerial{1};
+}  // namespace
+
+Catalogue::Catalogue(std::span<const Check> checks)
+    : checks_(checks.begin(), checks.end()), serial_(nextCatalogueSerial.fetch_add(1)) {
   std::stable_sort(checks_.begin(), checks_.end(),
                    [](const Check& a, const Check& b) { return a.Name < b.Name; });
   for (size_t i = 0; i < checks_.size(); ++i) {
@@ -311,6 +317,24 @@ Catalogue::Catalogue(std::span<const Check> checks) : checks_(checks.begin(), ch
     all_.push_back(name);
     (c.Default ? defaults_ : optIn_).push_back(name);
   }
+}
+
+Catalogue::Catalogue(const Catalogue& other)
+    : checks_(other.checks_),
+      serial_(nextCatalogueSerial.fetch_add(1)),
+      all_(other.all_),
+      defaults_(other.defaults_),
+      optIn_(other.optIn_) {}
+
+Catalogue& Catalogue::operator=(const Catalogue& other) {
+  if (this != &other) {
+    checks_ = other.checks_;
+    serial_ = nextCatalogueSerial.fetch_add(1);
+    all_ = other.all_;
+    defaults_ = other.defaults_;
+    optIn_ = other.optIn_;
+  }
+  return *this;
 }
 
 const Check* Catalogue::Find(std::string_view name) const {
@@ -385,17 +409,31 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
                                           std::optional<std::string_view> formatted, LintMode mode,
                                           FileReader* reader) {
   // The user's category list reaches the linter unchecked: every name is looked up before any
-  // check runs, so a misspelled one leaves the tree as it was.
-  std::vector<std::string> categories = enabledWarnings;
-  std::sort(categories.begin(), categories.end());
-  std::vector<const Check*> run;
-  run.reserve(categories.size());
-  for (const std::string& name : categories) {
-    const Check* c = checks.Find(name);
-    if (c == nullptr)
-      return Error{"unexpected warning " + syntax::quote(name, false)};
-    run.push_back(c);
+  // check runs, so a misspelled one leaves the tree as it was. A run lints many files with the
+  // same list: the checks it names are looked up once per thread and list.
+  struct Resolved {
+    uint64_t catalogue = 0;  // Catalogue::Serial() of the entries in run
+    std::vector<std::string> names;
+    std::vector<const Check*> run;
+  };
+  thread_local Resolved last;
+  if (last.catalogue != checks.Serial() || last.names != enabledWarnings) {
+    last.catalogue = 0;
+    std::vector<std::string> categories = enabledWarnings;
+    std::sort(categories.begin(), categories.end());
+    std::vector<const Check*> resolved;
+    resolved.reserve(categories.size());
+    for (const std::string& name : categories) {
+      const Check* c = checks.Find(name);
+      if (c == nullptr)
+        return Error{"unexpected warning " + syntax::quote(name, false)};
+      resolved.push_back(c);
+    }
+    last.names = enabledWarnings;
+    last.run = std::move(resolved);
+    last.catalogue = checks.Serial();
   }
+  const std::vector<const Check*>& run = last.run;
 
   std::string printed;
   const bool printedHere = mode == LintModeSuggest && !formatted.has_value();

@@ -143,6 +143,9 @@ class Catalogue {
   // Copies the entries. A duplicate or empty name, an entry without a function or without a
   // file type is a programming error that ends the process.
   explicit Catalogue(std::span<const Check> checks);
+  // A copy is a catalogue of its own, with its own Serial.
+  Catalogue(const Catalogue& other);
+  Catalogue& operator=(const Catalogue& other);
 
   // Returns the entry of the category, or null when there is none.
   const Check* Find(std::string_view name) const;
@@ -152,9 +155,12 @@ class Catalogue {
   const std::vector<std::string>& Defaults() const { return defaults_; }
   // The names of the entries without Default, sorted: they run only when asked for by name.
   const std::vector<std::string>& OptIn() const { return optIn_; }
+  // A number no other catalogue of the process has, for remembering what was looked up in it.
+  uint64_t Serial() const { return serial_; }
 
  private:
   std::vector<Check> checks_;  // sorted by Name
+  uint64_t serial_ = 0;
   std::vector<std::string> all_;
   std::vector<std::string> defaults_;
   std::vector<std::string> optIn_;

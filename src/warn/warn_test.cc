@@ -484,6 +484,40 @@ TEST(FileWarningsTest, UnknownCategoryIsAnErrorAndNothingRuns) {
   EXPECT_EQ(global.error().Message(), "unexpected warning \"no-such-category\"");
 }
 
+// The checks a category list names are remembered between files; the memory must neither mix
+// catalogues (a copy, or another catalogue with the same names) nor outlive a failed lookup.
+TEST(FileWarningsTest, RepeatedListsRunTheChecksOfTheirOwnCatalogue) {
+  const Catalogue first = table({{.Name = "calls", .Run = reportCalls("foo")}});
+  const Catalogue second = table({{.Name = "calls", .Run = reportCalls("bar")}});
+  Catalogue copy = first;
+  const Catalogue* order[] = {&first, &first, &second, &first, &copy, &second, &copy};
+  const std::string wants[] = {"calls:call of foo", "calls:call of foo", "calls:call of bar",
+                               "calls:call of foo", "calls:call of foo", "calls:call of bar",
+                               "calls:call of foo"};
+  for (size_t i = 0; i < std::size(order); i++) {
+    syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbar()\n");
+    EXPECT_THAT(
+        categoriesOf(lint(*order[i], t.get(), {"calls"}, std::nullopt, LintModeReport, nullptr)),
+        ElementsAre(wants[i]))
+        << i;
+  }
+  copy = second;  // an assigned catalogue has the entries of its source
+  syntax::Tree t = parse("pkg/defs.tvl", "foo()\nbar()\n");
+  EXPECT_THAT(categoriesOf(lint(copy, t.get(), {"calls"}, std::nullopt, LintModeReport, nullptr)),
+              ElementsAre("calls:call of bar"));
+  // After a list that worked, a longer one with an unknown name still fails, and the list that
+  // worked works again.
+  for (int round = 0; round < 2; round++) {
+    Result<std::vector<Finding>> bad =
+        FileWarnings(first, t.get(), {"calls", "nope"}, std::nullopt, LintModeReport, nullptr);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.error().Message(), "unexpected warning \"nope\"");
+    EXPECT_THAT(
+        categoriesOf(lint(first, t.get(), {"calls"}, std::nullopt, LintModeReport, nullptr)),
+        ElementsAre("calls:call of foo"));
+  }
+}
+
 TEST(FileWarningsTest, ChecksRunOnlyOnTheirFileTypes) {
   const Catalogue checks = table({
       {.Name = "build-only", .Types = syntax::FileTypeBuild, .Run = reportCalls("foo")},
