@@ -39,6 +39,12 @@ class NodeIndex {
     return std::span<syntax::Expr* const>(byKind_.data() + kindStart_[i],
                                           kindStart_[i + 1] - kindStart_[i]);
   }
+  // Where the nodes of OfKind(k) are in All(), in the same order.
+  std::span<const uint32_t> PlacesOfKind(syntax::Kind k) const {
+    const size_t i = static_cast<size_t>(k);
+    return std::span<const uint32_t>(byKindAt_.data() + kindStart_[i],
+                                     kindStart_[i + 1] - kindStart_[i]);
+  }
   // Calls f for every node in walk order with its enclosing nodes (the root first), exactly as
   // syntax::Walk over the recorded tree would.
   template <typename F>
@@ -61,6 +67,7 @@ class NodeIndex {
   // The nodes grouped by kind, each group in walk order: kind k's are byKind_[kindStart_[k]] up
   // to byKind_[kindStart_[k + 1]].
   std::vector<syntax::Expr*> byKind_;
+  std::vector<uint32_t> byKindAt_;  // the index in all_ of each node of byKind_
   std::array<uint32_t, kKindCount + 1> kindStart_{};
 };
 

@@ -86,6 +86,16 @@ TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
       std::span<Expr* const> recorded = index.OfKind(kind);
       EXPECT_EQ(std::vector<Expr*>(recorded.begin(), recorded.end()), ofKind)
           << syntax::KindName(kind);
+      // Each node of the kind is at its place in the whole record.
+      std::span<const uint32_t> places = index.PlacesOfKind(kind);
+      ASSERT_EQ(places.size(), recorded.size()) << syntax::KindName(kind);
+      for (size_t i = 0; i < places.size(); i++) {
+        ASSERT_LT(places[i], index.All().size());
+        EXPECT_EQ(index.All()[places[i]].Node, recorded[i]) << syntax::KindName(kind);
+        if (i > 0) {
+          EXPECT_LT(places[i - 1], places[i]) << syntax::KindName(kind);
+        }
+      }
     }
     EXPECT_TRUE(index.Matches(tree.get()));
   }

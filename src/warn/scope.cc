@@ -5,6 +5,7 @@
 // when the next node visited lies outside it (or when the walk ends).
 #include "warn/scope.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "base/check.h"
@@ -227,6 +228,23 @@ std::vector<Ident*> CollectLValues(Expr* target) {
     }
   }
   return out;
+}
+
+void ForEachDeclaredName(Expr* node, const std::function<void(std::string_view)>& f) {
+  if (node == nullptr || !OpensScope(node->kind))
+    return;
+  Environment env = NewEnvironment();
+  enterNode(env, node);
+  // Every declaration took the next ID, and a name declared again replaced its entry.
+  std::vector<const NameInfo*> all;
+  for (const Block& b : env.Blocks) {
+    for (const auto& [name, info] : b)
+      all.push_back(&info);
+  }
+  std::sort(all.begin(), all.end(),
+            [](const NameInfo* a, const NameInfo* b) { return a->ID < b->ID; });
+  for (const NameInfo* info : all)
+    f(info->Name);
 }
 
 void WalkOnceWithEnvironment(Expr* node, Environment& env, const EnvironmentCallback& f) {

@@ -77,6 +77,18 @@ Environment NewEnvironment();
 // targets (an index, a dot expression, a parenthesised target) bind nothing.
 std::vector<syntax::Ident*> CollectLValues(syntax::Expr* target);
 
+// Whether entering a node of kind k can declare names: a file, a definition, a type alias and a
+// comprehension.
+inline bool OpensScope(syntax::Kind k) {
+  return k == syntax::Kind::File || k == syntax::Kind::DefStmt ||
+         k == syntax::Kind::TypeAliasStmt || k == syntax::Kind::Comprehension;
+}
+
+// Calls f(name) once for every name that entering node declares for its children, in the order
+// of their last declaration: exactly the names a walk with the environment adds on entering node.
+// A name is visible at a node when some node enclosing it declares it.
+void ForEachDeclaredName(syntax::Expr* node, const std::function<void(std::string_view)>& f);
+
 using EnvironmentCallback = std::function<void(syntax::Expr*& slot, Environment& env)>;
 
 // Pushes node onto env.Stack, declares what node makes visible to its children, calls f once

@@ -180,7 +180,106 @@ class Detector {
   std::unordered_map<int, Type> variables_;  // by NameInfo::ID: the type last assigned
 };
 
+// The local decision of LocalType, at most depth levels down.
+std::optional<Type> localType(const syntax::Expr* e, int depth) {
+  if (e == nullptr)
+    return Type::Unknown;
+  if (depth == 0)
+    return std::nullopt;
+  switch (e->kind) {
+    case syntax::Kind::Ident:
+      return std::nullopt;
+    case syntax::Kind::DictExpr:
+      return Type::Dict;
+    case syntax::Kind::Comprehension:
+      return static_cast<const syntax::Comprehension*>(e)->Curly ? Type::Dict : Type::List;
+    case syntax::Kind::ListExpr:
+      return Type::List;
+    case syntax::Kind::StringExpr:
+      return Type::String;
+    case syntax::Kind::LiteralExpr:
+      return isIntegerLiteral(static_cast<const syntax::LiteralExpr*>(e)->Token) ? Type::Int
+                                                                                 : Type::Float;
+    case syntax::Kind::ParenExpr:
+      return localType(static_cast<const syntax::ParenExpr*>(e)->X, depth - 1);
+    case syntax::Kind::DotExpr: {
+      auto* dot = static_cast<const syntax::DotExpr*>(e);
+      if (dot->Name != "actions")
+        return Type::Unknown;
+      // Only an identifier is ctx.
+      std::optional<Type> x = localType(dot->X, depth - 1);
+      if (!x)
+        return std::nullopt;
+      return *x == Type::Ctx ? Type::CtxActions : Type::Unknown;
+    }
+    case syntax::Kind::CallExpr: {
+      auto* call = static_cast<const syntax::CallExpr*>(e);
+      if (auto* callee = As<syntax::Ident>(call->X))
+        return constructorType(callee->Name);
+      auto* dot = As<syntax::DotExpr>(call->X);
+      if (dot == nullptr || dot->Name != "args")
+        return Type::Unknown;
+      std::optional<Type> x = localType(dot->X, depth - 1);
+      if (!x)
+        return std::nullopt;
+      return *x == Type::CtxActions ? Type::Args : Type::Unknown;
+    }
+    case syntax::Kind::BinaryExpr: {
+      auto* bin = static_cast<const syntax::BinaryExpr*>(e);
+      if (isComparison(bin->Op))
+        return Type::Bool;
+      if (!isArithmetic(bin->Op))
+        return Type::Unknown;
+      std::optional<Type> left = localType(bin->X, depth - 1);
+      if (!left)
+        return std::nullopt;
+      if (*left != Type::Unknown)
+        return left;
+      std::optional<Type> right = localType(bin->Y, depth - 1);
+      if (!right)
+        return std::nullopt;
+      if (bin->Op == "%" && *right != Type::String)
+        return Type::Unknown;
+      return right;
+    }
+    default:
+      // An assignment is given no type; the other kinds have none of their own.
+      return Type::Unknown;
+  }
+}
+
+// Whether some call of the identifier name is recorded.
+bool callsOf(const NodeIndex& nodes, std::string_view name) {
+  for (syntax::Expr* x : nodes.OfKind(syntax::Kind::CallExpr)) {
+    auto* id = As<syntax::Ident>(static_cast<syntax::CallExpr*>(x)->X);
+    if (id != nullptr && id->Name == name)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<Type> LocalType(const syntax::Expr* e) {
+  return localType(e, 48);
+}
+
+bool MayDetect(const NodeIndex& nodes, Type t) {
+  // An identifier, an assignment, arithmetic and parentheses only pass on types given elsewhere.
+  switch (t) {
+    case Type::Depset:
+      return callsOf(nodes, "depset");
+    case Type::Dict:
+      return !nodes.OfKind(syntax::Kind::DictExpr).empty() ||
+             !nodes.OfKind(syntax::Kind::Comprehension).empty() || callsOf(nodes, "dict");
+    case Type::Int:
+      return !nodes.OfKind(syntax::Kind::LiteralExpr).empty() || callsOf(nodes, "int");
+    case Type::String:
+      return !nodes.OfKind(syntax::Kind::StringExpr).empty() || callsOf(nodes, "str");
+    default:
+      return true;
+  }
+}
 
 std::string_view TypeName(Type t) {
   switch (t) {

@@ -119,4 +119,16 @@ class TypeMap {
 // With nodes (a record of f's nodes), the walk reads the record.
 TypeMap DetectTypes(syntax::File* f, const NodeIndex* nodes = nullptr);
 
+// The type DetectTypes gives e, when e alone decides it: when no identifier other than a keyword
+// argument's name or a callee is reached through the rules above (nor through more than a few
+// dozen levels). Empty when the type may depend on what a name refers to: only the detection of
+// the whole file tells it then.
+std::optional<Type> LocalType(const syntax::Expr* e);
+
+// False when no node of the file of nodes can be given type t by DetectTypes: for the types
+// depset, dict, int and string, when the file has none of the nodes that give them (a call of
+// depset, dict, int or str, a dictionary literal or braced comprehension, a numeric literal, a
+// string literal); true for the other types.
+bool MayDetect(const NodeIndex& nodes, Type t);
+
 }  // namespace quendel::warn

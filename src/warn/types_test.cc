@@ -19,14 +19,15 @@ namespace {
 
 using testcases::parse;
 
-TEST(DetectTypes, TypeOfExpression) {
-  struct Case {
-    std::string source;
-    std::string target;  // the printed form of the node looked at
-    int nth;             // which such node in pre-order; -1 for the last
-    Type want;
-  };
-  const std::vector<Case> cases = {
+struct TypeCase {
+  std::string source;
+  std::string target;  // the printed form of the node looked at
+  int nth;             // which such node in pre-order; -1 for the last
+  Type want;
+};
+
+std::vector<TypeCase> typeCases() {
+  return {
       {"{}", "{}", 0, Type::Dict},
       {"x = {}\nx", "x", -1, Type::Dict},
       {"{k: 1 for k in y}", "{k: 1 for k in y}", 0, Type::Dict},
@@ -86,8 +87,12 @@ TEST(DetectTypes, TypeOfExpression) {
       {"x = 1\nf(x = \"s\")\n", "x", 1, Type::Unknown},
       {"x = 1\nf(x = \"s\")\nx", "x", -1, Type::Int},
   };
+}
+
+TEST(DetectTypes, TypeOfExpression) {
+  const std::vector<TypeCase> cases = typeCases();
   ASSERT_FALSE(cases.empty());
-  for (const Case& c : cases) {
+  for (const TypeCase& c : cases) {
     SCOPED_TRACE(c.source + " @ " + c.target);
     syntax::Tree t = parse("pkg/defs.tvl", c.source);
     std::vector<const syntax::Expr*> matches;
@@ -100,6 +105,111 @@ TEST(DetectTypes, TypeOfExpression) {
     const syntax::Expr* node = c.nth < 0 ? matches.back() : matches.at(static_cast<size_t>(c.nth));
     TypeMap types = DetectTypes(t.get());
     EXPECT_EQ(TypeName(types.Of(node)), TypeName(c.want));
+  }
+}
+
+// Where LocalType decides a type, it is the type the detection gives: on every node of the files
+// of the table above and of a few more; and it decides the types that need no variable.
+TEST(LocalType, AgreesWithTheDetectionWhereItDecides) {
+  std::vector<std::string> sources;
+  for (const TypeCase& c : typeCases())
+    sources.push_back(c.source);
+  std::string chain = "1";
+  for (int i = 0; i < 200; i++)
+    chain += " + 1";
+  const std::vector<std::string> more = {
+      "f(x = {}, y = [1] + [2], z = \"a\" % 3)\n",
+      "x = [1]\ny = x + {}\nz = ({} + [])\n",
+      "def f(ctx):\n    a = ctx.actions.args()\n    (ctx).actions\n    ctx.actions.run()\n",
+      "x = ((1) + 2) * \"s\"\ny = 1 < 2\nz = not 1\nw = 1 if x else \"s\"\n",
+      "glob([\"*.cc\"]) + select({\"//c\": [\"a\"]}) + [\"b\"]\n",
+      "None + 1\nTrue | 1\n1 + None\n",
+      chain + "\n",
+  };
+  sources.insert(sources.end(), more.begin(), more.end());
+  for (const std::string& src : sources) {
+    SCOPED_TRACE(src);
+    syntax::Tree t = parse("pkg/defs.tvl", src);
+    const TypeMap types = DetectTypes(t.get());
+    syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) {
+      if (std::optional<Type> local = LocalType(x)) {
+        EXPECT_EQ(TypeName(*local), TypeName(types.Of(x))) << printer::FormatString(x);
+      }
+    });
+  }
+  struct Case {
+    std::string source;  // one expression statement
+    std::optional<Type> want;
+  };
+  const Case cases[] = {
+      {"{}", Type::Dict},
+      {"[] + x", Type::List},
+      {"glob([]) + [\"a\"]", Type::List},
+      {"select({}) + [\"a\"]", Type::List},
+      {"f() + g()", Type::Unknown},
+      {"x + 1", std::nullopt},
+      {"1 + x", Type::Int},
+      {"f() % x", std::nullopt},
+      {"\"s\" % x", Type::String},
+      {"(x)", std::nullopt},
+      {"x.actions", std::nullopt},
+      {"x.other", Type::Unknown},
+      {"x.actions.args()", std::nullopt},
+      {"depset(x)", Type::Depset},
+      {"None", std::nullopt},
+      {"x[0]", Type::Unknown},
+      {chain, std::nullopt},  // too deep to decide alone
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    syntax::Tree t = parse("pkg/defs.tvl", c.source + "\n");
+    ASSERT_EQ(t->Stmt.size(), 1u);
+    std::optional<Type> got = LocalType(t->Stmt[0]);
+    ASSERT_EQ(got.has_value(), c.want.has_value());
+    if (got) {
+      EXPECT_EQ(TypeName(*got), TypeName(*c.want));
+    }
+  }
+}
+
+// MayDetect is false only where the detection gives no node the type.
+TEST(MayDetect, FalseOnlyWhenNoNodeHasTheType) {
+  const Type kinds[] = {Type::Depset, Type::Dict, Type::Int, Type::String};
+  std::vector<std::string> sources;
+  for (const TypeCase& c : typeCases())
+    sources.push_back(c.source);
+  sources.push_back("x = y + z\n");
+  sources.push_back("f(a, b = c)\n");
+  for (const std::string& src : sources) {
+    SCOPED_TRACE(src);
+    syntax::Tree t = parse("pkg/defs.tvl", src);
+    const TypeMap types = DetectTypes(t.get());
+    const NodeIndex nodes(t.get());
+    for (Type k : kinds) {
+      bool held = false;
+      ForEachNode(nodes, [&](syntax::Expr* x) { held = held || types.Of(x) == k; });
+      if (held) {
+        EXPECT_TRUE(MayDetect(nodes, k)) << TypeName(k);
+      }
+    }
+  }
+  struct Case {
+    std::string source;
+    Type type;
+    bool want;
+  };
+  const Case cases[] = {
+      {"x = y + z\n", Type::Depset, false},  {"x = y + z\n", Type::Dict, false},
+      {"x = y + z\n", Type::Int, false},     {"x = y + z\n", Type::String, false},
+      {"x = y + z\n", Type::List, true},     {"depset()\n", Type::Depset, true},
+      {"x.depset()\n", Type::Depset, false}, {"{}\n", Type::Dict, true},
+      {"dict()\n", Type::Dict, true},        {"[a for a in b]\n", Type::Dict, true},
+      {"f(1)\n", Type::Int, true},           {"int()\n", Type::Int, true},
+      {"f(\"\")\n", Type::String, true},     {"str()\n", Type::String, true},
+  };
+  for (const Case& c : cases) {
+    syntax::Tree t = parse("pkg/defs.tvl", c.source);
+    EXPECT_EQ(MayDetect(NodeIndex(t.get()), c.type), c.want) << c.source << TypeName(c.type);
   }
 }
 

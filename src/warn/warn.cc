@@ -364,6 +364,18 @@ const TypeMap& CheckContext::Types() {
   return *types_;
 }
 
+warn::Type CheckContext::TypeOf(const syntax::Expr* e) {
+  if (std::optional<warn::Type> t = LocalType(e))
+    return *t;
+  return Types().Of(e);
+}
+
+bool CheckContext::MayHaveType(warn::Type t) {
+  if (types_)
+    return types_->MayHold(t);
+  return MayDetect(Nodes(), t);
+}
+
 void CheckContext::Invalidate() {
   nodes_.reset();
   types_.reset();

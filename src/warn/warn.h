@@ -106,6 +106,12 @@ class CheckContext {
   const NodeIndex& Nodes();
   // The detected types of the file's expressions.
   const TypeMap& Types();
+  // Types().Of(e), detecting the file's types only when e alone does not decide its type
+  // (LocalType).
+  warn::Type TypeOf(const syntax::Expr* e);
+  // False when no node of the file can have type t, so that Types().MayHold(t) is false too
+  // (MayDetect), without detecting the file's types.
+  bool MayHaveType(warn::Type t);
   // Drops the shared records: the tree has changed.
   void Invalidate();
 

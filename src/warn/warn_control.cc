@@ -631,13 +631,10 @@ std::vector<LinterFinding> redefinedVariableWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, Defined> known;
-  const TypeMap* types = nullptr;  // detected when first needed
   auto isList = [&](Expr* e) {
-    if (types == nullptr)
-      types = &ctx.Types();
     if (auto* t = As<syntax::TypedIdent>(e))
       e = t->Ident;
-    return types->Of(e) == Type::List;
+    return ctx.TypeOf(e) == Type::List;
   };
   for (Expr* s : f->Stmt) {
     if (auto* t = As<syntax::TypedIdent>(s)) {

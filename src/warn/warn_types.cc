@@ -55,14 +55,13 @@ constexpr std::string_view kDepsetIterationMessage =
 
 std::vector<LinterFinding> depsetIterationWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::Depset))
+  if (!ctx.MayHaveType(Type::Depset))
     return out;
   // Reports the expression in *slot when it is a depset; the fix stores e.to_list() in fixSlot.
   auto check = [&](syntax::Expr** slot, syntax::Expr** fixSlot) {
     syntax::Expr* e = *slot;
-    if (e == nullptr || types.Of(e) != Type::Depset)
+    if (e == nullptr || ctx.TypeOf(e) != Type::Depset)
       return;
     out.push_back(FindingOver(e, kDepsetIterationMessage,
                               {{.Old = fixSlot, .New = toListCall(*f->arena, e)}}));
@@ -96,12 +95,11 @@ std::vector<LinterFinding> depsetIterationWarning(CheckContext& ctx) {
 std::vector<LinterFinding> depsetUnionWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage =
       "Depsets should be joined using the \"depset()\" constructor.";
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::Depset))
+  if (!ctx.MayHaveType(Type::Depset))
     return out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
-    return types.Of(a) == Type::Depset || types.Of(b) == Type::Depset;
+    return ctx.TypeOf(a) == Type::Depset || ctx.TypeOf(b) == Type::Depset;
   };
   ChainSpans spans;
   ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
@@ -123,12 +121,11 @@ std::vector<LinterFinding> depsetUnionWarning(CheckContext& ctx) {
 
 std::vector<LinterFinding> dictConcatenationWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage = "Dictionary concatenation is deprecated.";
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::Dict))
+  if (!ctx.MayHaveType(Type::Dict))
     return out;
   auto either = [&](const syntax::Expr* a, const syntax::Expr* b) {
-    return types.Of(a) == Type::Dict || types.Of(b) == Type::Dict;
+    return ctx.TypeOf(a) == Type::Dict || ctx.TypeOf(b) == Type::Dict;
   };
   ChainSpans spans;
   ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
@@ -146,14 +143,13 @@ std::vector<LinterFinding> dictConcatenationWarning(CheckContext& ctx) {
 std::vector<LinterFinding> dictMethodNamedArgWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage =
       "Named argument \"default\" not allowed, use a positional (unnamed) argument";
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::Dict))
+  if (!ctx.MayHaveType(Type::Dict))
     return out;
   ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
     auto* dot = As<syntax::DotExpr>(call->X);
     if (dot == nullptr || !oneOf(dot->Name, {"get", "pop", "setdefault"}) ||
-        types.Of(dot->X) != Type::Dict)
+        ctx.TypeOf(dot->X) != Type::Dict)
       return;
     for (syntax::Expr* arg : call->List) {
       auto* kw = As<syntax::AssignExpr>(arg);
@@ -167,15 +163,14 @@ std::vector<LinterFinding> dictMethodNamedArgWarning(CheckContext& ctx) {
 
 std::vector<LinterFinding> integerDivisionWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
   const bool divides =
       AnyOf<syntax::BinaryExpr>(ctx.Nodes(), [](syntax::BinaryExpr* b) { return b->Op == "/"; }) ||
       AnyOf<syntax::AssignExpr>(ctx.Nodes(), [](syntax::AssignExpr* a) { return a->Op == "/="; });
-  if (!divides || !types.MayHold(Type::Int))
+  if (!divides || !ctx.MayHaveType(Type::Int))
     return out;
   auto ints = [&](const syntax::Expr* a, const syntax::Expr* b) {
-    return types.Of(a) == Type::Int && types.Of(b) == Type::Int;
+    return ctx.TypeOf(a) == Type::Int && ctx.TypeOf(b) == Type::Int;
   };
   ChainSpans spans;
   syntax::Expr* root = f;
@@ -238,12 +233,11 @@ std::vector<LinterFinding> listAppendWarning(CheckContext& ctx) {
 
 std::vector<LinterFinding> stringIterationWarning(CheckContext& ctx) {
   constexpr std::string_view kMessage = "String iteration is deprecated.";
-  const TypeMap& types = ctx.Types();
   std::vector<LinterFinding> out;
-  if (!types.MayHold(Type::String))
+  if (!ctx.MayHaveType(Type::String))
     return out;
   auto check = [&](const syntax::Expr* e) {
-    if (e != nullptr && types.Of(e) == Type::String)
+    if (e != nullptr && ctx.TypeOf(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
   };
   ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
