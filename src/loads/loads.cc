@@ -2,6 +2,8 @@
 // binding and which are never used.
 #include "loads/loads.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -64,33 +66,84 @@ struct Bound {
 
 namespace {
 
-// Fills the names UsedSymbols and UsedTypes give, in one walk (by walk when root is a file and
-// walk is given); either set may be null.
-void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types, FileWalk walk = nullptr) {
-  auto visit = [&](syntax::Expr* x, syntax::Stack stack) {
+// The local names of a file's loads, for telling quickly that an identifier is none of them.
+class Wanted {
+ public:
+  explicit Wanted(std::vector<std::string_view> names) : names_(std::move(names)) {
+    std::sort(names_.begin(), names_.end());
+    names_.erase(std::unique(names_.begin(), names_.end()), names_.end());
+    for (std::string_view n : names_) {
+      const unsigned char c = n.empty() ? 0 : static_cast<unsigned char>(n[0]);
+      starts_[c / 64] |= uint64_t{1} << (c % 64);
+    }
+  }
+  bool Has(std::string_view name) const {
+    const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+    if (((starts_[c / 64] >> (c % 64)) & 1) == 0)
+      return false;
+    return std::binary_search(names_.begin(), names_.end(), name);
+  }
+  std::span<const std::string_view> Names() const { return names_; }
+
+ private:
+  std::vector<std::string_view> names_;  // sorted, distinct
+  uint64_t starts_[4] = {};              // bit c: some name starts with byte c
+};
+
+// The visit that fills the names UsedSymbols and UsedTypes give (only those of wanted when
+// given); either set may be null.
+auto usedNamesVisit(NameSet* symbols, NameSet* types, const Wanted* wanted) {
+  return [=](syntax::Expr* x, syntax::Stack stack) {
     switch (x->kind) {
-      case syntax::Kind::Ident:
-        if (symbols != nullptr && !isBinding(static_cast<syntax::Ident*>(x), stack))
-          symbols->insert(static_cast<syntax::Ident*>(x)->Name);
+      case syntax::Kind::Ident: {
+        auto* id = static_cast<syntax::Ident*>(x);
+        if (symbols != nullptr && (wanted == nullptr || wanted->Has(id->Name)) &&
+            !isBinding(id, stack))
+          symbols->insert(id->Name);
         return;
+      }
       case syntax::Kind::TypedIdent:
       case syntax::Kind::TypeAliasStmt:
       case syntax::Kind::DefStmt:
         if (types == nullptr || (!stack.empty() && As<syntax::LoadStmt>(stack.back()) != nullptr))
           return;
-        for (std::string_view name : syntax::GetTypes(x))
-          types->insert(name);
+        for (std::string_view name : syntax::GetTypes(x)) {
+          if (wanted == nullptr || wanted->Has(name))
+            types->insert(name);
+        }
         return;
       default:
         return;
     }
   };
+}
+
+// Fills the names UsedSymbols and UsedTypes give, in one walk (by walk when root is a file and
+// walk is given); either set may be null.
+void usedNames(syntax::Expr* root, NameSet* symbols, NameSet* types, FileWalk walk = nullptr,
+               const Wanted* wanted = nullptr) {
+  auto visit = usedNamesVisit(symbols, types, wanted);
   auto* f = As<syntax::File>(root);
   if (f != nullptr && walk != nullptr)
     walk(f, visit);
   else
-    syntax::Walk(root, visit);
+    syntax::WalkWith(root, visit);
 }
+
+// The local names of the top-level loads of f.
+std::vector<std::string_view> loadedNames(syntax::File* f) {
+  std::vector<std::string_view> names;
+  for (const syntax::Expr* stmt : f->Stmt) {
+    if (auto* load = As<syntax::LoadStmt>(stmt)) {
+      for (const syntax::Ident* to : load->To)
+        names.push_back(to->Name);
+    }
+  }
+  return names;
+}
+
+// CleanLoads with the used names symbols and types (those of the loads' local names at least).
+std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, const NameSet& types);
 
 }  // namespace
 
@@ -107,15 +160,36 @@ NameSet UsedTypes(syntax::Expr* root) {
 }
 
 std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk) {
-  std::vector<LoadCleanup> out;
   bool anyLoad = false;
   for (const syntax::Expr* stmt : f->Stmt)
     anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
   if (!anyLoad)
-    return out;
+    return {};
+  // Only the names the loads bind can make a difference.
+  const Wanted wanted(loadedNames(f));
   NameSet symbols;
   NameSet types;
-  usedNames(f, &symbols, &types, walk);
+  usedNames(f, &symbols, &types, walk, &wanted);
+  return cleanLoads(f, symbols, types);
+}
+
+std::vector<LoadCleanup> CleanLoadsVisiting(syntax::File* f, const SelectiveWalk& walk) {
+  bool anyLoad = false;
+  for (const syntax::Expr* stmt : f->Stmt)
+    anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
+  if (!anyLoad)
+    return {};
+  const Wanted wanted(loadedNames(f));
+  NameSet symbols;
+  NameSet types;
+  walk(f, wanted.Names(), usedNamesVisit(&symbols, &types, &wanted));
+  return cleanLoads(f, symbols, types);
+}
+
+namespace {
+
+std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, const NameSet& types) {
+  std::vector<LoadCleanup> out;
   std::unordered_map<std::string_view, Bound> bound;
   syntax::Arena& arena = *f->arena;
   for (size_t i = 0; i < f->Stmt.size(); i++) {
@@ -173,5 +247,7 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk) {
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace quendel::loads

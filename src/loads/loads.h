@@ -5,6 +5,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -61,5 +62,15 @@ using FileWalk = void (*)(syntax::File* f,
 // in a comment (any letter case). The copies are allocated in f's arena; f is not changed. The
 // used names are collected in one walk of f, made by walk when given, else by syntax::Walk.
 std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk = nullptr);
+
+// Visits, each with its enclosing nodes as syntax::Walk gives them, at least every identifier of f
+// named one of names and every typed identifier, type alias and definition of f, in any order:
+// what CleanLoads needs to know of the uses of the names that f's loads bind.
+using SelectiveWalk =
+    std::function<void(syntax::File* f, std::span<const std::string_view> names,
+                       const std::function<void(syntax::Expr* x, syntax::Stack stack)>& visit)>;
+
+// CleanLoads, with the uses of the loaded names collected by walk.
+std::vector<LoadCleanup> CleanLoadsVisiting(syntax::File* f, const SelectiveWalk& walk);
 
 }  // namespace quendel::loads

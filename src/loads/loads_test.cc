@@ -88,6 +88,54 @@ TEST(CleanLoadsTest, FindsRepeatedReboundAndUnusedSymbols) {
   }
 }
 
+// A walk that visits only what CleanLoadsVisiting asks for finds what the whole walk finds.
+TEST(CleanLoadsTest, SelectiveWalkFindsWhatTheWholeWalkFinds) {
+  const std::vector<std::string> sources = {
+      "load(\":a.tvl\", \"x\")\nx()\n",
+      "load(\":a.tvl\", \"y\", \"x\")\nx()\n",
+      "load(\":a.tvl\", \"x\")\nload(\":a.tvl\", \"x\")\nx()\n",
+      "load(\":a.tvl\", \"x\")\nload(\":b.tvl\", \"x\")\nx()\n",
+      "load(\":a.tvl\", \"x\")  # @Unused\n",
+      "load(\":a.tvl\", \"T\")\nv: T = 1\n",
+      // Bindings are no uses: assignments, keyword names, typed names, type parameters.
+      "load(\":a.tvl\", \"x\", \"y\", \"z\")\nx = 1\nf(y = 2)\nz: int = 3\n",
+      "load(\":a.tvl\", \"T\", \"U\")\ntype T[U] = list\n",
+      "load(\":a.tvl\", \"T\", \"U\")\ndef f[T](a: U) -> T:\n    pass\n",
+      "load(\":a.tvl\", \"x\", y = \"w\")\ndef f():\n    return [y for q in x]\n",
+      "load(\":a.tvl\", \"a\", \"b\")\nload(\":c.tvl\", \"a\")\nc = a.b\n",
+  };
+  for (const std::string& src : sources) {
+    SCOPED_TRACE(src);
+    syntax::Tree whole = parse("x.tvl", src);
+    syntax::Tree part = parse("x.tvl", src);
+    std::vector<std::string_view> asked;
+    SelectiveWalk only = [&](syntax::File* f, std::span<const std::string_view> names,
+                             const std::function<void(syntax::Expr*, syntax::Stack)>& visit) {
+      asked.assign(names.begin(), names.end());
+      syntax::Walk(f, [&](syntax::Expr* x, syntax::Stack stack) {
+        auto* id = syntax::As<syntax::Ident>(x);
+        const bool named =
+            id != nullptr && std::find(names.begin(), names.end(), id->Name) != names.end();
+        if (named || x->kind == syntax::Kind::TypedIdent ||
+            x->kind == syntax::Kind::TypeAliasStmt || x->kind == syntax::Kind::DefStmt)
+          visit(x, stack);
+      });
+    };
+    EXPECT_EQ(describe(CleanLoadsVisiting(part.get(), only)), describe(CleanLoads(whole.get())));
+    EXPECT_TRUE(std::is_sorted(asked.begin(), asked.end()));
+    EXPECT_FALSE(asked.empty());
+  }
+  // Without loads nothing is walked.
+  syntax::Tree t = parse("x.tvl", "x = 1\n");
+  bool walked = false;
+  EXPECT_TRUE(
+      CleanLoadsVisiting(t.get(), [&](syntax::File*, std::span<const std::string_view>,
+                                      const std::function<void(syntax::Expr*, syntax::Stack)>&) {
+        walked = true;
+      }).empty());
+  EXPECT_FALSE(walked);
+}
+
 TEST(CleanLoadsTest, CollectsUsesThroughTheWalkGiven) {
   static int walks = 0;
   FileWalk counting = [](syntax::File* f,

@@ -7,8 +7,19 @@ namespace quendel::warn {
 NodeIndex::NodeIndex(syntax::Expr* root) {
   std::array<uint32_t, kKindCount> counts{};
   all_.reserve(256);
+  // The place of the last node met at each depth: the parent of a node at depth d is the last
+  // one met at d - 1.
+  std::vector<uint32_t> lastAt;
+  lastAt.reserve(32);
   syntax::WalkWith(root, [&](syntax::Expr* x, syntax::Stack stack) {
-    all_.push_back({.Node = x, .Depth = static_cast<uint32_t>(stack.size())});
+    const size_t d = stack.size();
+    const auto place = static_cast<uint32_t>(all_.size());
+    all_.push_back({.Node = x,
+                    .Depth = static_cast<uint32_t>(d),
+                    .Parent = d == 0 ? kNoParent : lastAt[d - 1]});
+    if (lastAt.size() <= d)
+      lastAt.resize(d + 1);
+    lastAt[d] = place;
     counts[static_cast<size_t>(x->kind)]++;
   });
   for (size_t k = 0; k < kKindCount; k++)

@@ -9,6 +9,7 @@
 // records it again. The helpers below take either a file, which they walk, or a record.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -24,9 +25,11 @@ using syntax::kKindCount;
 
 class NodeIndex {
  public:
+  static constexpr uint32_t kNoParent = UINT32_MAX;
   struct Entry {
     syntax::Expr* Node;
-    uint32_t Depth;  // the number of enclosing nodes below the root of the walk
+    uint32_t Depth;   // the number of enclosing nodes below the root of the walk
+    uint32_t Parent;  // the place in All() of the node's parent; kNoParent for the root
   };
 
   // Records the nodes of the subtree of root, as syntax::Walk visits them.
@@ -58,6 +61,13 @@ class NodeIndex {
       f(e.Node, syntax::Stack(stack.data(), stack.size()));
       stack.push_back(e.Node);
     }
+  }
+  // The enclosing nodes of the node at place in All(), the root first, as a walk gives them.
+  void StackOf(size_t place, std::vector<syntax::Expr*>& stack) const {
+    stack.clear();
+    for (uint32_t p = all_[place].Parent; p != kNoParent; p = all_[p].Parent)
+      stack.push_back(all_[p].Node);
+    std::reverse(stack.begin(), stack.end());
   }
   // Tells whether the record is what a walk of root gives now.
   bool Matches(syntax::Expr* root) const;

@@ -76,6 +76,12 @@ TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
       got.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
     });
     EXPECT_EQ(got, want);
+    // Each entry's parent links give its enclosing nodes.
+    std::vector<Expr*> stack;
+    for (size_t i = 0; i < want.size(); i++) {
+      index.StackOf(i, stack);
+      EXPECT_EQ(stack, want[i].stack) << i;
+    }
     for (size_t k = 0; k < kKindCount; ++k) {
       const auto kind = static_cast<syntax::Kind>(k);
       std::vector<Expr*> ofKind;

@@ -2,7 +2,9 @@
 // loaded from a place the tables do not allow ("allowed-symbol-load-locations"), and modules
 // under an internal or private directory loaded from outside its parent ("tvl-visibility").
 #include <algorithm>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -98,12 +100,38 @@ bool inside(std::string_view path, std::string_view prefix) {
 std::vector<LinterFinding> loadWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  // The uses are collected from the run's shared record of the file's nodes.
-  loads::FileWalk shared = [](syntax::File* file,
-                              const std::function<void(syntax::Expr*, syntax::Stack)>& visit) {
-    WalkFile(file, visit);
-  };
-  for (const loads::LoadCleanup& c : loads::CleanLoads(f, shared)) {
+  // The uses are collected from the run's shared record of the file's nodes: its identifiers of
+  // the loaded names, and the nodes that name types, each with its enclosing nodes.
+  loads::SelectiveWalk shared =
+      [&ctx](syntax::File*, std::span<const std::string_view> names,
+             const std::function<void(syntax::Expr*, syntax::Stack)>& visit) {
+        const NodeIndex& nodes = ctx.Nodes();
+        uint64_t starts[4] = {};  // bit c: some name starts with byte c
+        for (std::string_view n : names) {
+          const unsigned char c = n.empty() ? 0 : static_cast<unsigned char>(n[0]);
+          starts[c / 64] |= uint64_t{1} << (c % 64);
+        }
+        std::vector<syntax::Expr*> stack;
+        auto visitAt = [&](uint32_t place) {
+          nodes.StackOf(place, stack);
+          visit(nodes.All()[place].Node, syntax::Stack(stack.data(), stack.size()));
+        };
+        const std::span<syntax::Expr* const> idents = nodes.OfKind(syntax::Kind::Ident);
+        const std::span<const uint32_t> places = nodes.PlacesOfKind(syntax::Kind::Ident);
+        for (size_t i = 0; i < idents.size(); i++) {
+          std::string_view name = static_cast<syntax::Ident*>(idents[i])->Name;
+          const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
+          if (((starts[c / 64] >> (c % 64)) & 1) != 0 &&
+              std::binary_search(names.begin(), names.end(), name))
+            visitAt(places[i]);
+        }
+        for (syntax::Kind k :
+             {syntax::Kind::TypedIdent, syntax::Kind::TypeAliasStmt, syntax::Kind::DefStmt}) {
+          for (uint32_t place : nodes.PlacesOfKind(k))
+            visitAt(place);
+        }
+      };
+  for (const loads::LoadCleanup& c : loads::CleanLoadsVisiting(f, shared)) {
     for (size_t i = 0; i < c.Problems.size(); i++) {
       LinterFinding finding = FindingOver(c.Problems[i].Local, loadMessage(c.Problems[i], f->Type));
       // One fix for the whole load, on its first finding: the load without the symbols that go.
