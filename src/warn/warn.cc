@@ -381,6 +381,39 @@ void CheckContext::Invalidate() {
   types_.reset();
 }
 
+std::vector<syntax::CallExpr*> OutermostCalls(const NodeIndex& nodes) {
+  std::vector<syntax::CallExpr*> out;
+  const std::span<const NodeIndex::Entry> all = nodes.All();
+  const std::span<syntax::Expr* const> calls = nodes.OfKind(syntax::Kind::CallExpr);
+  const std::span<const uint32_t> places = nodes.PlacesOfKind(syntax::Kind::CallExpr);
+  for (size_t i = 0; i < calls.size(); i++) {
+    bool enclosed = false;
+    for (uint32_t p = all[places[i]].Parent; p != NodeIndex::kNoParent && !enclosed;
+         p = all[p].Parent)
+      enclosed = all[p].Node->kind == syntax::Kind::CallExpr;
+    if (!enclosed)
+      out.push_back(static_cast<syntax::CallExpr*>(calls[i]));
+  }
+  return out;
+}
+
+syntax::Expr** DirectSlotOf(syntax::Expr* parent, const syntax::Expr* child) {
+  syntax::walk_detail::ChildRef c;
+  for (size_t i = 0;; i++) {
+    const syntax::walk_detail::Step s = syntax::walk_detail::childAt(parent, i, c);
+    if (s == syntax::walk_detail::Step::kEnd)
+      return nullptr;
+    if (s != syntax::walk_detail::Step::kChild)
+      continue;
+    if (c.tag == syntax::walk_detail::SlotTag::kDirect) {
+      if (*c.slot == child)
+        return c.slot;
+    } else if (c.tag == syntax::walk_detail::SlotTag::kFixed && c.value == child) {
+      return nullptr;
+    }
+  }
+}
+
 std::vector<syntax::CallExpr*> RuleCalls(syntax::File* f) {
   std::vector<syntax::CallExpr*> out;
   if (f->Type != syntax::FileTypeBuild)

@@ -322,10 +322,10 @@ std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
 // Finds two targets of one file with the same name, which other tools cannot tell apart. For
 // example two rules both called `name = "lib"`.
 std::vector<LinterFinding> duplicatedNameWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   std::unordered_map<std::string_view, int> seen;
-  for (const syntax::Rule& rule : syntax::Rules(f)) {
+  for (syntax::CallExpr* call : OutermostCalls(ctx.Nodes())) {
+    const syntax::Rule rule(call);
     std::string_view name = rule.ExplicitName();
     if (name.empty())
       continue;
@@ -533,10 +533,11 @@ std::vector<LinterFinding> unsortedDictItemsWarning(CheckContext& ctx) {
     }
     return false;
   };
-  if (!AnyOf<syntax::DictExpr>(ctx.Nodes(), outOfOrder))
+  const NodeIndex& nodes = ctx.Nodes();
+  if (!AnyOf<syntax::DictExpr>(nodes, outOfOrder))
     return out;
-  Expr* root = f;
-  syntax::WalkPointers(root, [&](Expr*& slot, syntax::Stack stack) {
+  // Reports the dictionary in slot, whose enclosing nodes are stack.
+  auto report = [&](Expr*& slot, syntax::Stack stack) {
     auto* dict = As<syntax::DictExpr>(slot);
     if (dict == nullptr || dict->List.size() < 2)
       return;
@@ -573,7 +574,32 @@ std::vector<LinterFinding> unsortedDictItemsWarning(CheckContext& ctx) {
     for (size_t i : outOfPlace)
       out.push_back(FindingOver(dict->List[i],
                                 "Dictionary items are out of their lexicographical order.", fix));
-  });
+  };
+  // Only the dictionaries out of order are looked at, in walk order, each in the slot of its
+  // parent that holds it. A dictionary no parent holds in a slot of its own (never made by the
+  // reader) sends the check through the whole tree instead.
+  std::vector<std::pair<Expr**, uint32_t>> found;
+  const std::span<Expr* const> dicts = nodes.OfKind(syntax::Kind::DictExpr);
+  const std::span<const uint32_t> places = nodes.PlacesOfKind(syntax::Kind::DictExpr);
+  for (size_t i = 0; i < dicts.size(); i++) {
+    auto* dict = static_cast<syntax::DictExpr*>(dicts[i]);
+    if (dict->List.size() < 2 || !outOfOrder(dict))
+      continue;
+    const uint32_t parent = nodes.All()[places[i]].Parent;
+    Expr** slot =
+        parent == NodeIndex::kNoParent ? nullptr : DirectSlotOf(nodes.All()[parent].Node, dict);
+    if (slot == nullptr) {
+      Expr* root = f;
+      syntax::WalkPointers(root, report);
+      return out;
+    }
+    found.emplace_back(slot, places[i]);
+  }
+  std::vector<Expr*> stack;
+  for (auto [slot, place] : found) {
+    nodes.StackOf(place, stack);
+    report(*slot, syntax::Stack(stack.data(), stack.size()));
+  }
   return out;
 }
 

@@ -91,6 +91,14 @@ std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);
 // "#" and the category.
 inline constexpr std::string_view kWarningsDocPage = "https://quendel.dev/tidyfmt/docs/warnings.md";
 
+// The calls syntax::Rules(f) views as rules, in walk order, from the record of f's nodes: every
+// call that no call encloses.
+std::vector<syntax::CallExpr*> OutermostCalls(const NodeIndex& nodes);
+// The slot of parent that holds child as one of its own fields or list elements; null when
+// child is no child of parent or is handed through a temporary slot by the walks (a dictionary
+// entry, a comprehension clause).
+syntax::Expr** DirectSlotOf(syntax::Expr* parent, const syntax::Expr* child);
+
 // The calls a check of single rules looks at: in a BUILD file (none in other files), every
 // top-level statement that is a call and the body of every top-level comprehension whose body is
 // a call, in order.

@@ -12,6 +12,7 @@
 
 #include "printer/print.h"
 #include "reader/parse.h"
+#include "syntax/rule.h"
 #include "syntax/walk.h"
 #include "warn/check_table_test.h"
 #include "warn/warn_internal.h"
@@ -258,6 +259,54 @@ TEST(RuleCallsTest, TopLevelCallsAndComprehensionBodiesOfBuildFiles) {
     }
     EXPECT_EQ(calls, c.want) << c.filename;
   }
+}
+
+TEST(OutermostCallsTest, AreTheCallsTheRuleViewSees) {
+  const std::vector<std::string> sources = {
+      "cc_library(name = \"a\", srcs = glob([\"*.cc\"]))\n",
+      "x = [f(g(1)) for y in h()]\nif a:\n    k(z = m())\n",
+      "def f():\n    native.cc_library(deps = select({\"//c\": [d()]}))\n",
+      "a = {\"k\": f(), \"j\": [g(h())]}\n(f)(1)(2)\n",
+      "load(\":a.tvl\", \"b\")\n",
+  };
+  for (const std::string& src : sources) {
+    SCOPED_TRACE(src);
+    for (std::string_view file : {"pkg/BUILD", "pkg/defs.tvl"}) {
+      syntax::Tree t = parse(file, src);
+      std::vector<syntax::CallExpr*> want;
+      for (const syntax::Rule& r : syntax::Rules(t.get()))
+        want.push_back(r.Call);
+      EXPECT_EQ(OutermostCalls(NodeIndex(t.get())), want);
+    }
+  }
+}
+
+TEST(DirectSlotOfTest, GivesTheParentsOwnSlotsOnly) {
+  syntax::Tree t = parse("pkg/BUILD",
+                         "x = {\"k\": [1], \"j\": {\"a\": 2}}\ny = [v for v in w if v]\n"
+                         "load(\":a.tvl\", \"b\")\nf(a, b = c)\n");
+  size_t direct = 0;
+  syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack stack) {
+    if (stack.empty())
+      return;
+    syntax::Expr* parent = stack.back();
+    syntax::Expr** slot = DirectSlotOf(parent, x);
+    const bool handedThrough =
+        (parent->kind == syntax::Kind::DictExpr || parent->kind == syntax::Kind::Comprehension) &&
+        (x->kind == syntax::Kind::KeyValueExpr || x->kind == syntax::Kind::ForClause ||
+         x->kind == syntax::Kind::IfClause);
+    if (handedThrough || parent->kind == syntax::Kind::LoadStmt) {
+      EXPECT_EQ(slot, nullptr) << syntax::KindName(x->kind);
+      return;
+    }
+    ASSERT_NE(slot, nullptr) << syntax::KindName(x->kind) << " in "
+                             << syntax::KindName(parent->kind);
+    EXPECT_EQ(*slot, x);
+    direct++;
+  });
+  EXPECT_GT(direct, 10u);
+  // A node that is no child of the parent has no slot there.
+  EXPECT_EQ(DirectSlotOf(t->Stmt[0], t->Stmt[1]), nullptr);
 }
 
 TEST(FileWarningsTest, FixModeAppliesFixesAndReturnsOnlyUnfixable) {
