@@ -7,21 +7,53 @@ namespace quendel::warn {
 NodeIndex::NodeIndex(syntax::Expr* root) {
   std::array<uint32_t, kKindCount> counts{};
   all_.reserve(256);
-  // The place of the last node met at each depth: the parent of a node at depth d is the last
-  // one met at d - 1.
-  std::vector<uint32_t> lastAt;
-  lastAt.reserve(32);
-  syntax::WalkWith(root, [&](syntax::Expr* x, syntax::Stack stack) {
-    const size_t d = stack.size();
+  // The walk of syntax::Walk, in one loop: the nodes entered whose children are still to visit,
+  // each with its place and the index of its next child. A node's depth is the number of nodes
+  // entered above it.
+  struct Open {
+    syntax::Expr* node;
+    uint32_t place;
+    uint32_t next;
+  };
+  std::vector<Open> open;
+  open.reserve(32);
+  auto add = [&](syntax::Expr* x, uint32_t parent) {
     const auto place = static_cast<uint32_t>(all_.size());
-    all_.push_back({.Node = x,
-                    .Depth = static_cast<uint32_t>(d),
-                    .Parent = d == 0 ? kNoParent : lastAt[d - 1]});
-    if (lastAt.size() <= d)
-      lastAt.resize(d + 1);
-    lastAt[d] = place;
+    all_.push_back({.Node = x, .Depth = static_cast<uint32_t>(open.size()), .Parent = parent});
     counts[static_cast<size_t>(x->kind)]++;
-  });
+    if (!syntax::walk_detail::isLeaf(x->kind))
+      open.push_back({.node = x, .place = place, .next = 0});
+  };
+  if (root != nullptr)
+    add(root, kNoParent);
+  syntax::walk_detail::ChildRef c;
+  while (!open.empty()) {
+    Open& top = open.back();
+    const syntax::walk_detail::Step step = syntax::walk_detail::childAt(top.node, top.next++, c);
+    if (step == syntax::walk_detail::Step::kEnd) {
+      open.pop_back();
+      continue;
+    }
+    if (step != syntax::walk_detail::Step::kChild)
+      continue;
+    syntax::Expr* child = nullptr;
+    switch (c.tag) {
+      case syntax::walk_detail::SlotTag::kDirect:
+        child = *c.slot;
+        break;
+      case syntax::walk_detail::SlotTag::kFixed:
+        child = c.value;
+        break;
+      case syntax::walk_detail::SlotTag::kLoadModule:
+        child = *c.module;
+        break;
+      case syntax::walk_detail::SlotTag::kLoadIdent:
+        child = *c.ident;
+        break;
+    }
+    if (child != nullptr)
+      add(child, top.place);
+  }
   for (size_t k = 0; k < kKindCount; k++)
     kindStart_[k + 1] = kindStart_[k] + counts[k];
   byKind_.resize(all_.size());
