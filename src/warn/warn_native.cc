@@ -125,7 +125,13 @@ class FamilyNames {
   std::shared_ptr<const Set> set_;  // made again when a name was added
 };
 
-FamilyNames& familyNames() {
+// The names of the family's functions, and those of its symbols: a call is looked up only among
+// the first, an identifier only among the second.
+FamilyNames& functionNames() {
+  static FamilyNames* names = new FamilyNames();
+  return *names;
+}
+FamilyNames& symbolNames() {
   static FamilyNames* names = new FamilyNames();
   return *names;
 }
@@ -153,8 +159,10 @@ struct RawUse {
 // native.<name>(...).
 struct NativeUses {
   const syntax::File* File = nullptr;
-  std::shared_ptr<const FamilyNames::Set> Names;
-  std::vector<RawUse> Uses;
+  std::shared_ptr<const FamilyNames::Set> Functions;  // the names of calls looked for
+  std::shared_ptr<const FamilyNames::Set> Symbols;    // the names of identifiers looked for
+  std::vector<RawUse> Uses;  // a use of kind kIdent is numbered among Symbols, else Functions
+  std::vector<bool> FunctionUsed, SymbolUsed;  // by number: whether some use has the name
 };
 
 namespace {
@@ -235,14 +243,23 @@ class Scopes {
 // environment finds, in the order of that walk. Only calls and identifiers are looked at; a
 // name is known at a node when one of the nodes enclosing it declares it.
 NativeUses findUses(syntax::File* f, const NodeIndex& nodes,
-                    std::shared_ptr<const FamilyNames::Set> names) {
-  NativeUses uses{.File = f, .Names = std::move(names), .Uses = {}};
-  const FamilyNames::Set& set = *uses.Names;
-  if (set.Size() == 0)
-    return uses;
+                    std::shared_ptr<const FamilyNames::Set> functions,
+                    std::shared_ptr<const FamilyNames::Set> symbols) {
+  NativeUses uses{.File = f,
+                  .Functions = std::move(functions),
+                  .Symbols = std::move(symbols),
+                  .Uses = {},
+                  .FunctionUsed = {},
+                  .SymbolUsed = {}};
+  uses.FunctionUsed.assign(uses.Functions->Size(), false);
+  uses.SymbolUsed.assign(uses.Symbols->Size(), false);
+  const FamilyNames::Set& set = *uses.Functions;
+  const FamilyNames::Set& symbolSet = *uses.Symbols;
   const std::span<const NodeIndex::Entry> all = nodes.All();
   Scopes scopes(nodes, set);
-  const std::span<syntax::Expr* const> calls = nodes.OfKind(syntax::Kind::CallExpr);
+  Scopes symbolScopes(nodes, symbolSet);
+  const std::span<syntax::Expr* const> calls =
+      set.Size() == 0 ? std::span<syntax::Expr* const>() : nodes.OfKind(syntax::Kind::CallExpr);
   const std::span<const uint32_t> callPlaces = nodes.PlacesOfKind(syntax::Kind::CallExpr);
   for (size_t i = 0; i < calls.size(); i++) {
     auto* call = static_cast<syntax::CallExpr*>(calls[i]);
@@ -272,12 +289,14 @@ NativeUses findUses(syntax::File* f, const NodeIndex& nodes,
       }
     }
   }
-  const std::span<syntax::Expr* const> idents = nodes.OfKind(syntax::Kind::Ident);
+  const std::span<syntax::Expr* const> idents =
+      symbolSet.Size() == 0 ? std::span<syntax::Expr* const>() : nodes.OfKind(syntax::Kind::Ident);
   const std::span<const uint32_t> identPlaces = nodes.PlacesOfKind(syntax::Kind::Ident);
   for (size_t i = 0; i < idents.size(); i++) {
     auto* id = static_cast<syntax::Ident*>(idents[i]);
     const size_t place = identPlaces[i];
-    if (uint32_t n = set.Find(id->Name); n != FamilyNames::kNone && !scopes.Known(place, n))
+    if (uint32_t n = symbolSet.Find(id->Name);
+        n != FamilyNames::kNone && !symbolScopes.Known(place, n))
       uses.Uses.push_back({.name = n,
                            .kind = UseKind::kIdent,
                            .seq = static_cast<uint32_t>(place),
@@ -286,6 +305,8 @@ NativeUses findUses(syntax::File* f, const NodeIndex& nodes,
   }
   std::sort(uses.Uses.begin(), uses.Uses.end(),
             [](const RawUse& a, const RawUse& b) { return a.seq < b.seq; });
+  for (const RawUse& u : uses.Uses)
+    (u.kind == UseKind::kIdent ? uses.SymbolUsed : uses.FunctionUsed)[u.name] = true;
   return uses;
 }
 
@@ -295,12 +316,13 @@ NativeUses findUses(syntax::File* f, const NodeIndex& nodes,
 // callers, so what the first check found stays true for the others. The uses are found for every
 // name of the family known then; a check whose names are not all among them (known, the names
 // numbered below known) has them found again, on the tree as it is then.
-NativeUses& usesOf(CheckContext& ctx, size_t known) {
+NativeUses& usesOf(CheckContext& ctx, size_t knownFunctions, size_t knownSymbols) {
   NativeUses* found = ctx.NativeUsesFound.get();
-  if (found != nullptr && found->Names->Size() >= known)
+  if (found != nullptr && found->Functions->Size() >= knownFunctions &&
+      found->Symbols->Size() >= knownSymbols)
     return *found;
-  ctx.NativeUsesFound =
-      std::make_shared<NativeUses>(findUses(ctx.File, ctx.Nodes(), familyNames().Current()));
+  ctx.NativeUsesFound = std::make_shared<NativeUses>(
+      findUses(ctx.File, ctx.Nodes(), functionNames().Current(), symbolNames().Current()));
   return *ctx.NativeUsesFound;
 }
 
@@ -372,18 +394,19 @@ namespace {
 struct CheckNames {
   std::vector<uint32_t> functions;
   std::vector<uint32_t> symbols;
-  size_t known = 0;  // the names numbered below known hold them all
+  size_t knownFunctions = 0;  // the function names numbered below it hold all of functions
+  size_t knownSymbols = 0;    // the symbol names numbered below it hold all of symbols
 };
 
 CheckNames numbered(std::span<const std::string_view> functions,
                     std::span<const std::string_view> symbols) {
   CheckNames c;
-  c.functions = familyNames().Add(functions);
-  c.symbols = familyNames().Add(symbols);
+  c.functions = functionNames().Add(functions);
+  c.symbols = symbolNames().Add(symbols);
   for (uint32_t id : c.functions)
-    c.known = std::max<size_t>(c.known, id + 1);
+    c.knownFunctions = std::max<size_t>(c.knownFunctions, id + 1);
   for (uint32_t id : c.symbols)
-    c.known = std::max<size_t>(c.known, id + 1);
+    c.knownSymbols = std::max<size_t>(c.knownSymbols, id + 1);
   return c;
 }
 
@@ -392,7 +415,14 @@ std::vector<LinterFinding> notLoadedUses(CheckContext& ctx, const CheckNames& na
   syntax::File* f = ctx.File;
   FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
-  NativeUses& found = usesOf(ctx, names.known);
+  NativeUses& found = usesOf(ctx, names.knownFunctions, names.knownSymbols);
+  // Most checks find none of their names in a file.
+  const bool any = std::any_of(names.functions.begin(), names.functions.end(),
+                               [&](uint32_t id) { return found.FunctionUsed[id]; }) ||
+                   std::any_of(names.symbols.begin(), names.symbols.end(),
+                               [&](uint32_t id) { return found.SymbolUsed[id]; });
+  if (!any)
+    return out;
   // The uses this check reports, in walk order.
   struct Use {
     uint32_t name;
@@ -412,7 +442,7 @@ std::vector<LinterFinding> notLoadedUses(CheckContext& ctx, const CheckNames& na
   const std::string module = repoNames.Apply(label, reader);
   std::vector<std::string_view> sorted;
   for (const Use& u : uses)
-    sorted.push_back(found.Names->Name(u.name));
+    sorted.push_back(u.function ? found.Functions->Name(u.name) : found.Symbols->Name(u.name));
   std::sort(sorted.begin(), sorted.end());
   sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
@@ -424,7 +454,8 @@ std::vector<LinterFinding> notLoadedUses(CheckContext& ctx, const CheckNames& na
     followInsertion(found, before, count, f, static_cast<size_t>(load->Old - f->Stmt.data()));
   const std::string quotedModule = "\"" + module + "\".";
   for (const Use& u : uses) {
-    const std::string_view name = found.Names->Name(u.name);
+    const std::string_view name =
+        u.function ? found.Functions->Name(u.name) : found.Symbols->Name(u.name);
     LinterFinding finding;
     finding.Start = u.raw->span.Start;
     finding.End = u.raw->span.End;
