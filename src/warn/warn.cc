@@ -291,6 +291,12 @@ std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f) {
   return defs;
 }
 
+std::vector<syntax::DefStmt*> AllDefinitions(CheckContext& ctx) {
+  if (ctx.Nodes().OfKind(syntax::Kind::DefStmt).empty())
+    return {};
+  return AllDefinitions(ctx.File);
+}
+
 std::string QuotedName(std::string_view name) {
   return syntax::quote(name, false);
 }

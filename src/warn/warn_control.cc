@@ -496,9 +496,8 @@ enum class Defined { kDeclaredOnly, kVariable, kType };
 }  // namespace
 
 std::vector<LinterFinding> unreachableWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : AllDefinitions(f))
+  for (syntax::DefStmt* d : AllDefinitions(ctx))
     unreachableList(d->Function.Body, out);
   return out;
 }
@@ -565,9 +564,8 @@ std::vector<LinterFinding> noEffectWarning(CheckContext& ctx) {
 }
 
 std::vector<LinterFinding> returnValueWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : AllDefinitions(f)) {
+  for (syntax::DefStmt* d : AllDefinitions(ctx)) {
     bool returnsValue = false;
     bodyStatements(d, [&](Expr* s) {
       if (auto* r = As<syntax::ReturnStmt>(s); r != nullptr && r->Result != nullptr)
@@ -586,9 +584,8 @@ std::vector<LinterFinding> returnValueWarning(CheckContext& ctx) {
 }
 
 std::vector<LinterFinding> uninitializedWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* d : AllDefinitions(f)) {
+  for (syntax::DefStmt* d : AllDefinitions(ctx)) {
     NameSet locals;
     bodyStatements(d, [&](Expr* s) {
       if (auto* a = As<syntax::AssignExpr>(s)) {

@@ -135,11 +135,28 @@ bool pellowComments(syntax::Arena& arena, syntax::Slice<syntax::Comment>& list,
   return any;
 }
 
+// Whether text holds the old name of the language in any letter case: replacePellow changes
+// nothing in a text without it.
+bool mentionsPellow(std::string_view text) {
+  constexpr std::string_view kRest = "ellow";
+  for (size_t at = 0; at + 1 + kRest.size() <= text.size(); at++) {
+    if ((text[at] | 0x20) != 'p')
+      continue;
+    bool match = true;
+    for (size_t j = 0; j < kRest.size() && match; j++)
+      match = (text[at + 1 + j] | 0x20) == kRest[j];
+    if (match)
+      return true;
+  }
+  return false;
+}
+
 // Whether pellowComments would change some comment of the lists.
 bool hasPellowComment(const syntax::Comments& comments) {
   for (const auto* list : {&comments.Before(), &comments.Suffix(), &comments.After()}) {
     for (const syntax::Comment& c : *list) {
-      if (c.Token.find("disable=pellow-docstring") == std::string_view::npos &&
+      if (mentionsPellow(c.Token) &&
+          c.Token.find("disable=pellow-docstring") == std::string_view::npos &&
           replacePellow(c.Token).second)
         return true;
     }
@@ -323,9 +340,8 @@ std::vector<LinterFinding> functionDocstringWarning(CheckContext& ctx) {
 //   """Builds the widgets         # Bad: the summary runs on
 //   of the package."""
 std::vector<LinterFinding> functionDocstringHeaderWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : AllDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(ctx)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr || parseFunctionDocstring(As<syntax::StringExpr>(*slot)).header)
       continue;
@@ -348,9 +364,8 @@ std::vector<LinterFinding> functionDocstringHeaderWarning(CheckContext& ctx) {
 //         a: the only one documented; "b" is reported.
 //       """
 std::vector<LinterFinding> functionDocstringArgsWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : AllDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(ctx)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr)
       continue;
@@ -447,9 +462,8 @@ std::vector<LinterFinding> functionDocstringArgsWarning(CheckContext& ctx) {
 //   def widget_count(ctx):
 //       """Counts the widgets."""    # Bad when the body is long: "Returns:" is missing
 std::vector<LinterFinding> functionDocstringReturnWarning(CheckContext& ctx) {
-  syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
-  for (syntax::DefStmt* def : AllDefinitions(f)) {
+  for (syntax::DefStmt* def : AllDefinitions(ctx)) {
     Expr** slot = docstringSlot(def->Function.Body);
     if (slot == nullptr || !isDocstringRequired(def) || !returnsValue(def))
       continue;

@@ -86,6 +86,8 @@ inline std::string_view calleeName(const syntax::CallExpr* call) {
 }
 // Every definition of the file, at any depth, in source order.
 std::vector<syntax::DefStmt*> AllDefinitions(syntax::File* f);
+// The same for the context's file, knowing from the record of its nodes when it has none.
+std::vector<syntax::DefStmt*> AllDefinitions(CheckContext& ctx);
 
 // The address of the warnings documentation page (docs/warnings.md of the source tree); docURL adds
 // "#" and the category.

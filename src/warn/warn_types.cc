@@ -236,6 +236,14 @@ std::vector<LinterFinding> stringIterationWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
   if (!ctx.MayHaveType(Type::String))
     return out;
+  // Only loops and a few calls iterate.
+  const NodeIndex& nodes = ctx.Nodes();
+  if (nodes.OfKind(syntax::Kind::ForStmt).empty() &&
+      nodes.OfKind(syntax::Kind::ForClause).empty() &&
+      !AnyOf<syntax::CallExpr>(nodes, [](syntax::CallExpr* call) {
+        return oneOf(calleeName(call), {"zip", "all", "any", "max", "min", "reversed"});
+      }))
+    return out;
   auto check = [&](const syntax::Expr* e) {
     if (e != nullptr && ctx.TypeOf(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
