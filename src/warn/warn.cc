@@ -122,15 +122,30 @@ struct Shares {
   bool printedHere = false;                // the formatted text was printed by the lint run
 };
 
+// The documentation link of a category, made when first needed by one run of its check.
+class CategoryURL {
+ public:
+  explicit CategoryURL(std::string_view category) : category_(category) {}
+  const std::string& Get() {
+    if (url_.empty())
+      url_ = docURL(category_);
+    return url_;
+  }
+
+ private:
+  std::string_view category_;
+  std::string url_;
+};
+
 // Returns the Finding of a category's LinterFinding, without its textual fix.
-Finding toFinding(std::string_view category, syntax::File* f, LinterFinding& lf) {
+Finding toFinding(std::string_view category, CategoryURL& url, syntax::File* f, LinterFinding& lf) {
   Finding w;
   w.File = f;
   w.Start = lf.Start;
   w.End = lf.End;
   w.Category = std::string(category);
   w.Message = std::move(lf.Message);
-  w.URL = lf.URL.empty() ? docURL(category) : std::move(lf.URL);
+  w.URL = lf.URL.empty() ? url.Get() : std::move(lf.URL);
   w.Actionable = true;
   w.AutoFixable = !lf.Replacement.empty();
   return w;
@@ -180,6 +195,7 @@ std::vector<LinterFinding*> lostFixes(syntax::File* f, const std::vector<LinterF
 void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares,
               std::vector<Finding>& out) {
   syntax::File* f = shares.context.File;
+  CategoryURL url(category);
   size_t previousLost = SIZE_MAX;
   for (bool first = true;; first = false) {
     std::vector<LinterFinding> found = fn(shares.context);
@@ -190,7 +206,7 @@ void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares
       if (!lf.Replacement.empty())
         fixes.push_back(&lf);
       else if (first)
-        out.push_back(toFinding(category, f, lf));
+        out.push_back(toFinding(category, url, f, lf));
     }
     // Which findings are suppressed was decided above, on the tree as the check saw it; the
     // records the checks share are dropped once the fixes of the run are in.
@@ -203,7 +219,7 @@ void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares
       return;
     if (lost.size() >= previousLost) {
       for (LinterFinding* lf : lost)
-        out.push_back(toFinding(category, f, *lf));
+        out.push_back(toFinding(category, url, f, *lf));
       return;
     }
     previousLost = lost.size();
@@ -219,11 +235,12 @@ void runWarningsFunction(std::string_view category, const CheckFunction& fn,
     return;
   }
   syntax::File* f = shares.context.File;
+  CategoryURL url(category);
   std::vector<LinterFinding> found = fn(shares.context);
   for (LinterFinding& lf : found) {
     if (shares.suppressions.Disabled(lf.Start.Line, category))
       continue;
-    Finding w = toFinding(category, f, lf);
+    Finding w = toFinding(category, url, f, lf);
     if (w.AutoFixable && mode == LintModeSuggest) {
       if (!shares.suggestions)
         shares.suggestions.emplace(f, formatted, shares.printedHere);
@@ -499,24 +516,47 @@ Result<std::vector<Finding>> FileWarnings(const Catalogue& checks, syntax::File*
   Shares shares(f, reader, mode);
   shares.printedHere = printedHere;
   std::vector<Finding> findings;
-  for (const Check* c : run) {
+  // The rank of each finding's category among the categories run: the checks run in byte order
+  // of their names, so comparing ranks compares the names.
+  std::vector<uint32_t> ranks;
+  uint32_t rank = 0;
+  for (size_t i = 0; i < run.size(); i++) {
+    const Check* c = run[i];
+    if (i > 0 && run[i - 1]->Name != c->Name)
+      rank++;
     if ((c->Types & f->Type) == 0)
       continue;
     runWarningsFunction(c->Name, c->Run, text, shares, findings);
+    ranks.resize(findings.size(), rank);
   }
 
-  auto before = [](const Finding& a, const Finding& b) {
-    if (a.Start.Line != b.Start.Line)
-      return a.Start.Line < b.Start.Line;
-    if (a.Start.LineRune != b.Start.LineRune)
-      return a.Start.LineRune < b.Start.LineRune;
-    if (a.Category != b.Category)
-      return a.Category < b.Category;
-    return a.Message < b.Message;
+  auto before = [&](uint32_t a, uint32_t b) {
+    const Finding& x = findings[a];
+    const Finding& y = findings[b];
+    if (x.Start.Line != y.Start.Line)
+      return x.Start.Line < y.Start.Line;
+    if (x.Start.LineRune != y.Start.LineRune)
+      return x.Start.LineRune < y.Start.LineRune;
+    if (ranks[a] != ranks[b])
+      return ranks[a] < ranks[b];
+    return x.Message < y.Message;
   };
-  // The findings of one check mostly come in the order of the file already.
-  if (!std::is_sorted(findings.begin(), findings.end(), before))
-    std::stable_sort(findings.begin(), findings.end(), before);
+  // The findings of one check mostly come in the order of the file already. They are sorted by
+  // start, category and message, keeping their order otherwise, through their indices.
+  bool sorted = true;
+  for (size_t i = 1; i < findings.size() && sorted; i++)
+    sorted = !before(static_cast<uint32_t>(i), static_cast<uint32_t>(i - 1));
+  if (!sorted) {
+    std::vector<uint32_t> order(findings.size());
+    for (size_t i = 0; i < order.size(); i++)
+      order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), before);
+    std::vector<Finding> out;
+    out.reserve(findings.size());
+    for (uint32_t i : order)
+      out.push_back(std::move(findings[i]));
+    return out;
+  }
   return findings;
 }
 
