@@ -4,55 +4,117 @@
 
 namespace quendel::warn {
 
+namespace {
+
+// A node still to record, with its depth and the place of its parent.
+struct Pending {
+  syntax::Expr* node;
+  uint32_t depth;
+  uint32_t parent;
+};
+
+// Pushes the children of n (null ones left out) onto pending, the last first, so that they are
+// popped in the order of syntax::walk_detail::childAt. The most common kinds are read directly;
+// kids is room for the others'.
+void pushChildren(syntax::Expr* n, uint32_t depth, uint32_t place, std::vector<Pending>& pending,
+                  std::vector<syntax::Expr*>& kids) {
+  auto push = [&](syntax::Expr* x) {
+    if (x != nullptr)
+      pending.push_back({.node = x, .depth = depth + 1, .parent = place});
+  };
+  auto pushList = [&](const syntax::Slice<syntax::Expr*>& list) {
+    for (size_t i = list.size(); i > 0; i--)
+      push(list[i - 1]);
+  };
+  switch (n->kind) {
+    case syntax::Kind::File:
+      pushList(static_cast<syntax::File*>(n)->Stmt);
+      return;
+    case syntax::Kind::CallExpr: {
+      auto* c = static_cast<syntax::CallExpr*>(n);
+      pushList(c->List);
+      push(c->X);
+      return;
+    }
+    case syntax::Kind::ListExpr:
+      pushList(static_cast<syntax::ListExpr*>(n)->List);
+      return;
+    case syntax::Kind::AssignExpr: {
+      auto* a = static_cast<syntax::AssignExpr*>(n);
+      push(a->RHS);
+      push(a->LHS);
+      return;
+    }
+    case syntax::Kind::BinaryExpr: {
+      auto* b = static_cast<syntax::BinaryExpr*>(n);
+      push(b->Y);
+      push(b->X);
+      return;
+    }
+    case syntax::Kind::KeyValueExpr: {
+      auto* kv = static_cast<syntax::KeyValueExpr*>(n);
+      push(kv->Value);
+      push(kv->Key);
+      return;
+    }
+    case syntax::Kind::DictExpr: {
+      auto& list = static_cast<syntax::DictExpr*>(n)->List;
+      for (size_t i = list.size(); i > 0; i--)
+        push(list[i - 1]);
+      return;
+    }
+    case syntax::Kind::DotExpr:
+      push(static_cast<syntax::DotExpr*>(n)->X);
+      return;
+    default:
+      break;
+  }
+  kids.clear();
+  syntax::walk_detail::ChildRef c;
+  for (size_t i = 0;; i++) {
+    const syntax::walk_detail::Step step = syntax::walk_detail::childAt(n, i, c);
+    if (step == syntax::walk_detail::Step::kEnd)
+      break;
+    if (step != syntax::walk_detail::Step::kChild)
+      continue;
+    switch (c.tag) {
+      case syntax::walk_detail::SlotTag::kDirect:
+        kids.push_back(*c.slot);
+        break;
+      case syntax::walk_detail::SlotTag::kFixed:
+        kids.push_back(c.value);
+        break;
+      case syntax::walk_detail::SlotTag::kLoadModule:
+        kids.push_back(*c.module);
+        break;
+      case syntax::walk_detail::SlotTag::kLoadIdent:
+        kids.push_back(*c.ident);
+        break;
+    }
+  }
+  for (size_t i = kids.size(); i > 0; i--)
+    push(kids[i - 1]);
+}
+
+}  // namespace
+
 NodeIndex::NodeIndex(syntax::Expr* root) {
   std::array<uint32_t, kKindCount> counts{};
   all_.reserve(256);
-  // The walk of syntax::Walk, in one loop: the nodes entered whose children are still to visit,
-  // each with its place and the index of its next child. A node's depth is the number of nodes
-  // entered above it.
-  struct Open {
-    syntax::Expr* node;
-    uint32_t place;
-    uint32_t next;
-  };
-  std::vector<Open> open;
-  open.reserve(32);
-  auto add = [&](syntax::Expr* x, uint32_t parent) {
-    const auto place = static_cast<uint32_t>(all_.size());
-    all_.push_back({.Node = x, .Depth = static_cast<uint32_t>(open.size()), .Parent = parent});
-    counts[static_cast<size_t>(x->kind)]++;
-    if (!syntax::walk_detail::isLeaf(x->kind))
-      open.push_back({.node = x, .place = place, .next = 0});
-  };
+  // The walk of syntax::Walk: depth-first pre-order, the children of a node in their order.
+  std::vector<Pending> pending;
+  pending.reserve(64);
+  std::vector<syntax::Expr*> kids;
   if (root != nullptr)
-    add(root, kNoParent);
-  syntax::walk_detail::ChildRef c;
-  while (!open.empty()) {
-    Open& top = open.back();
-    const syntax::walk_detail::Step step = syntax::walk_detail::childAt(top.node, top.next++, c);
-    if (step == syntax::walk_detail::Step::kEnd) {
-      open.pop_back();
-      continue;
-    }
-    if (step != syntax::walk_detail::Step::kChild)
-      continue;
-    syntax::Expr* child = nullptr;
-    switch (c.tag) {
-      case syntax::walk_detail::SlotTag::kDirect:
-        child = *c.slot;
-        break;
-      case syntax::walk_detail::SlotTag::kFixed:
-        child = c.value;
-        break;
-      case syntax::walk_detail::SlotTag::kLoadModule:
-        child = *c.module;
-        break;
-      case syntax::walk_detail::SlotTag::kLoadIdent:
-        child = *c.ident;
-        break;
-    }
-    if (child != nullptr)
-      add(child, top.place);
+    pending.push_back({.node = root, .depth = 0, .parent = kNoParent});
+  while (!pending.empty()) {
+    const Pending p = pending.back();
+    pending.pop_back();
+    const auto place = static_cast<uint32_t>(all_.size());
+    all_.push_back({.Node = p.node, .Depth = p.depth, .Parent = p.parent});
+    counts[static_cast<size_t>(p.node->kind)]++;
+    if (!syntax::walk_detail::isLeaf(p.node->kind))
+      pushChildren(p.node, p.depth, place, pending, kids);
   }
   for (size_t k = 0; k < kKindCount; k++)
     kindStart_[k + 1] = kindStart_[k] + counts[k];

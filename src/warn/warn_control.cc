@@ -76,20 +76,24 @@ Ident* paramIdent(Expr* p) {
 // Calls use with every identifier under node that no enclosing comprehension or lambda inside
 // node binds (names in bound count as bound too). With skipNestedTargets, the left side of an
 // assignment below node (a keyword argument) is not walked, only its right side.
-void freeIdents(Expr* node, std::vector<std::string_view>& bound,
-                const std::function<void(Ident*)>& use, bool skipNestedTargets = false) {
-  syntax::WalkInterruptable(node, [&](Expr* x, syntax::Stack) {
+// The walk is syntax::WalkInterruptable's, with the callback inlined: a visit returns whether to
+// descend.
+template <typename Use>
+void freeIdents(Expr* node, std::vector<std::string_view>& bound, Use& use,
+                bool skipNestedTargets = false) {
+  Expr* root = node;
+  syntax::walk_detail::walkEngine(root, [&](Expr* x, syntax::Stack) {
     if (auto* a = As<syntax::AssignExpr>(x); a != nullptr && x != node && skipNestedTargets) {
       freeIdents(a->RHS, bound, use, skipNestedTargets);
-      return WalkControl::kStopTraversal;
+      return false;
     }
     if (auto* id = As<Ident>(x)) {
       if (std::find(bound.begin(), bound.end(), id->Name) == bound.end())
         use(id);
-      return WalkControl::kContinue;
+      return true;
     }
     if (x == node && !Is<syntax::Comprehension>(x) && !Is<syntax::LambdaExpr>(x))
-      return WalkControl::kContinue;
+      return true;
     const size_t mark = bound.size();
     if (auto* c = As<syntax::Comprehension>(x)) {
       for (Expr* clause : c->Clauses) {
@@ -106,7 +110,7 @@ void freeIdents(Expr* node, std::vector<std::string_view>& bound,
           freeIdents(ic->Cond, bound, use, skipNestedTargets);
       }
       bound.resize(mark);
-      return WalkControl::kStopTraversal;
+      return false;
     }
     if (auto* l = As<syntax::LambdaExpr>(x)) {
       for (Expr* p : l->Function.Params) {
@@ -120,9 +124,9 @@ void freeIdents(Expr* node, std::vector<std::string_view>& bound,
       for (Expr* b : l->Function.Body)
         freeIdents(b, bound, use, skipNestedTargets);
       bound.resize(mark);
-      return WalkControl::kStopTraversal;
+      return false;
     }
-    return WalkControl::kContinue;
+    return true;
   });
 }
 
@@ -283,7 +287,8 @@ class Uninitialized {
         }
         if (Is<syntax::Comprehension>(x) || Is<syntax::LambdaExpr>(x)) {
           std::vector<std::string_view> bound;
-          freeIdents(x, bound, [&](Ident* id) { report(id, initialized, defining); });
+          auto use = [&](Ident* id) { report(id, initialized, defining); };
+          freeIdents(x, bound, use);
           return WalkControl::kStopTraversal;
         }
         if (auto* id = As<Ident>(x))
@@ -403,7 +408,8 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
     if (node == nullptr)
       return;
     std::vector<std::string_view> bound;
-    freeIdents(node, bound, [&](Ident* id) { into.insert(id->Name); });
+    auto use = [&](Ident* id) { into.insert(id->Name); };
+    freeIdents(node, bound, use);
   };
   std::vector<Expr*> stack;
   syntax::walkStatements(root, stack, [&](Expr* x, syntax::Stack) {
