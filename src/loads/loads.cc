@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -57,7 +58,7 @@ std::string moduleText(const syntax::LoadStmt* load) {
 }
 
 struct Bound {
-  std::string module;
+  std::string_view module;  // as moduleText gives it
   std::string_view loaded;
   int line = 0;
 };
@@ -191,12 +192,14 @@ namespace {
 std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, const NameSet& types) {
   std::vector<LoadCleanup> out;
   std::unordered_map<std::string_view, Bound> bound;
+  // The module texts the bindings view; a deque keeps them where they are.
+  std::deque<std::string> modules;
   syntax::Arena& arena = *f->arena;
   for (size_t i = 0; i < f->Stmt.size(); i++) {
     auto* load = As<syntax::LoadStmt>(f->Stmt[i]);
     if (load == nullptr)
       continue;
-    const std::string module = moduleText(load);
+    const std::string_view module = modules.emplace_back(moduleText(load));
     const bool keepAll = syntax::ContainsComments(load, "@unused");
     LoadCleanup cleanup;
     cleanup.Index = i;

@@ -323,20 +323,43 @@ std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
 // example two rules both called `name = "lib"`.
 std::vector<LinterFinding> duplicatedNameWarning(CheckContext& ctx) {
   std::vector<LinterFinding> out;
-  std::unordered_map<std::string_view, int> seen;
+  // The rules with a name, in walk order; sorted by name (stably) the first of each name is the
+  // one found first.
+  std::vector<std::pair<std::string_view, syntax::CallExpr*>> named;
   for (syntax::CallExpr* call : OutermostCalls(ctx.Nodes())) {
-    const syntax::Rule rule(call);
-    std::string_view name = rule.ExplicitName();
-    if (name.empty())
+    std::string_view name = syntax::Rule(call).ExplicitName();
+    if (!name.empty())
+      named.emplace_back(name, call);
+  }
+  if (named.size() < 2)
+    return out;
+  std::vector<uint32_t> byName(named.size());
+  for (size_t i = 0; i < byName.size(); i++)
+    byName[i] = static_cast<uint32_t>(i);
+  std::stable_sort(byName.begin(), byName.end(),
+                   [&](uint32_t a, uint32_t b) { return named[a].first < named[b].first; });
+  std::vector<int> firstLine(named.size(), 0);
+  std::vector<bool> repeated(named.size(), false);
+  for (size_t g = 0; g < byName.size();) {
+    size_t end = g + 1;
+    while (end < byName.size() && named[byName[end]].first == named[byName[g]].first)
+      end++;
+    const int line = syntax::SpanStart(named[byName[g]].second).Line;
+    for (size_t k = g + 1; k < end; k++) {
+      firstLine[byName[k]] = line;
+      repeated[byName[k]] = true;
+    }
+    g = end;
+  }
+  for (size_t i = 0; i < named.size(); i++) {
+    if (!repeated[i])
       continue;
-    auto [it, first] = seen.emplace(name, syntax::SpanStart(rule.Call).Line);
-    if (first)
-      continue;
+    const syntax::Rule rule(named[i].second);
     Expr* value = rule.Attr("name");
     out.push_back(FindingOver(
         value != nullptr ? value : rule.Call,
-        "A rule with name " + QuotedName(name) + " was already found on line " +
-            std::to_string(it->second) +
+        "A rule with name " + QuotedName(named[i].first) + " was already found on line " +
+            std::to_string(firstLine[i]) +
             ". Even if it's valid for Fyrne, this may confuse other tools. Please rename it and "
             "use different names."));
   }

@@ -105,6 +105,13 @@ TEST(DuplicatedNameTest, ReportsLaterRulesWithANameSeenBefore) {
        "http_archive(name = \"x\")\nbind(name = \"x\")\n",
        {"2:13: " + duplicated("x", 1)}},
       {"duplicated-name", "p/BUILD", "cc_library(name = \"a\")\ncc_library(name = \"b\")\n", {}},
+      // Interleaved names each point at their own first rule, reported in the order of the file.
+      {"duplicated-name",
+       "p/BUILD",
+       "r(name = \"b\")\nr(name = \"a\")\nr(name = \"b\")\nr(name = \"c\")\nr(name = \"a\")\n"
+       "r(name = \"b\")\n",
+       {"3:10: " + duplicated("b", 1), "5:10: " + duplicated("a", 2),
+        "6:10: " + duplicated("b", 1)}},
       {"duplicated-name", "p/defs.tvl", "f(name = \"a\")\nf(name = \"a\")\n", {}},
       // The name is quoted as a literal, with backslash escapes.
       {"duplicated-name",
