@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <vector>
 
@@ -118,6 +119,35 @@ template <typename T, typename F>
 void ForEachOf(const NodeIndex& nodes, F&& fn) {
   for (syntax::Expr* x : nodes.OfKind(T::kKind))
     fn(static_cast<T*>(x));
+}
+
+// Calls fn for the recorded nodes of the given kinds (at most four), in walk order, as
+// ForEachNode would reach them: the lists of the kinds merged by place.
+template <typename F>
+void ForEachOfKinds(const NodeIndex& nodes, std::initializer_list<syntax::Kind> kinds, F&& fn) {
+  struct Head {
+    std::span<syntax::Expr* const> nodes;
+    std::span<const uint32_t> places;
+    size_t next = 0;
+  };
+  std::array<Head, 4> heads;
+  size_t count = 0;
+  for (syntax::Kind k : kinds) {
+    if (count < heads.size() && !nodes.OfKind(k).empty())
+      heads[count++] = {nodes.OfKind(k), nodes.PlacesOfKind(k), 0};
+  }
+  for (;;) {
+    Head* first = nullptr;
+    for (size_t i = 0; i < count; i++) {
+      Head& h = heads[i];
+      if (h.next < h.places.size() &&
+          (first == nullptr || h.places[h.next] < first->places[first->next]))
+        first = &h;
+    }
+    if (first == nullptr)
+      return;
+    fn(first->nodes[first->next++]);
+  }
 }
 
 // Whether some recorded node of type T satisfies pred: checks look first whether anything in

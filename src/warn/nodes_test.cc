@@ -107,6 +107,33 @@ TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
   }
 }
 
+TEST(NodeIndexTest, NodesOfSomeKindsComeInWalkOrder) {
+  using syntax::Kind;
+  size_t seen = 0;
+  for (const std::string& src : kSources) {
+    syntax::Tree tree = parse("x.tvl", src);
+    ASSERT_TRUE(tree);
+    NodeIndex index(tree.get());
+    auto check = [&](std::initializer_list<Kind> kinds) {
+      std::vector<Expr*> want;
+      ForEachNode(index, [&](Expr* x) {
+        if (std::find(kinds.begin(), kinds.end(), x->kind) != kinds.end())
+          want.push_back(x);
+      });
+      std::vector<Expr*> got;
+      ForEachOfKinds(index, kinds, [&](Expr* x) { got.push_back(x); });
+      EXPECT_EQ(got, want) << src;
+      seen += got.size();
+    };
+    check({Kind::BinaryExpr, Kind::AssignExpr});
+    check({Kind::ForStmt, Kind::ForClause, Kind::CallExpr});
+    check({Kind::DefStmt, Kind::Comprehension, Kind::TypeAliasStmt, Kind::Ident});
+    check({Kind::CallExpr});
+    check({Kind::EllipsisExpr});
+  }
+  EXPECT_GT(seen, 0u);
+}
+
 TEST(NodeIndexTest, ChangedTreeNoLongerMatches) {
   syntax::Tree tree = parse("x.tvl", "x = [1, 2]\ny = f(x)\n");
   ASSERT_TRUE(tree);

@@ -162,26 +162,28 @@ std::vector<LinterFinding> confusingNameWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   checkBoundVariables(f->Stmt, out);
-  ForEachNode(ctx.Nodes(), [&](Expr* x) {
-    if (auto* def = As<syntax::DefStmt>(x)) {
-      if (isConfusing(def->Name))
-        out.push_back(FindingOver(def, std::string(kConfusingMessage)));
-      checkTypeParams(def->TypeParams, out);
-      for (Expr* p : def->Function.Params)
-        checkConfusing(syntax::GetParamIdent(p).first, p, out);
-      checkBoundVariables(def->Function.Body, out);
-    } else if (auto* c = As<syntax::Comprehension>(x)) {
-      for (Expr* clause : c->Clauses) {
-        if (auto* fc = As<syntax::ForClause>(clause)) {
-          for (Ident* id : CollectLValues(fc->Vars))
-            checkConfusing(id, id, out);
-        }
-      }
-    } else if (auto* alias = As<syntax::TypeAliasStmt>(x)) {
-      checkConfusing(As<Ident>(alias->Name), alias, out);
-      checkTypeParams(alias->TypeParams, out);
-    }
-  });
+  ForEachOfKinds(ctx.Nodes(),
+                 {syntax::Kind::DefStmt, syntax::Kind::Comprehension, syntax::Kind::TypeAliasStmt},
+                 [&](Expr* x) {
+                   if (auto* def = As<syntax::DefStmt>(x)) {
+                     if (isConfusing(def->Name))
+                       out.push_back(FindingOver(def, std::string(kConfusingMessage)));
+                     checkTypeParams(def->TypeParams, out);
+                     for (Expr* p : def->Function.Params)
+                       checkConfusing(syntax::GetParamIdent(p).first, p, out);
+                     checkBoundVariables(def->Function.Body, out);
+                   } else if (auto* c = As<syntax::Comprehension>(x)) {
+                     for (Expr* clause : c->Clauses) {
+                       if (auto* fc = As<syntax::ForClause>(clause)) {
+                         for (Ident* id : CollectLValues(fc->Vars))
+                           checkConfusing(id, id, out);
+                       }
+                     }
+                   } else if (auto* alias = As<syntax::TypeAliasStmt>(x)) {
+                     checkConfusing(As<Ident>(alias->Name), alias, out);
+                     checkTypeParams(alias->TypeParams, out);
+                   }
+                 });
   return out;
 }
 

@@ -102,20 +102,22 @@ std::vector<LinterFinding> depsetUnionWarning(CheckContext& ctx) {
     return ctx.TypeOf(a) == Type::Depset || ctx.TypeOf(b) == Type::Depset;
   };
   ChainSpans spans;
-  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
-    if (auto* bin = As<syntax::BinaryExpr>(node)) {
-      if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
-        out.push_back(spans.Over(node, kMessage));
-    } else if (auto* assign = As<syntax::AssignExpr>(node)) {
-      if ((assign->Op == "+=" || assign->Op == "|=") && either(assign->LHS, assign->RHS))
-        out.push_back(spans.Over(node, kMessage));
-    } else if (auto* call = As<syntax::CallExpr>(node)) {
-      auto* dot = As<syntax::DotExpr>(call->X);
-      if (dot != nullptr && dot->Name == "union" && !call->List.empty() &&
-          either(dot->X, call->List[0]))
-        out.push_back(spans.Over(node, kMessage));
-    }
-  });
+  ForEachOfKinds(
+      ctx.Nodes(), {syntax::Kind::BinaryExpr, syntax::Kind::AssignExpr, syntax::Kind::CallExpr},
+      [&](syntax::Expr* node) {
+        if (auto* bin = As<syntax::BinaryExpr>(node)) {
+          if ((bin->Op == "+" || bin->Op == "|") && either(bin->X, bin->Y))
+            out.push_back(spans.Over(node, kMessage));
+        } else if (auto* assign = As<syntax::AssignExpr>(node)) {
+          if ((assign->Op == "+=" || assign->Op == "|=") && either(assign->LHS, assign->RHS))
+            out.push_back(spans.Over(node, kMessage));
+        } else if (auto* call = As<syntax::CallExpr>(node)) {
+          auto* dot = As<syntax::DotExpr>(call->X);
+          if (dot != nullptr && dot->Name == "union" && !call->List.empty() &&
+              either(dot->X, call->List[0]))
+            out.push_back(spans.Over(node, kMessage));
+        }
+      });
   return out;
 }
 
@@ -128,15 +130,16 @@ std::vector<LinterFinding> dictConcatenationWarning(CheckContext& ctx) {
     return ctx.TypeOf(a) == Type::Dict || ctx.TypeOf(b) == Type::Dict;
   };
   ChainSpans spans;
-  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
-    if (auto* bin = As<syntax::BinaryExpr>(node)) {
-      if (bin->Op == "+" && either(bin->X, bin->Y))
-        out.push_back(spans.Over(node, kMessage));
-    } else if (auto* assign = As<syntax::AssignExpr>(node)) {
-      if (assign->Op == "+=" && either(assign->LHS, assign->RHS))
-        out.push_back(spans.Over(node, kMessage));
-    }
-  });
+  ForEachOfKinds(ctx.Nodes(), {syntax::Kind::BinaryExpr, syntax::Kind::AssignExpr},
+                 [&](syntax::Expr* node) {
+                   if (auto* bin = As<syntax::BinaryExpr>(node)) {
+                     if (bin->Op == "+" && either(bin->X, bin->Y))
+                       out.push_back(spans.Over(node, kMessage));
+                   } else if (auto* assign = As<syntax::AssignExpr>(node)) {
+                     if (assign->Op == "+=" && either(assign->LHS, assign->RHS))
+                       out.push_back(spans.Over(node, kMessage));
+                   }
+                 });
   return out;
 }
 
@@ -248,22 +251,24 @@ std::vector<LinterFinding> stringIterationWarning(CheckContext& ctx) {
     if (e != nullptr && ctx.TypeOf(e) == Type::String)
       out.push_back(FindingOver(e, kMessage));
   };
-  ForEachNode(ctx.Nodes(), [&](syntax::Expr* node) {
-    if (syntax::Expr** it = iteratedSlot(node)) {
-      check(*it);
-      return;
-    }
-    auto* call = As<syntax::CallExpr>(node);
-    if (call == nullptr)
-      return;
-    std::string_view name = calleeName(call);
-    if (name == "zip") {
-      for (const syntax::Expr* arg : call->List)
-        check(arg);
-    } else if (call->List.size() == 1 && oneOf(name, {"all", "any", "max", "min", "reversed"})) {
-      check(call->List[0]);
-    }
-  });
+  ForEachOfKinds(nodes, {syntax::Kind::ForStmt, syntax::Kind::ForClause, syntax::Kind::CallExpr},
+                 [&](syntax::Expr* node) {
+                   if (syntax::Expr** it = iteratedSlot(node)) {
+                     check(*it);
+                     return;
+                   }
+                   auto* call = As<syntax::CallExpr>(node);
+                   if (call == nullptr)
+                     return;
+                   std::string_view name = calleeName(call);
+                   if (name == "zip") {
+                     for (const syntax::Expr* arg : call->List)
+                       check(arg);
+                   } else if (call->List.size() == 1 &&
+                              oneOf(name, {"all", "any", "max", "min", "reversed"})) {
+                     check(call->List[0]);
+                   }
+                 });
   return out;
 }
 
