@@ -400,7 +400,9 @@ void addTypeParams(Expr* typeParams, Entries& types) {
   }
 }
 
-ScopeResult analyseScope(Expr* root, syntax::File* file) {
+// The names used but not defined in the scope (outerUses) are found only when wantOuter: the
+// file's scope has nothing outside it.
+ScopeResult analyseScope(Expr* root, syntax::File* file, bool wantOuter = true) {
   ScopeResult result;
   Entries variables, functions, types;
   NameSet used, typeUses;
@@ -470,12 +472,14 @@ ScopeResult analyseScope(Expr* root, syntax::File* file) {
   for (std::string_view n : typeUses) {
     if (types.has(n))
       used.insert(n);
-    else
+    else if (wantOuter)
       result.outerUses.insert(n);
   }
-  for (std::string_view n : used) {
-    if (!variables.has(n) && !functions.has(n) && !types.has(n))
-      result.outerUses.insert(n);
+  if (wantOuter) {
+    for (std::string_view n : used) {
+      if (!variables.has(n) && !functions.has(n) && !types.has(n))
+        result.outerUses.insert(n);
+    }
   }
   const bool exportedScope = Is<syntax::File>(root) && (file->Type == syntax::FileTypeTvl ||
                                                         file->Type == syntax::FileTypeDefault);
@@ -627,7 +631,7 @@ std::vector<LinterFinding> unusedVariableWarning(CheckContext& ctx) {
   });
   if (!defines)
     return {};
-  return analyseScope(f, f).findings;
+  return analyseScope(f, f, false).findings;
 }
 
 std::vector<LinterFinding> redefinedVariableWarning(CheckContext& ctx) {

@@ -2,6 +2,7 @@
 // loaded from a place the tables do not allow ("allowed-symbol-load-locations"), and modules
 // under an internal or private directory loaded from outside its parent ("tvl-visibility").
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -106,10 +107,13 @@ std::vector<LinterFinding> loadWarning(CheckContext& ctx) {
       [&ctx](syntax::File*, std::span<const std::string_view> names,
              const std::function<void(syntax::Expr*, syntax::Stack)>& visit) {
         const NodeIndex& nodes = ctx.Nodes();
-        uint64_t starts[4] = {};  // bit c: some name starts with byte c
+        // For each first byte, bit l is set when some name of that start is l bytes long (63:
+        // longer): most identifiers are told apart from the names by this alone.
+        std::array<uint64_t, 256> lengths{};
+        auto lengthBit = [](std::string_view n) { return n.size() < 63 ? n.size() : 63; };
         for (std::string_view n : names) {
-          const unsigned char c = n.empty() ? 0 : static_cast<unsigned char>(n[0]);
-          starts[c / 64] |= uint64_t{1} << (c % 64);
+          if (!n.empty())
+            lengths[static_cast<unsigned char>(n[0])] |= uint64_t{1} << lengthBit(n);
         }
         std::vector<syntax::Expr*> stack;
         auto visitAt = [&](uint32_t place) {
@@ -120,8 +124,8 @@ std::vector<LinterFinding> loadWarning(CheckContext& ctx) {
         const std::span<const uint32_t> places = nodes.PlacesOfKind(syntax::Kind::Ident);
         for (size_t i = 0; i < idents.size(); i++) {
           std::string_view name = static_cast<syntax::Ident*>(idents[i])->Name;
-          const unsigned char c = name.empty() ? 0 : static_cast<unsigned char>(name[0]);
-          if (((starts[c / 64] >> (c % 64)) & 1) != 0 &&
+          if (!name.empty() &&
+              ((lengths[static_cast<unsigned char>(name[0])] >> lengthBit(name)) & 1) != 0 &&
               std::binary_search(names.begin(), names.end(), name))
             visitAt(places[i]);
         }
