@@ -5,7 +5,6 @@
 // when the next node visited lies outside it (or when the walk ends).
 #include "warn/scope.h"
 
-#include <algorithm>
 #include <limits>
 
 #include "base/check.h"
@@ -20,17 +19,20 @@ using syntax::Ident;
 using syntax::Kind;
 
 // Variables assigned at the top level are globals; inside a definition they are locals.
-ValueKind variableKind(const Environment& env) {
+template <typename Env>
+ValueKind variableKind(const Env& env) {
   return env.Function != nullptr ? KindLocal : KindGlobal;
 }
 
-void declareAll(Environment& env, Expr* target, ValueKind kind, Expr* definition) {
+template <typename Env>
+void declareAll(Env& env, Expr* target, ValueKind kind, Expr* definition) {
   for (Ident* id : CollectLValues(target))
     env.declare(id->Name, kind, definition);
 }
 
 // Declares the names a statement list binds at the top level, in statement order.
-void declareGlobals(Environment& env, std::span<Expr* const> stmts) {
+template <typename Env>
+void declareGlobals(Env& env, std::span<Expr* const> stmts) {
   for (Expr* stmt : stmts) {
     if (stmt == nullptr)
       continue;
@@ -63,7 +65,8 @@ void declareGlobals(Environment& env, std::span<Expr* const> stmts) {
 
 // Declares the parameters of d in order; a parameter without a name (the bare "*") declares
 // the empty name.
-void declareParams(Environment& env, syntax::DefStmt* d) {
+template <typename Env>
+void declareParams(Env& env, syntax::DefStmt* d) {
   for (Expr* param : d->Function.Params) {
     if (param == nullptr)
       continue;
@@ -75,7 +78,8 @@ void declareParams(Environment& env, syntax::DefStmt* d) {
 // Declares every variable a function body assigns, in statement order, looking into the
 // branches of if statements and the bodies of loops but not into nested definitions. Blocks may
 // nest deeply, so the statement lists still to finish wait on an explicit stack.
-void declareLocalVariables(Environment& env, std::span<Expr* const> body) {
+template <typename Env>
+void declareLocalVariables(Env& env, std::span<Expr* const> body) {
   struct Pending {
     std::span<Expr* const> stmts;
     size_t next = 0;
@@ -118,7 +122,8 @@ void declareLocalVariables(Environment& env, std::span<Expr* const> body) {
 }
 
 // Declares type parameters in a block of their own; returns the number of blocks entered.
-int declareTypeParams(Environment& env, Expr* typeParams, Expr* definition) {
+template <typename Env>
+int declareTypeParams(Env& env, Expr* typeParams, Expr* definition) {
   if (typeParams == nullptr)
     return 0;
   env.enterBlock();
@@ -128,7 +133,8 @@ int declareTypeParams(Environment& env, Expr* typeParams, Expr* definition) {
 
 // Pushes node onto the stack and declares what it makes visible to its children; returns the
 // number of blocks it entered, which exitNode closes.
-int enterNode(Environment& env, Expr* node) {
+template <typename Env>
+int enterNode(Env& env, Expr* node) {
   env.Stack.push_back(node);
   switch (node->kind) {
     case Kind::File:
@@ -230,21 +236,25 @@ std::vector<Ident*> CollectLValues(Expr* target) {
   return out;
 }
 
+namespace {
+
+// What enterNode needs of an environment, telling each declaration to a callback instead of
+// keeping it.
+struct DeclarationLister {
+  const std::function<void(std::string_view)>& tell;
+  syntax::DefStmt* Function = nullptr;
+  std::vector<Expr*> Stack;
+  void declare(std::string_view name, ValueKind, Expr*) { tell(name); }
+  void enterBlock() {}
+};
+
+}  // namespace
+
 void ForEachDeclaredName(Expr* node, const std::function<void(std::string_view)>& f) {
   if (node == nullptr || !OpensScope(node->kind))
     return;
-  Environment env = NewEnvironment();
-  enterNode(env, node);
-  // Every declaration took the next ID, and a name declared again replaced its entry.
-  std::vector<const NameInfo*> all;
-  for (const Block& b : env.Blocks) {
-    for (const auto& [name, info] : b)
-      all.push_back(&info);
-  }
-  std::sort(all.begin(), all.end(),
-            [](const NameInfo* a, const NameInfo* b) { return a->ID < b->ID; });
-  for (const NameInfo* info : all)
-    f(info->Name);
+  DeclarationLister lister{.tell = f, .Function = nullptr, .Stack = {}};
+  enterNode(lister, node);
 }
 
 void WalkOnceWithEnvironment(Expr* node, Environment& env, const EnvironmentCallback& f) {

@@ -84,9 +84,9 @@ inline bool OpensScope(syntax::Kind k) {
          k == syntax::Kind::TypeAliasStmt || k == syntax::Kind::Comprehension;
 }
 
-// Calls f(name) once for every name that entering node declares for its children, in the order
-// of their last declaration: exactly the names a walk with the environment adds on entering node.
-// A name is visible at a node when some node enclosing it declares it.
+// Calls f(name) for every declaration that entering node makes for its children, in order (a
+// name declared twice comes twice): exactly the names a walk with the environment adds on
+// entering node. A name is visible at a node when some node enclosing it declares it.
 void ForEachDeclaredName(syntax::Expr* node, const std::function<void(std::string_view)>& f);
 
 using EnvironmentCallback = std::function<void(syntax::Expr*& slot, Environment& env)>;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,49 @@ TEST(ScopeDeathTest, ClosingMissingBlockEndsTheProcess) {
   Environment env = NewEnvironment();
   env.exitBlock();
   EXPECT_DEATH(env.exitBlock(), "no block to close");
+}
+
+// The names ForEachDeclaredName tells for a node are those the environment holds inside it.
+TEST(ForEachDeclaredNameTest, TellsWhatTheEnvironmentDeclaresInside) {
+  const std::vector<std::string> sources = {
+      "load(\":a.tvl\", \"x\", y = \"z\")\na, (b, [c]) = 1\nd: int = 2\ndef f(p, *q, r = 1, **s):\n"
+      "    t = 1\n    if t:\n        u = 2\n    else:\n        for v, w in x:\n            pass\n"
+      "    def g():\n        hidden = 1\n    return [k for k in t if k for m in k]\n",
+      "type T[U] = list[U]\ndef h[V](a: V) -> V:\n    b = {k: v for k, v in a}\n",
+      "f(x = 1)\n",
+  };
+  size_t scopes = 0;
+  for (const std::string& src : sources) {
+    SCOPED_TRACE(src);
+    syntax::Tree t = parse("x.tvl", src);
+    syntax::Walk(t.get(), [&](syntax::Expr* x, syntax::Stack) {
+      if (!OpensScope(x->kind))
+        return;
+      std::set<std::string_view> told;
+      ForEachDeclaredName(x, [&](std::string_view n) { told.insert(n); });
+      std::set<std::string_view> held;
+      bool seen = false;
+      Environment env = NewEnvironment();
+      WalkOnceWithEnvironment(x, env, [&](syntax::Expr*&, Environment& e) {
+        if (seen)
+          return;
+        seen = true;
+        for (const Block& b : e.Blocks) {
+          for (const auto& [name, info] : b)
+            held.insert(name);
+        }
+      });
+      ASSERT_TRUE(seen) << syntax::KindName(x->kind);
+      EXPECT_EQ(told, held) << syntax::KindName(x->kind);
+      scopes++;
+    });
+  }
+  EXPECT_GE(scopes, 8u);
+  // Other kinds declare nothing.
+  syntax::Tree t = parse("x.tvl", "x = 1\n");
+  bool told = false;
+  ForEachDeclaredName(t->Stmt[0], [&](std::string_view) { told = true; });
+  EXPECT_FALSE(told);
 }
 
 }  // namespace

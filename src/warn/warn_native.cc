@@ -225,7 +225,8 @@ class Scopes {
     }
     std::sort(starts.begin(), starts.end());
     for (size_t start : starts) {
-      size_t end = start + 1;
+      // The root's subtree is the whole record.
+      size_t end = all[start].Depth == 0 ? all.size() : start + 1;
       while (end < all.size() && all[end].Depth > all[start].Depth)
         end++;
       scopes_.push_back(
