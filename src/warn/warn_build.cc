@@ -295,27 +295,35 @@ std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
-  MacroAnalyzer analyzer(f, reader);
-  if (!analyzer.DefinesAny())
-    return out;
-  ForEachOf<syntax::CallExpr>(ctx.Nodes(), [&](syntax::CallExpr* call) {
+  // The file is analysed when the first call with a positional argument is met: most calls have
+  // none.
+  std::optional<MacroAnalyzer> analyzer;
+  for (syntax::Expr* x : ctx.Nodes().OfKind(syntax::Kind::CallExpr)) {
+    auto* call = static_cast<syntax::CallExpr*>(x);
     std::string_view name = calleeName(call);
-    if (name.empty() || !analyzer.MayBeRuleOrMacro(name))
-      return;
+    if (name.empty())
+      continue;
     bool positional = std::any_of(call->List.begin(), call->List.end(), [](Expr* arg) {
       auto* kw = As<syntax::AssignExpr>(arg);
       return kw == nullptr || kw->Op != "=";
     });
     if (!positional)
-      return;
+      continue;
+    if (!analyzer) {
+      analyzer.emplace(f, reader);
+      if (!analyzer->DefinesAny())
+        return out;
+    }
+    if (!analyzer->MayBeRuleOrMacro(name))
+      continue;
     Function fn{std::string(f->Pkg), std::string(f->Label), std::string(name)};
-    if (!analyzer.IsRuleOrMacro(fn).isRuleOrMacro)
-      return;
+    if (!analyzer->IsRuleOrMacro(fn).isRuleOrMacro)
+      continue;
     out.push_back(FindingOver(call,
                               "All calls to rules or macros should pass arguments by keyword "
                               "(arg_name=value) syntax.\nFound call to rule or macro " +
                                   QuotedName(name) + " with positional arguments."));
-  });
+  }
   return out;
 }
 
