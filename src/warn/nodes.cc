@@ -113,6 +113,8 @@ NodeIndex::NodeIndex(syntax::Expr* root) {
     const auto place = static_cast<uint32_t>(all_.size());
     all_.push_back({.Node = p.node, .Depth = p.depth, .Parent = p.parent});
     counts[static_cast<size_t>(p.node->kind)]++;
+    if (!p.node->Comments.empty())
+      commented_.push_back(p.node);
     if (!syntax::walk_detail::isLeaf(p.node->kind))
       pushChildren(p.node, p.depth, place, pending, kids);
   }

@@ -43,6 +43,8 @@ class NodeIndex {
     return std::span<syntax::Expr* const>(byKind_.data() + kindStart_[i],
                                           kindStart_[i + 1] - kindStart_[i]);
   }
+  // The nodes with comments, in walk order.
+  std::span<syntax::Expr* const> Commented() const { return commented_; }
   // Where the nodes of OfKind(k) are in All(), in the same order.
   std::span<const uint32_t> PlacesOfKind(syntax::Kind k) const {
     const size_t i = static_cast<size_t>(k);
@@ -79,6 +81,7 @@ class NodeIndex {
   // to byKind_[kindStart_[k + 1]].
   std::vector<syntax::Expr*> byKind_;
   std::vector<uint32_t> byKindAt_;  // the index in all_ of each node of byKind_
+  std::vector<syntax::Expr*> commented_;
   std::array<uint32_t, kKindCount + 1> kindStart_{};
 };
 

@@ -76,6 +76,13 @@ TEST(NodeIndexTest, RecordGivesWhatTheWalkGives) {
       got.push_back({x, std::vector<Expr*>(stack.begin(), stack.end())});
     });
     EXPECT_EQ(got, want);
+    // The nodes with comments are listed apart.
+    std::vector<Expr*> commented;
+    for (const Visit& v : want) {
+      if (!v.node->Comments.empty())
+        commented.push_back(v.node);
+    }
+    EXPECT_EQ(std::vector<Expr*>(index.Commented().begin(), index.Commented().end()), commented);
     // Each entry's parent links give its enclosing nodes.
     std::vector<Expr*> stack;
     for (size_t i = 0; i < want.size(); i++) {

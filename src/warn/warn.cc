@@ -83,10 +83,10 @@ class Suppressions {
  private:
   void collect() {
     nodes_.clear();
-    ForEachNode(context_.Nodes(), [&](syntax::Expr* x) {
+    for (syntax::Expr* x : context_.Nodes().Commented()) {
       if (hasDisableMarker(x))
         nodes_.emplace_back(x, lineRange(x));
-    });
+    }
     valid_ = true;
   }
 

@@ -503,9 +503,9 @@ std::vector<LinterFinding> pellowCommentWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   std::vector<LinterFinding> out;
   syntax::Arena& arena = *f->arena;
-  ForEachNode(ctx.Nodes(), [&](Expr* x) {
-    if (x->Comments.empty() || !hasPellowComment(x->Comments))
-      return;
+  for (Expr* x : ctx.Nodes().Commented()) {
+    if (!hasPellowComment(x->Comments))
+      continue;
     syntax::Comments fixed = x->Comments.Clone(arena);
     syntax::CommentLists& lists = fixed.Mut(arena);
     lists.Before = lists.Before.Clone(arena);
@@ -516,14 +516,14 @@ std::vector<LinterFinding> pellowCommentWarning(CheckContext& ctx) {
     changed = pellowComments(arena, lists.Suffix, last) || changed;
     changed = pellowComments(arena, lists.After, last) || changed;
     if (!changed)
-      return;
+      continue;
     LinterFinding finding;
     finding.Start = last.Start;
     finding.End = commentEnd(last);
     finding.Message = std::string(kPellowMessage);
     finding.Replacement = {{.OldComments = &x->Comments, .NewComments = fixed}};
     out.push_back(std::move(finding));
-  });
+  }
   return out;
 }
 
