@@ -195,6 +195,8 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
   // The module texts the bindings view; a deque keeps them where they are.
   std::deque<std::string> modules;
   syntax::Arena& arena = *f->arena;
+  // The symbols a load keeps, by index; the cleaned copy is made only for a load with problems.
+  std::vector<size_t> kept;
   for (size_t i = 0; i < f->Stmt.size(); i++) {
     auto* load = As<syntax::LoadStmt>(f->Stmt[i]);
     if (load == nullptr)
@@ -203,8 +205,7 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
     const bool keepAll = syntax::ContainsComments(load, "@unused");
     LoadCleanup cleanup;
     cleanup.Index = i;
-    syntax::Slice<syntax::Ident*> from;
-    syntax::Slice<syntax::Ident*> to;
+    kept.clear();
     const size_t n = std::min(load->From.size(), load->To.size());
     for (size_t k = 0; k < n; k++) {
       syntax::Ident* loaded = load->From[k];
@@ -220,18 +221,15 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
              .Local = local,
              .Loaded = loaded,
              .EarlierLine = earlier.line});
-        if (!same) {
-          from.push_back(arena, loaded);
-          to.push_back(arena, local);
-        }
+        if (!same)
+          kept.push_back(k);
         continue;
       }
       const bool used = symbols.contains(local->Name) || types.contains(local->Name) || keepAll ||
                         syntax::ContainsComments(local, "@unused") ||
                         syntax::ContainsComments(loaded, "@unused");
       if (used) {
-        from.push_back(arena, loaded);
-        to.push_back(arena, local);
+        kept.push_back(k);
         continue;
       }
       cleanup.Problems.push_back(
@@ -239,7 +237,13 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
     }
     if (cleanup.Problems.empty())
       continue;
-    if (!to.empty()) {
+    if (!kept.empty()) {
+      syntax::Slice<syntax::Ident*> from;
+      syntax::Slice<syntax::Ident*> to;
+      for (size_t k : kept) {
+        from.push_back(arena, load->From[k]);
+        to.push_back(arena, load->To[k]);
+      }
       auto* copy = As<syntax::LoadStmt>(syntax::Copy(arena, load));
       copy->From = from;
       copy->To = to;

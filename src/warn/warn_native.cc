@@ -460,8 +460,10 @@ std::vector<LinterFinding> notLoadedUses(CheckContext& ctx, const CheckNames& na
     LinterFinding finding;
     finding.Start = u.raw->span.Start;
     finding.End = u.raw->span.End;
-    finding.Message = std::string(u.function ? "Function \"" : "Symbol \"") + std::string(name) +
-                      "\" is not global anymore and needs to be loaded from " + quotedModule;
+    constexpr std::string_view kMiddle = "\" is not global anymore and needs to be loaded from ";
+    const std::string_view kind = u.function ? "Function \"" : "Symbol \"";
+    finding.Message.reserve(kind.size() + name.size() + kMiddle.size() + quotedModule.size());
+    finding.Message.append(kind).append(name).append(kMiddle).append(quotedModule);
     syntax::Expr** slot = u.raw->slot;
     auto* call = slot == nullptr ? nullptr : As<syntax::CallExpr>(*slot);
     if (call != nullptr) {
