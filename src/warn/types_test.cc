@@ -300,6 +300,8 @@ TEST(TypeChecks, FindingsAndFixes) {
        {"2:1-2:9 list-append: " + kListAppend},
        "x = []\nx.append(y)  # note\nx += [y, z]\nx += y\nx = [y]\n",
        true},
+      // A number before ".append" would read as another number: reported without a fix.
+      {"list-append", "0 += [y]\n", {"1:1-1:9 list-append: " + kListAppend}, "", false},
       {"string-iteration",
        "s = \"ab\"\nfor c in s:\n    pass\nt = [c for c in \"xy\"]\nu = max(s)\n"
        "v = zip([1], s)\nw = len(s)\nm = max(s, \"b\")\n",

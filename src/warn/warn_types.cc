@@ -216,6 +216,11 @@ std::vector<LinterFinding> listAppendWarning(CheckContext& ctx) {
     auto* list = assign ? As<syntax::ListExpr>(assign->RHS) : nullptr;
     if (list == nullptr || assign->Op != "+=" || list->List.size() != 1)
       return;
+    // A number followed by ".append" would read back as another number: no fix for it.
+    if (syntax::Is<syntax::LiteralExpr>(assign->LHS)) {
+      out.push_back(FindingOver(assign, kMessage));
+      return;
+    }
     syntax::Arena& arena = *f->arena;
     syntax::Position end = syntax::SpanEnd(assign);
     auto* dot = arena.New<syntax::DotExpr>();
