@@ -120,8 +120,8 @@ NodeIndex::NodeIndex(syntax::Expr* root) {
   }
   for (size_t k = 0; k < kKindCount; k++)
     kindStart_[k + 1] = kindStart_[k] + counts[k];
-  byKind_.resize(all_.size());
-  byKindAt_.resize(all_.size());
+  byKind_.reset(new syntax::Expr*[all_.size()]);
+  byKindAt_.reset(new uint32_t[all_.size()]);
   std::array<uint32_t, kKindCount> next;
   std::copy(kindStart_.begin(), kindStart_.end() - 1, next.begin());
   for (size_t i = 0; i < all_.size(); i++) {

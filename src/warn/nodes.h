@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -40,7 +41,7 @@ class NodeIndex {
   // The nodes of kind k, in walk order.
   std::span<syntax::Expr* const> OfKind(syntax::Kind k) const {
     const size_t i = static_cast<size_t>(k);
-    return std::span<syntax::Expr* const>(byKind_.data() + kindStart_[i],
+    return std::span<syntax::Expr* const>(byKind_.get() + kindStart_[i],
                                           kindStart_[i + 1] - kindStart_[i]);
   }
   // The nodes with comments, in walk order.
@@ -48,7 +49,7 @@ class NodeIndex {
   // Where the nodes of OfKind(k) are in All(), in the same order.
   std::span<const uint32_t> PlacesOfKind(syntax::Kind k) const {
     const size_t i = static_cast<size_t>(k);
-    return std::span<const uint32_t>(byKindAt_.data() + kindStart_[i],
+    return std::span<const uint32_t>(byKindAt_.get() + kindStart_[i],
                                      kindStart_[i + 1] - kindStart_[i]);
   }
   // Calls f for every node in walk order with its enclosing nodes (the root first), exactly as
@@ -79,8 +80,9 @@ class NodeIndex {
   std::vector<Entry> all_;
   // The nodes grouped by kind, each group in walk order: kind k's are byKind_[kindStart_[k]] up
   // to byKind_[kindStart_[k + 1]].
-  std::vector<syntax::Expr*> byKind_;
-  std::vector<uint32_t> byKindAt_;  // the index in all_ of each node of byKind_
+  // Both are filled whole right after they are made, so they are made without clearing.
+  std::unique_ptr<syntax::Expr*[]> byKind_;
+  std::unique_ptr<uint32_t[]> byKindAt_;  // the index in all_ of each node of byKind_
   std::vector<syntax::Expr*> commented_;
   std::array<uint32_t, kKindCount + 1> kindStart_{};
 };
