@@ -62,6 +62,11 @@ std::string ApparentRepoNames::Apply(std::string_view label, FileReader* reader)
     map_ = ExtractModuleToApparentNameMapping(
         [reader](std::string_view path) { return reader->GetFile("", path); });
   });
+  {
+    std::lock_guard<std::mutex> lock(answersMu_);
+    if (auto it = answers_.find(label); it != answers_.end())
+      return it->second;
+  }
   labels::Label l = labels::Parse(label);
   std::string repo(map_.Lookup(l.Repository));
   if (repo.empty()) {
@@ -71,7 +76,10 @@ std::string ApparentRepoNames::Apply(std::string_view label, FileReader* reader)
   }
   if (!repo.empty())
     l.Repository = repo;
-  return l.Format();
+  std::string answer = l.Format();
+  std::lock_guard<std::mutex> lock(answersMu_);
+  answers_.emplace(std::string(label), answer);
+  return answer;
 }
 
 ApparentRepoNames& ProcessRepoNames() {

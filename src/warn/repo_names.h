@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -44,6 +45,10 @@ class ApparentRepoNames {
  private:
   std::once_flag once_;
   RepoNameMap map_;
+  // The labels given once the mapping was built, with their answers: the mapping no longer
+  // changes, and the checks ask for the same few labels in every file.
+  std::mutex answersMu_;
+  std::map<std::string, std::string, std::less<>> answers_;
 };
 
 // The process-wide mapping, built from the workspace of the first file that needs it.
