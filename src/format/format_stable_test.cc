@@ -165,6 +165,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       {"comment lines after a continued line before elif", FileTypeTvl,
        "if a:\n    x \\\n# c\n# d\nelif b:\n    f\n",
        "if a:\n    x\n    # c\n    # d\n\nelif b:\n    f\n"},
+      // Before the next statement, such comment lines join the comment lines that end the
+      // block, and the block of comment lines starts at the first of them.
+      {"comment lines after a continued line that end a block", FileTypeTvl,
+       "if b:\n r\\\n#\n\n #\ny", "if b:\n    r\n\n    #\n    #\n\ny\n"},
       {"number before a dot in a build file", FileTypeBuild, "x = (2).real\n", "x = (2).real\n"},
       {"number before a dot in a workspace file", FileTypeWorkspace, "x = (2).real\n",
        "x = (2).real\n"},

@@ -545,6 +545,7 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
       }
     }
     const std::vector<uint32_t>& marked = notes != nullptr ? notes->marked : found;
+    std::vector<syntax::CommentBlock*> blocksWithLines;  // comment blocks given comment lines
     // The start of a node in pre. A chain's start is that of its left operand or object, which
     // pre lists right after it: the nodes of a chain's left spine share one start, found once
     // for the whole run, which keeps long chains linear as long as the nodes are asked for in
@@ -626,6 +627,8 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
         continue;
       }
       movedTo[k]->Comments.Mut(arena).Before.push_back(arena, line[k]);
+      if (movedTo[k]->kind == Kind::CommentBlock)
+        blocksWithLines.push_back(static_cast<syntax::CommentBlock*>(movedTo[k]));
     }
     auto isMoved = [&](size_t k) { return !moved.empty() && moved[k]; };
 
@@ -659,6 +662,8 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
         std::stable_sort(before.begin(), before.end(), [](const Comment& a, const Comment& b) {
           return a.Start.Byte < b.Start.Byte;
         });
+        if (x->kind == Kind::CommentBlock)
+          blocksWithLines.push_back(static_cast<syntax::CommentBlock*>(x));
       }
     }
     for (; i < line.size(); i++) {
@@ -681,6 +686,27 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
         return a.Start.Byte < b.Start.Byte;
       });
       s->ElsePos.Comments.Mut(arena).Before = {};
+    }
+    // Comment lines reach a comment block as comments before it only when a continued line kept
+    // the lexer from making them lines of the block. The printer writes them at the block's
+    // place, where they read back as its first lines: they join its lines in source order, and
+    // the block starts at the first of them, as it does when read back.
+    for (syntax::CommentBlock* b : blocksWithLines) {
+      Slice<Comment>& before = b->Comments.Mut(arena).Before;
+      if (before.empty())
+        continue;
+      Slice<Comment>& own = b->Comments.Mut(arena).After;
+      Slice<Comment> lines;
+      for (const Comment& c : before)
+        lines.push_back(arena, c);
+      for (const Comment& c : own)
+        lines.push_back(arena, c);
+      std::stable_sort(lines.begin(), lines.end(), [](const Comment& a, const Comment& b) {
+        return a.Start.Byte < b.Start.Byte;
+      });
+      own = lines;
+      before = {};
+      b->Start = own.front().Start;
     }
   }
 }
