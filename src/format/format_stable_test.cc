@@ -169,6 +169,10 @@ TEST(FormatStableTest, CanonicalTextReadsBackAsItsOwnCanonicalText) {
       // block, and the block of comment lines starts at the first of them.
       {"comment lines after a continued line that end a block", FileTypeTvl,
        "if b:\n r\\\n#\n\n #\ny", "if b:\n    r\n\n    #\n    #\n\ny\n"},
+      // A comment line (and the empty line before it) inside index brackets goes to the comment
+      // block that follows, before its own lines.
+      {"comment line in index brackets before a block of comment lines", FileTypeBuild,
+       "\ni[1\n\n#\n]\n\n#", "i[1]\n\n#\n#\n"},
       {"number before a dot in a build file", FileTypeBuild, "x = (2).real\n", "x = (2).real\n"},
       {"number before a dot in a workspace file", FileTypeWorkspace, "x = (2).real\n",
        "x = (2).real\n"},

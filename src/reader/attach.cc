@@ -627,8 +627,6 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
         continue;
       }
       movedTo[k]->Comments.Mut(arena).Before.push_back(arena, line[k]);
-      if (movedTo[k]->kind == Kind::CommentBlock)
-        blocksWithLines.push_back(static_cast<syntax::CommentBlock*>(movedTo[k]));
     }
     auto isMoved = [&](size_t k) { return !moved.empty() && moved[k]; };
 
@@ -693,7 +691,8 @@ void attachComments(File* f, Arena& arena, const std::vector<Comment>& line,
     // the block starts at the first of them, as it does when read back.
     for (syntax::CommentBlock* b : blocksWithLines) {
       Slice<Comment>& before = b->Comments.Mut(arena).Before;
-      if (before.empty())
+      if (before.empty() || std::any_of(before.begin(), before.end(),
+                                        [](const Comment& c) { return c.Token.empty(); }))
         continue;
       Slice<Comment>& own = b->Comments.Mut(arena).After;
       Slice<Comment> lines;
