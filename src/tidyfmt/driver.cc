@@ -235,7 +235,7 @@ class Run {
   // in order, and the rendered text takes far less memory than the findings.
   void keep(FileDiagnostics&& d) {
     if (textReport())
-      text_ += FormatFileText(d);
+      AppendFileText(text_, d);
     else
       files_.push_back(std::move(d));
   }
@@ -493,7 +493,8 @@ ExitCode Run::readFailed(const ReadResult& r) {
           .Formatted = false,
           .Valid = false,
           .Warnings = {},
-          .Syntax = std::nullopt});
+          .Syntax = std::nullopt,
+          .WarningText = {}});
   }
   return ExitCode::kRunTime;
 }
@@ -578,7 +579,8 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
         .Formatted = false,
         .Valid = false,
         .Warnings = {},
-        .Syntax = SyntaxError{.Message = e.Reason, .Start = {e.Pos.Line, e.Pos.LineRune}}};
+        .Syntax = SyntaxError{.Message = e.Reason, .Start = {e.Pos.Line, e.Pos.LineRune}},
+        .WarningText = {}};
     return fm;
   }
   syntax::Tree tree = std::move(parsed.value());
@@ -623,7 +625,21 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
           .Formatted = true,
           .Valid = true,
           .Warnings = {},
-          .Syntax = std::nullopt};
+          .Syntax = std::nullopt,
+          .WarningText = {}};
+  if (textReport()) {
+    // The text report is rendered here, on the thread that linted the file: the main thread only
+    // appends it, in the order of the files.
+    size_t size = 0;
+    for (const warn::Finding& w : findings)
+      size += diag.Filename.size() + w.Category.size() + w.Message.size() + w.URL.size() + 16;
+    diag.WarningText.reserve(size);
+    for (const warn::Finding& w : findings) {
+      AppendWarningText(diag.WarningText, diag.Filename, w.Start.Line, w.Category, w.Message,
+                        w.Actionable, w.URL);
+    }
+    findings.clear();
+  }
   diag.Warnings.reserve(findings.size());
   std::optional<Positions> positions;
   if (offerFixes)
@@ -650,7 +666,7 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
 
   fm.Path = std::string(f->Path);
   fm.DisplayPath = std::string(f->DisplayPath());
-  fm.HasFindings = !findings.empty();
+  fm.HasFindings = !findings.empty() || !diag.WarningText.empty();
   return fm;
 }
 

@@ -2,6 +2,7 @@
 #include "tidyfmt/report.h"
 
 #include <algorithm>
+#include <charconv>
 
 #include <nlohmann/json.hpp>
 
@@ -56,7 +57,7 @@ Position Positions::At(int offset) const {
 Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files) {
   Diagnostics d;
   for (const FileDiagnostics& f : files) {
-    if (!f.Formatted || !f.Warnings.empty())
+    if (!f.Formatted || !f.Warnings.empty() || !f.WarningText.empty())
       d.Success = false;
   }
   d.Files = std::move(files);
@@ -73,23 +74,35 @@ std::string Diagnostics::Format(std::string_view format, bool verbose) const {
   return "";
 }
 
+void AppendWarningText(std::string& out, std::string_view filename, int line,
+                       std::string_view category, std::string_view message, bool actionable,
+                       std::string_view url) {
+  char digits[16];
+  const std::to_chars_result n = std::to_chars(digits, digits + sizeof digits, line);
+  // Actionable findings show their link in parentheses, the others in brackets.
+  out.append(filename).append(":").append(digits, n.ptr).append(": ");
+  out.append(category).append(": ").append(message);
+  out.append(actionable ? " (" : " [").append(url).append(actionable ? ")\n" : "]\n");
+}
+
+void AppendFileText(std::string& out, const FileDiagnostics& f) {
+  out += f.WarningText;
+  for (const Warning& w : f.Warnings)
+    AppendWarningText(out, f.Filename, w.Start.Line, w.Category, w.Message, w.Actionable, w.URL);
+  if (!f.Formatted)
+    out.append(f.Filename).append(" # reformat\n");
+}
+
 std::string FormatFileText(const FileDiagnostics& f) {
   std::string out;
-  for (const Warning& w : f.Warnings) {
-    // Actionable findings show their link in parentheses, the others in brackets.
-    out.append(f.Filename).append(":").append(std::to_string(w.Start.Line)).append(": ");
-    out.append(w.Category).append(": ").append(w.Message);
-    out.append(w.Actionable ? " (" : " [").append(w.URL).append(w.Actionable ? ")\n" : "]\n");
-  }
-  if (!f.Formatted)
-    out += f.Filename + " # reformat\n";
+  AppendFileText(out, f);
   return out;
 }
 
 std::string FormatText(const Diagnostics& d) {
   std::string out;
   for (const FileDiagnostics& f : d.Files)
-    out += FormatFileText(f);
+    AppendFileText(out, f);
   return out;
 }
 

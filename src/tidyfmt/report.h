@@ -74,6 +74,9 @@ struct FileDiagnostics {
   // Set when the file could not be parsed (not when it could not be read); only the SARIF form
   // shows it.
   std::optional<tidyfmt::SyntaxError> Syntax;
+  // The text form of findings rendered already, where the file was linted, for a run whose
+  // report is the text form: it comes before those of Warnings.
+  std::string WarningText;
 };
 
 // The whole run. Success: every file formatted and without warnings.
@@ -94,6 +97,12 @@ Diagnostics NewDiagnostics(std::vector<FileDiagnostics> files);
 std::string FormatText(const Diagnostics& d);
 // The text form of one file's part of the report; FormatText is these parts in file order.
 std::string FormatFileText(const FileDiagnostics& f);
+// Appends FormatFileText(f) to out.
+void AppendFileText(std::string& out, const FileDiagnostics& f);
+// Appends the text form of one finding of the file named filename, starting on line.
+void AppendWarningText(std::string& out, std::string_view filename, int line,
+                       std::string_view category, std::string_view message, bool actionable,
+                       std::string_view url);
 std::string FormatJSON(const Diagnostics& d, bool verbose);
 std::string FormatSARIF(const Diagnostics& d, bool verbose);
 
