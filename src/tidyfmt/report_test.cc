@@ -29,6 +29,13 @@ FileDiagnostics file(std::string name, bool formatted, bool valid, std::vector<W
   return f;
 }
 
+// A clean, formatted file whose findings were rendered to text already.
+FileDiagnostics rendered(std::string name, std::string text) {
+  FileDiagnostics f = file(std::move(name), true, true);
+  f.WarningText = std::move(text);
+  return f;
+}
+
 TEST(DiagnosticsTest, SuccessNeedsEveryFileFormattedAndClean) {
   struct Case {
     std::string name;
@@ -41,6 +48,7 @@ TEST(DiagnosticsTest, SuccessNeedsEveryFileFormattedAndClean) {
       {"reformat", {file("a", true, true), file("b", false, true)}, false},
       {"parse error", {file("a", false, false)}, false},
       {"warning", {file("a", true, true, {warning("x", 1, true, "m")})}, false},
+      {"rendered warning", {file("a", true, true), rendered("a", "a:1: x: m (u)\n")}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,6 +74,31 @@ TEST(DiagnosticsTest, TextForm) {
   EXPECT_EQ(d.Format("text", true), want);
   EXPECT_EQ(NewDiagnostics({file("c", true, true)}).Format("text", false), "");
   EXPECT_EQ(d.Format("xml", false), "");
+}
+
+// Findings rendered where the file was linted come first, then those still held as records, then
+// the reformat line; a file's parts keep the order of the files.
+TEST(DiagnosticsTest, TextFormWithRenderedFindings) {
+  FileDiagnostics a = rendered("a/BUILD", "a/BUILD:7: load: first (https://d/#load)\n");
+  a.Formatted = false;
+  a.Warnings = {warning("name-conventions", 2, false, "second")};
+  std::string text;
+  AppendWarningText(text, "b", 12345, "cat", "msg {x}", true, "https://d/#cat");
+  AppendWarningText(text, "b", 0, "other", "", false, "u");
+  Diagnostics d = NewDiagnostics({std::move(a), rendered("b", text), file("c", false, true)});
+  const std::string want =
+      "a/BUILD:7: load: first (https://d/#load)\n"
+      "a/BUILD:2: name-conventions: second [https://d/#name-conventions]\n"
+      "a/BUILD # reformat\n"
+      "b:12345: cat: msg {x} (https://d/#cat)\n"
+      "b:0: other:  [u]\n"
+      "c # reformat\n";
+  EXPECT_EQ(d.Format("text", false), want);
+  std::string parts;
+  for (const FileDiagnostics& f : d.Files)
+    parts += FormatFileText(f);
+  EXPECT_EQ(parts, want);
+  EXPECT_FALSE(d.Success);
 }
 
 TEST(DiagnosticsTest, JSONFormCompactAndIndented) {
