@@ -139,16 +139,21 @@ class CategoryURL {
 
 // Returns the Finding of a category's LinterFinding, without its textual fix.
 Finding toFinding(std::string_view category, CategoryURL& url, syntax::File* f, LinterFinding& lf) {
-  Finding w;
-  w.File = f;
-  w.Start = lf.Start;
-  w.End = lf.End;
-  w.Category = std::string(category);
-  w.Message = std::move(lf.Message);
-  w.URL = lf.URL.empty() ? url.Get() : std::move(lf.URL);
-  w.Actionable = true;
-  w.AutoFixable = !lf.Replacement.empty();
-  return w;
+  return Finding{.File = f,
+                 .Start = lf.Start,
+                 .End = lf.End,
+                 .Category = std::string(category),
+                 .Message = std::move(lf.Message),
+                 .URL = lf.URL.empty() ? url.Get() : std::move(lf.URL),
+                 .Actionable = true,
+                 .AutoFixable = !lf.Replacement.empty(),
+                 .Replacement = std::nullopt};
+}
+
+// Makes room in out for n more findings, growing it geometrically.
+void makeRoom(std::vector<Finding>& out, size_t n) {
+  if (out.capacity() - out.size() < n)
+    out.reserve(std::max(out.size() + n, 2 * out.capacity()));
 }
 
 // The findings whose fix was lost: a new node that is not in the tree after the fixes of a run
@@ -237,10 +242,11 @@ void runWarningsFunction(std::string_view category, const CheckFunction& fn,
   syntax::File* f = shares.context.File;
   CategoryURL url(category);
   std::vector<LinterFinding> found = fn(shares.context);
+  makeRoom(out, found.size());
   for (LinterFinding& lf : found) {
     if (shares.suppressions.Disabled(lf.Start.Line, category))
       continue;
-    Finding w = toFinding(category, url, f, lf);
+    Finding& w = out.emplace_back(toFinding(category, url, f, lf));
     if (w.AutoFixable && mode == LintModeSuggest) {
       if (!shares.suggestions)
         shares.suggestions.emplace(f, formatted, shares.printedHere);
@@ -248,7 +254,6 @@ void runWarningsFunction(std::string_view category, const CheckFunction& fn,
       w.Replacement = Replacement{
           .Description = w.Message, .Start = d.Start, .End = d.End, .Content = d.Content};
     }
-    out.push_back(std::move(w));
   }
 }
 
