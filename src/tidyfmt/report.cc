@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -79,10 +80,30 @@ void AppendWarningText(std::string& out, std::string_view filename, int line,
                        std::string_view url) {
   char digits[16];
   const std::to_chars_result n = std::to_chars(digits, digits + sizeof digits, line);
+  const std::string_view number(digits, static_cast<size_t>(n.ptr - digits));
   // Actionable findings show their link in parentheses, the others in brackets.
-  out.append(filename).append(":").append(digits, n.ptr).append(": ");
-  out.append(category).append(": ").append(message);
-  out.append(actionable ? " (" : " [").append(url).append(actionable ? ")\n" : "]\n");
+  const std::string_view open = actionable ? " (" : " [";
+  const std::string_view close = actionable ? ")\n" : "]\n";
+  const size_t at = out.size();
+  out.resize(at + filename.size() + number.size() + category.size() + message.size() + url.size() +
+             9);
+  char* p = out.data() + at;
+  auto put = [&p](std::string_view piece) {
+    std::memcpy(p, piece.data(), piece.size());
+    p += piece.size();
+  };
+  put(filename);
+  *p++ = ':';
+  put(number);
+  *p++ = ':';
+  *p++ = ' ';
+  put(category);
+  *p++ = ':';
+  *p++ = ' ';
+  put(message);
+  put(open);
+  put(url);
+  put(close);
 }
 
 void AppendFileText(std::string& out, const FileDiagnostics& f) {
