@@ -654,13 +654,13 @@ Formatted Run::formatFile(const std::string& name, const std::string& data) cons
                              .URL = std::move(w.URL),
                              .Fix = std::nullopt});
     if (offerFixes && w.Replacement) {
-      const warn::Replacement& r = *w.Replacement;
-      diag.Warnings.back().Fix = Fix{.Description = r.Description,
+      warn::Replacement& r = *w.Replacement;
+      diag.Warnings.back().Fix = Fix{.Description = std::move(r.Description),
                                      .Start = r.Start,
                                      .End = r.End,
                                      .From = positions->At(r.Start),
                                      .To = positions->At(r.End),
-                                     .Content = r.Content};
+                                     .Content = std::move(r.Content)};
     }
   }
 
