@@ -137,17 +137,23 @@ class CategoryURL {
   std::string url_;
 };
 
-// Returns the Finding of a category's LinterFinding, without its textual fix.
-Finding toFinding(std::string_view category, CategoryURL& url, syntax::File* f, LinterFinding& lf) {
-  return Finding{.File = f,
-                 .Start = lf.Start,
-                 .End = lf.End,
-                 .Category = std::string(category),
-                 .Message = std::move(lf.Message),
-                 .URL = lf.URL.empty() ? url.Get() : std::move(lf.URL),
-                 .Actionable = true,
-                 .AutoFixable = !lf.Replacement.empty(),
-                 .Replacement = std::nullopt};
+// Appends to out the Finding of a category's LinterFinding, without its textual fix, and returns
+// it.
+Finding& addFinding(std::vector<Finding>& out, std::string_view category, CategoryURL& url,
+                    syntax::File* f, LinterFinding& lf) {
+  Finding& w = out.emplace_back();
+  w.File = f;
+  w.Start = lf.Start;
+  w.End = lf.End;
+  w.Category.assign(category);
+  w.Message = std::move(lf.Message);
+  if (lf.URL.empty())
+    w.URL = url.Get();
+  else
+    w.URL = std::move(lf.URL);
+  w.Actionable = true;
+  w.AutoFixable = !lf.Replacement.empty();
+  return w;
 }
 
 // Makes room in out for n more findings, growing it geometrically.
@@ -211,7 +217,7 @@ void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares
       if (!lf.Replacement.empty())
         fixes.push_back(&lf);
       else if (first)
-        out.push_back(toFinding(category, url, f, lf));
+        addFinding(out, category, url, f, lf);
     }
     // Which findings are suppressed was decided above, on the tree as the check saw it; the
     // records the checks share are dropped once the fixes of the run are in.
@@ -224,7 +230,7 @@ void runFixes(std::string_view category, const CheckFunction& fn, Shares& shares
       return;
     if (lost.size() >= previousLost) {
       for (LinterFinding* lf : lost)
-        out.push_back(toFinding(category, url, f, *lf));
+        addFinding(out, category, url, f, *lf);
       return;
     }
     previousLost = lost.size();
@@ -246,7 +252,7 @@ void runWarningsFunction(std::string_view category, const CheckFunction& fn,
   for (LinterFinding& lf : found) {
     if (shares.suppressions.Disabled(lf.Start.Line, category))
       continue;
-    Finding& w = out.emplace_back(toFinding(category, url, f, lf));
+    Finding& w = addFinding(out, category, url, f, lf);
     if (w.AutoFixable && mode == LintModeSuggest) {
       if (!shares.suggestions)
         shares.suggestions.emplace(f, formatted, shares.printedHere);
