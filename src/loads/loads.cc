@@ -48,13 +48,14 @@ bool isBinding(const syntax::Ident* id, syntax::Stack stack) {
   return false;
 }
 
-// The text that identifies a load's module: the literal as written, quotes included.
-std::string moduleText(const syntax::LoadStmt* load) {
+// The text that identifies a load's module: the literal as written, quotes included. A literal
+// without its written text is quoted into made, which must keep it where it is.
+std::string_view moduleText(const syntax::LoadStmt* load, std::deque<std::string>& made) {
   if (load->Module == nullptr)
     return {};
   if (!load->Module->Token.empty())
-    return std::string(load->Module->Token);
-  return syntax::quote(load->Module->Value, false);
+    return load->Module->Token;
+  return made.emplace_back(syntax::quote(load->Module->Value, false));
 }
 
 struct Bound {
@@ -192,7 +193,8 @@ namespace {
 std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, const NameSet& types) {
   std::vector<LoadCleanup> out;
   std::unordered_map<std::string_view, Bound> bound;
-  // The module texts the bindings view; a deque keeps them where they are.
+  // The module texts the bindings view that are not in the tree; a deque keeps them where they
+  // are.
   std::deque<std::string> modules;
   syntax::Arena& arena = *f->arena;
   // The symbols a load keeps, by index; the cleaned copy is made only for a load with problems.
@@ -201,7 +203,7 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
     auto* load = As<syntax::LoadStmt>(f->Stmt[i]);
     if (load == nullptr)
       continue;
-    const std::string_view module = modules.emplace_back(moduleText(load));
+    const std::string_view module = moduleText(load, modules);
     const bool keepAll = syntax::ContainsComments(load, "@unused");
     LoadCleanup cleanup;
     cleanup.Index = i;

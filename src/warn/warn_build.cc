@@ -341,6 +341,27 @@ std::vector<LinterFinding> duplicatedNameWarning(CheckContext& ctx) {
   }
   if (named.size() < 2)
     return out;
+  // Most files name each rule once: a table of the names tells so without sorting them.
+  {
+    size_t slots = 16;
+    while (slots < named.size() * 2)
+      slots *= 2;
+    thread_local std::vector<std::string_view> table;
+    table.assign(slots, std::string_view());
+    bool repeats = false;
+    for (const auto& [name, call] : named) {
+      size_t i = std::hash<std::string_view>()(name) & (slots - 1);
+      while (table[i].data() != nullptr && table[i] != name)
+        i = (i + 1) & (slots - 1);
+      if (table[i].data() != nullptr) {
+        repeats = true;
+        break;
+      }
+      table[i] = name;
+    }
+    if (!repeats)
+      return out;
+  }
   std::vector<uint32_t> byName(named.size());
   for (size_t i = 0; i < byName.size(); i++)
     byName[i] = static_cast<uint32_t>(i);
