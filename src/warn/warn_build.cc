@@ -295,9 +295,29 @@ std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
   syntax::File* f = ctx.File;
   FileReader* reader = ctx.Reader;
   std::vector<LinterFinding> out;
-  // The file is analysed when the first call with a positional argument is met: most calls have
-  // none.
+  // The file is analysed when the first call with a positional argument is met whose callee the
+  // file binds at its top level (a load, an assignment or a definition): only such a name can be
+  // a rule or a macro to the analysis, and most calls pass no positional argument.
   std::optional<MacroAnalyzer> analyzer;
+  std::optional<std::vector<std::string_view>> bound;  // sorted
+  auto bindsAtTop = [&](std::string_view name) {
+    if (!bound) {
+      bound.emplace();
+      for (Expr* stmt : f->Stmt) {
+        if (auto* load = As<syntax::LoadStmt>(stmt)) {
+          for (const Ident* to : load->To)
+            bound->push_back(to->Name);
+        } else if (auto* def = As<syntax::DefStmt>(stmt)) {
+          bound->push_back(def->Name);
+        } else if (auto* assign = As<syntax::AssignExpr>(stmt)) {
+          if (const Ident* lhs = assign->LHSIdent())
+            bound->push_back(lhs->Name);
+        }
+      }
+      std::sort(bound->begin(), bound->end());
+    }
+    return std::binary_search(bound->begin(), bound->end(), name);
+  };
   for (syntax::Expr* x : ctx.Nodes().OfKind(syntax::Kind::CallExpr)) {
     auto* call = static_cast<syntax::CallExpr*>(x);
     std::string_view name = calleeName(call);
@@ -307,7 +327,7 @@ std::vector<LinterFinding> positionalArgsWarning(CheckContext& ctx) {
       auto* kw = As<syntax::AssignExpr>(arg);
       return kw == nullptr || kw->Op != "=";
     });
-    if (!positional)
+    if (!positional || !bindsAtTop(name))
       continue;
     if (!analyzer) {
       analyzer.emplace(f, reader);
