@@ -58,6 +58,11 @@ std::string_view moduleText(const syntax::LoadStmt* load, std::deque<std::string
   return made.emplace_back(syntax::quote(load->Module->Value, false));
 }
 
+// syntax::ContainsComments, told at once for a node without comments (most nodes).
+bool hasMarker(const syntax::Expr* node, std::string_view text) {
+  return node != nullptr && !node->Comments.empty() && syntax::ContainsComments(node, text);
+}
+
 struct Bound {
   std::string_view module;  // as moduleText gives it
   std::string_view loaded;
@@ -204,7 +209,7 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
     if (load == nullptr)
       continue;
     const std::string_view module = moduleText(load, modules);
-    const bool keepAll = syntax::ContainsComments(load, "@unused");
+    const bool keepAll = hasMarker(load, "@unused");
     LoadCleanup cleanup;
     cleanup.Index = i;
     kept.clear();
@@ -228,8 +233,7 @@ std::vector<LoadCleanup> cleanLoads(syntax::File* f, const NameSet& symbols, con
         continue;
       }
       const bool used = symbols.contains(local->Name) || types.contains(local->Name) || keepAll ||
-                        syntax::ContainsComments(local, "@unused") ||
-                        syntax::ContainsComments(loaded, "@unused");
+                        hasMarker(local, "@unused") || hasMarker(loaded, "@unused");
       if (used) {
         kept.push_back(k);
         continue;

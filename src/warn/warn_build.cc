@@ -613,9 +613,9 @@ std::vector<LinterFinding> unsortedDictItemsWarning(CheckContext& ctx) {
     auto* dict = As<syntax::DictExpr>(slot);
     if (dict == nullptr || dict->List.size() < 2)
       return;
-    if (syntax::ContainsComments(dict, kMarker) ||
-        std::any_of(stack.begin(), stack.end(),
-                    [&](const Expr* e) { return syntax::ContainsComments(e, kMarker); }))
+    if (HasMarker(dict, kMarker) || std::any_of(stack.begin(), stack.end(), [&](const Expr* e) {
+          return HasMarker(e, kMarker);
+        }))
       return;
     std::vector<size_t> keyed;  // the positions of the entries with a string key
     std::vector<size_t> outOfPlace;

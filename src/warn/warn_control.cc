@@ -329,7 +329,7 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
     roots.push_back(i->Cond);
   } else if (auto* a = As<syntax::AssignExpr>(stmt)) {
     std::vector<Ident*> targets = CollectLValues(a->LHS);
-    const bool marked = syntax::ContainsComments(a, kUnusedMarker);
+    const bool marked = HasMarker(a, kUnusedMarker);
     const bool anyPublic = std::any_of(targets.begin(), targets.end(),
                                        [](Ident* id) { return !startsWithUnderscore(id->Name); });
     for (Ident* id : targets)
@@ -338,7 +338,7 @@ StmtIdents extractIdentsFromStmt(Expr* stmt) {
     roots.push_back(a->RHS);
   } else if (auto* t = As<syntax::TypedIdent>(stmt)) {
     if (auto* id = As<Ident>(t->Ident))
-      define(id, syntax::ContainsComments(t, kUnusedMarker));
+      define(id, HasMarker(t, kUnusedMarker));
     roots.push_back(t->Type);
   } else {
     roots.push_back(stmt);
@@ -395,8 +395,8 @@ void addTypeParams(Expr* typeParams, Entries& types) {
     if (id == nullptr)
       continue;
     types.add(id->Name, id,
-              startsWithUnderscore(id->Name) || syntax::ContainsComments(p, kUnusedMarker) ||
-                  syntax::ContainsComments(id, kUnusedMarker));
+              startsWithUnderscore(id->Name) || HasMarker(p, kUnusedMarker) ||
+                  HasMarker(id, kUnusedMarker));
   }
 }
 
@@ -416,7 +416,7 @@ ScopeResult analyseScope(Expr* root, syntax::File* file, bool wantOuter = true) 
   std::vector<Expr*> stack;
   syntax::walkStatements(root, stack, [&](Expr* x, syntax::Stack) {
     if (x != root && (Is<syntax::DefStmt>(x) || Is<syntax::TypeAliasStmt>(x))) {
-      const bool marked = syntax::ContainsComments(x, kUnusedMarker);
+      const bool marked = HasMarker(x, kUnusedMarker);
       if (auto* d = As<syntax::DefStmt>(x)) {
         functions.add(d->Name, d, marked);
       } else {
@@ -447,10 +447,9 @@ ScopeResult analyseScope(Expr* root, syntax::File* file, bool wantOuter = true) 
         Ident* id = paramIdent(p);
         if (id == nullptr)
           continue;
-        const bool suppressed = id->Name == "name" || startsWithUnderscore(id->Name) ||
-                                syntax::ContainsComments(p, kUnusedMarker) ||
-                                (i + 1 == n && d->ColonPos != nullptr &&
-                                 syntax::ContainsComments(d->ColonPos, kUnusedMarker));
+        const bool suppressed =
+            id->Name == "name" || startsWithUnderscore(id->Name) || HasMarker(p, kUnusedMarker) ||
+            (i + 1 == n && d->ColonPos != nullptr && HasMarker(d->ColonPos, kUnusedMarker));
         variables.add(id->Name, id, suppressed);
       }
       namesIn(d->Type, typeUses);

@@ -16,6 +16,11 @@
 
 namespace quendel::warn {
 
+// syntax::ContainsComments, told at once for a node without comments (most nodes).
+inline bool HasMarker(const syntax::Expr* node, std::string_view text) {
+  return node != nullptr && !node->Comments.empty() && syntax::ContainsComments(node, text);
+}
+
 // A finding over the whole span of node, with its fix (none when empty).
 LinterFinding FindingOver(const syntax::Expr* node, std::string_view message,
                           std::vector<LinterReplacement> fix = {});
