@@ -2,6 +2,8 @@
 // one-line summary, with undocumented or unknown arguments or an undocumented return value, and
 // the outdated name of the language in docstrings and comments. The docstring parser here also
 // serves the deprecated-function check of the naming family.
+#include <cstdint>
+#include <cstring>
 #include <map>
 #include <string>
 #include <string_view>
@@ -139,13 +141,34 @@ bool pellowComments(syntax::Arena& arena, syntax::Slice<syntax::Comment>& list,
 // nothing in a text without it.
 bool mentionsPellow(std::string_view text) {
   constexpr std::string_view kRest = "ellow";
-  for (size_t at = 0; at + 1 + kRest.size() <= text.size(); at++) {
+  if (text.size() < 1 + kRest.size())
+    return false;
+  const size_t last = text.size() - 1 - kRest.size();  // the last place a match can start
+  auto matchAt = [&](size_t at) {
     if ((text[at] | 0x20) != 'p')
+      return false;
+    for (size_t j = 0; j < kRest.size(); j++) {
+      if ((text[at + 1 + j] | 0x20) != kRest[j])
+        return false;
+    }
+    return true;
+  };
+  size_t at = 0;
+  // Eight bytes at a time: most groups hold no "p" of either case, which one test tells.
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  for (; at + 8 <= text.size(); at += 8) {
+    uint64_t w;
+    std::memcpy(&w, text.data() + at, 8);
+    const uint64_t x = (w | kOnes * 0x20) ^ (kOnes * 'p');  // a zero byte for each "p"
+    if (((x - kOnes) & ~x & (kOnes * 0x80)) == 0)
       continue;
-    bool match = true;
-    for (size_t j = 0; j < kRest.size() && match; j++)
-      match = (text[at + 1 + j] | 0x20) == kRest[j];
-    if (match)
+    for (size_t i = at; i < at + 8 && i <= last; i++) {
+      if (matchAt(i))
+        return true;
+    }
+  }
+  for (; at <= last; at++) {
+    if (matchAt(at))
       return true;
   }
   return false;

@@ -461,6 +461,26 @@ TEST(PellowCommentTest, ReplacesTheOldNameInComments) {
   });
 }
 
+// The old name is found wherever it starts in a comment, also across the groups of bytes the
+// search steps over and at the very end.
+TEST(PellowCommentTest, FindsTheOldNameAtEveryPlaceInAComment) {
+  std::vector<Case> cases;
+  for (size_t k = 1; k <= 17; k++) {
+    const std::string filler(k, 'a');
+    // The comment "# <filler> pellow" starts at column 8.
+    const size_t end = 8 + 2 + k + 1 + 6;
+    cases.push_back({"pellow-comment",
+                     "BUILD",
+                     "x = 1  # " + filler + " pellow\n",
+                     {"1:8-1:" + std::to_string(end) + " " + kPellow},
+                     "x = 1  # " + filler + " quendel\n"});
+    // A "p" in every group and no old name.
+    cases.push_back(
+        {"pellow-comment", "BUILD", "x = 1  # " + filler + " pellet ppppppp pello\n", {}});
+  }
+  runAll(cases);
+}
+
 TEST(PellowCommentTest, SuggestsTheEditOfTheFilesOwnComments) {
   syntax::Tree t = parse("BUILD", "x = 1 \\\n# Pellow\n");
   ASSERT_TRUE(t);
