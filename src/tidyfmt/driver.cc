@@ -150,7 +150,9 @@ struct Job {
 };
 
 // Returns the number of formatting threads: the TIDYFMT_FORMAT_THREADS environment variable when
-// it holds a number from 1 to 64, else the number of cores up to 8; 1 means the main thread.
+// it holds a number from 1 to 64, else the number of cores up to 4; 1 means the main thread.
+// Past four, the main thread, which hands over every file and takes every result in order, is
+// the bottleneck, and each further thread only adds the cost of waking it for each file.
 size_t formatThreads() {
   if (const char* env = std::getenv("TIDYFMT_FORMAT_THREADS")) {
     char* end = nullptr;
@@ -158,7 +160,7 @@ size_t formatThreads() {
     if (end != env && *end == '\0' && v >= 1 && v <= 64)
       return static_cast<size_t>(v);
   }
-  return run::Cpus(8);
+  return run::Cpus(4);
 }
 
 // Returns the working directory, or nothing when it cannot be found.
