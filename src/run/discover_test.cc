@@ -79,6 +79,42 @@ TEST_F(ExpandDirectoriesTest, WalksInLexicalOrderAndSkipsGit) {
   EXPECT_EQ(got.value(), want);
 }
 
+// A tree wide enough to be listed on several threads is walked, and its listings are seen, in the
+// same lexical order, depth first, as a narrow one; an unreadable directory deep in it is the
+// failure, as the walk meets it.
+TEST_F(ExpandDirectoriesTest, WideTreeKeepsTheDepthFirstOrder) {
+  std::vector<std::string> want, wantListed;
+  wantListed.push_back(dir_);
+  for (int i = 0; i < 60; ++i) {
+    const std::string d = "d" + std::to_string(100 + i);
+    wantListed.push_back(dir_ + "/" + d);
+    for (int j = 0; j < 3; ++j) {
+      const std::string e = d + "/e" + std::to_string(j);
+      touch(e + "/BUILD");
+      wantListed.push_back(dir_ + "/" + e);
+      want.push_back(dir_ + "/" + e + "/BUILD");
+    }
+    touch(d + "/x.tvl");
+    want.push_back(dir_ + "/" + d + "/x.tvl");
+  }
+  std::vector<std::string> listed;
+  Result<std::vector<std::string>> got = ExpandDirectories(
+      {dir_}, [&](const std::string& d, const std::vector<std::string>&) { listed.push_back(d); });
+  ASSERT_TRUE(got.ok()) << got.error().message;
+  EXPECT_EQ(got.value(), want);
+  EXPECT_EQ(listed, wantListed);
+
+  testing::GiveToUnprivileged(dir_);
+  testing::RunUnprivileged([&] {
+    std::filesystem::path blocked = std::filesystem::path(dir_) / "d150" / "e1";
+    std::filesystem::permissions(blocked, std::filesystem::perms::none);
+    Result<std::vector<std::string>> failed = ExpandDirectories({dir_});
+    std::filesystem::permissions(blocked, std::filesystem::perms::owner_all);
+    ASSERT_FALSE(failed.ok());
+    EXPECT_EQ(failed.error().message, "open " + blocked.string() + ": Permission denied");
+  });
+}
+
 TEST_F(ExpandDirectoriesTest, KeepsFileArgumentsAndArgumentOrder) {
   touch("notes.txt");
   touch("d/BUILD");
