@@ -166,11 +166,18 @@ NameSet UsedTypes(syntax::Expr* root) {
   return used;
 }
 
+namespace {
+
+bool hasLoad(const syntax::File* f) {
+  return std::any_of(f->Stmt.begin(), f->Stmt.end(), [](const syntax::Expr* stmt) {
+    return As<syntax::LoadStmt>(stmt) != nullptr;
+  });
+}
+
+}  // namespace
+
 std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk) {
-  bool anyLoad = false;
-  for (const syntax::Expr* stmt : f->Stmt)
-    anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
-  if (!anyLoad)
+  if (!hasLoad(f))
     return {};
   // Only the names the loads bind can make a difference.
   const Wanted wanted(loadedNames(f));
@@ -181,10 +188,7 @@ std::vector<LoadCleanup> CleanLoads(syntax::File* f, FileWalk walk) {
 }
 
 std::vector<LoadCleanup> CleanLoadsVisiting(syntax::File* f, const SelectiveWalk& walk) {
-  bool anyLoad = false;
-  for (const syntax::Expr* stmt : f->Stmt)
-    anyLoad = anyLoad || As<syntax::LoadStmt>(stmt) != nullptr;
-  if (!anyLoad)
+  if (!hasLoad(f))
     return {};
   const Wanted wanted(loadedNames(f));
   NameSet symbols;

@@ -205,13 +205,7 @@ EllipsisExpr* newEllipsis(Arena& a, Position pos) {
 
 StringExpr* newString(Arena& a, Position pos, std::string_view tok, std::string_view value,
                       bool triple) {
-  auto* s = a.New<StringExpr>();
-  s->Start = pos;
-  s->Value = value;
-  s->TripleQuote = triple;
-  s->End = add(pos, tok);
-  s->Token = tok;
-  return s;
+  return newString(a, pos, add(pos, tok), tok, value, triple);
 }
 
 LiteralExpr* newNumber(Arena& a, Position start, std::initializer_list<std::string_view> toks) {
